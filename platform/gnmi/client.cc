@@ -1,0 +1,100 @@
+#include "platform/gnmi/client.h"
+
+#include "platform/gnmi/status.h"
+
+namespace gnmi {
+
+namespace {
+
+// A context that is over before the call starts fails the way the call would.
+base::Error contextError(const base::Context& ctx) {
+  base::Error err = ctx.Err();
+  if (!err) return {};
+  auto code = err.code() == base::Code::kDeadlineExceeded ? grpc::StatusCode::DEADLINE_EXCEEDED
+                                                           : grpc::StatusCode::CANCELLED;
+  return ErrorFromStatus(grpc::Status(code, err.message()));
+}
+
+// A unary call: the context's cancellation cancels it while it runs.
+template <typename Response, typename Call>
+base::Result<Response> unary(const base::Context& ctx, Call call) {
+  grpc::ClientContext callContext;
+  ApplyContext(ctx, &callContext);
+  if (base::Error err = contextError(ctx); err) return err;
+  base::CancelRegistration cancel = ctx.OnCancel([&callContext] { callContext.TryCancel(); });
+  Response response;
+  grpc::Status status = call(&callContext, &response);
+  if (!status.ok()) return ErrorFromStatus(status);
+  return response;
+}
+
+class GrpcSubscribeStream final : public SubscribeStream {
+ public:
+  GrpcSubscribeStream(gNMI::Stub* stub, const base::Context& ctx) {
+    ApplyContext(ctx, &context_);
+    stream_ = stub->Subscribe(&context_);
+    cancel_ = ctx.OnCancel([this] { context_.TryCancel(); });
+  }
+
+  ~GrpcSubscribeStream() override {
+    cancel_ = {};
+    if (!finished_) {
+      context_.TryCancel();
+      stream_->Finish().IgnoreError();
+    }
+  }
+
+  base::Error Write(const SubscribeRequest& request) override {
+    if (stream_->Write(request)) return {};
+    // A failed write means the stream is over; its status says why.
+    return finish();
+  }
+
+  base::Result<std::shared_ptr<SubscribeResponse>> Read() override {
+    auto response = std::make_shared<SubscribeResponse>();
+    if (stream_->Read(response.get())) return response;
+    base::Error err = finish();
+    if (err) return err;
+    return std::shared_ptr<SubscribeResponse>();
+  }
+
+  void Cancel() override { context_.TryCancel(); }
+
+ private:
+  base::Error finish() {
+    if (!finished_) {
+      finished_ = true;
+      status_ = stream_->Finish();
+    }
+    return ErrorFromStatus(status_);
+  }
+
+  grpc::ClientContext context_;
+  std::unique_ptr<grpc::ClientReaderWriter<SubscribeRequest, SubscribeResponse>> stream_;
+  base::CancelRegistration cancel_;
+  bool finished_ = false;
+  grpc::Status status_;
+};
+
+}  // namespace
+
+Client::Client(std::shared_ptr<grpc::Channel> channel)
+    : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)) {}
+
+base::Result<CapabilityResponse> Client::Capabilities(const base::Context& ctx, const CapabilityRequest& request) {
+  return unary<CapabilityResponse>(ctx, [&](grpc::ClientContext* call, CapabilityResponse* response) {
+    return stub_->Capabilities(call, request, response);
+  });
+}
+
+base::Result<GetResponse> Client::Get(const base::Context& ctx, const GetRequest& request) {
+  return unary<GetResponse>(
+      ctx, [&](grpc::ClientContext* call, GetResponse* response) { return stub_->Get(call, request, response); });
+}
+
+base::Result<std::unique_ptr<SubscribeStream>> Client::Subscribe(const base::Context& ctx) {
+  if (base::Error err = contextError(ctx); err) return err;
+  return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(stub_.get(), ctx));
+}
+
+}  // namespace gnmi

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+
+#include "platform/base/context.h"
+#include "platform/base/result.h"
+#include "platform/gnmi/gnmi.grpc.pb.h"
+
+namespace gnmi {
+
+// One open Subscribe stream. Reads and writes may come from different threads,
+// at most one of each at a time; Cancel from any thread.
+class SubscribeStream {
+ public:
+  virtual ~SubscribeStream() = default;
+  virtual base::Error Write(const SubscribeRequest& request) = 0;
+  // The next response; nullptr when the target ended the stream without error.
+  virtual base::Result<std::shared_ptr<SubscribeResponse>> Read() = 0;
+  virtual void Cancel() = 0;
+};
+
+// The gNMI service client over one channel, which it owns: the channel lives
+// as long as the client. Every RPC carries the caller's Context (metadata,
+// deadline, cancellation); errors are ErrorFromStatus of the RPC's status.
+class Client {
+ public:
+  explicit Client(std::shared_ptr<grpc::Channel> channel);
+  virtual ~Client() = default;
+
+  virtual base::Result<CapabilityResponse> Capabilities(const base::Context& ctx, const CapabilityRequest& request);
+  virtual base::Result<GetResponse> Get(const base::Context& ctx, const GetRequest& request);
+  // Opens the stream; the Context's cancellation ends it.
+  virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
+
+  const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
+
+ private:
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<gNMI::Stub> stub_;
+};
+
+}  // namespace gnmi
