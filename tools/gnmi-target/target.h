@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/context.h"
+#include "platform/base/result.h"
+
+namespace gnmitarget {
+
+// What a simulated device serves and demands.
+struct TargetOptions {
+  std::string address = "127.0.0.1:9339";  // port 0 picks a free one
+  std::string username, password;           // empty username: no credentials demanded
+  std::string tlsCert, tlsKey, clientCa;    // PEM paths; empty tlsCert: plaintext;
+                                            // clientCa: client certificates required and verified
+  std::string token;                        // bearer token demanded; empty: none
+  std::string dataFile;                     // RFC 7951 JSON tree; empty: built-in example device
+  int interfaces = 0;                       // > 0: generate Ethernet1..EthernetN instead
+  bool prefixedNotifications = false;       // Get answers put the leading path elements into
+                                            // the notification's prefix, as many devices do
+  std::string fault;                        // "" or a fault mode (FaultModes() lists them)
+};
+
+// The fault modes a target knows, for --help and option checks.
+const std::vector<std::string>& FaultModes();
+
+class TargetServer;
+
+// A Target is a running gNMI device simulator: a gRPC server on its own
+// threads. All members may be called from any thread.
+class Target {
+ public:
+  // Loads the data tree and starts serving; errors for unreadable or malformed
+  // files (the path and cause in the message), an unknown fault mode or an
+  // address it cannot bind.
+  static base::Result<std::unique_ptr<Target>> Start(const TargetOptions& options);
+  ~Target();
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  int port() const;
+  std::string address() const;  // "127.0.0.1:<port>" (the host it bound, with the real port)
+
+  // Client metadata of the latest RPC, names in lower case.
+  base::Metadata lastMetadata() const;
+  // "gzip" when the latest request message arrived gzip-compressed, else "".
+  std::string lastRequestCompression() const;
+
+  // Sets state/counters/<counter> of an interface (creating the interface's
+  // counters when missing); streaming ON_CHANGE subscriptions see the change.
+  // NotFound when the interface does not exist.
+  base::Error SetInterfaceCounter(const std::string& interface, const std::string& counter,
+                                  uint64_t value);
+  // Moves every interface's in-octets counter by one: a change for ON_CHANGE tests.
+  void Touch();
+
+  // Stops serving: open streams end with CANCELLED. Idempotent; the destructor calls it.
+  void Shutdown();
+
+ private:
+  explicit Target(std::unique_ptr<TargetServer> server);
+  std::unique_ptr<TargetServer> server_;
+};
+
+}  // namespace gnmitarget
