@@ -1,0 +1,22 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cmd/gnmi/probe.h"
+#include "cmd/gnmi/settings.h"
+#include "cmd/gnmi/startup.h"
+
+int main(int argc, char** argv) {
+  probe::RunStartup();
+  std::vector<std::string> args(argv, argv + argc);
+  auto command = probe::ParseSettings(args);
+  if (!command.ok()) {
+    std::fprintf(stderr, "gnmi: %s\n", command.error().message().c_str());
+    return 2;
+  }
+  if (command->print) {
+    std::fputs(command->print->c_str(), stdout);
+    return 0;
+  }
+  return probe::RunProbe(command->settings);
+}
