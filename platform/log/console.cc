@@ -1,0 +1,107 @@
+#include "platform/log/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/base/quote.h"
+#include "platform/base/rfc3339.h"
+
+namespace logging {
+namespace {
+
+struct LevelStyle {
+  std::string_view name;      // key=value layout
+  std::string_view terminal;  // terminal layout, four letters
+  int colour;                 // ANSI foreground colour
+};
+
+// Indexed by Level.
+constexpr LevelStyle kLevelStyles[] = {
+    {"panic", "PANI", 31}, {"fatal", "FATA", 31}, {"error", "ERRO", 31},  {"warning", "WARN", 33},
+    {"info", "INFO", 36},  {"debug", "DEBU", 37}, {"trace", "TRAC", 37},
+};
+
+constexpr size_t kMessageColumns = 44;
+
+const LevelStyle& styleOf(Level level) { return kLevelStyles[static_cast<size_t>(level)]; }
+
+bool isBareChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '/' || c == '@' || c == '^' || c == '+';
+}
+
+void appendValue(std::string& out, std::string_view value) {
+  bool bare = !value.empty();
+  for (char c : value) bare = bare && isBareChar(c);
+  if (bare) {
+    out.append(value);
+  } else {
+    out += base::Quote(value);
+  }
+}
+
+// Columns are counted in code points, as a reader's terminal shows them; a
+// byte of malformed UTF-8 other than a stray continuation byte counts as one.
+size_t columnsOf(std::string_view text) {
+  size_t columns = 0;
+  for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+}  // namespace
+
+ConsoleLogger::ConsoleLogger(ConsoleOptions options)
+    : options_(std::move(options)), created_(options_.now()) {}
+
+void ConsoleLogger::Log(Level level, std::string_view msg) {
+  if (level > level_.load()) return;
+  const auto now = options_.now();
+  std::lock_guard lock(mutex_);
+  options_.write(format(level, msg, now));
+}
+
+std::string ConsoleLogger::format(Level level, std::string_view msg,
+                                  ConsoleOptions::Clock::time_point now) {
+  if (!terminal_) terminal_ = options_.isTerminal();
+  const LevelStyle& style = styleOf(level);
+  std::string out;
+  if (*terminal_) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - created_).count();
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "\x1b[%dm%.*s\x1b[0m[%04lld] ", style.colour,
+                  static_cast<int>(style.terminal.size()), style.terminal.data(),
+                  static_cast<long long>(elapsed));
+    out = prefix;
+    out.append(msg);
+    const size_t columns = columnsOf(msg);
+    if (columns < kMessageColumns) out.append(kMessageColumns - columns, ' ');
+  } else {
+    out = "time=";
+    appendValue(out, base::FormatRFC3339(now));
+    out += " level=";
+    out.append(style.name);
+    out += " msg=";
+    appendValue(out, msg);
+  }
+  out += '\n';
+  return out;
+}
+
+void ConsoleLogger::logAndExit(Level level, std::string_view msg, int status) {
+  Log(level, msg);
+  options_.exit(status);
+  std::abort();
+}
+
+void ConsoleLogger::Fatal(std::string_view msg) { logAndExit(Level::Fatal, msg, 1); }
+void ConsoleLogger::Panic(std::string_view msg) { logAndExit(Level::Panic, msg, 2); }
+
+ConsoleLogger& Console() {
+  static ConsoleLogger logger;
+  return logger;
+}
+
+void InitConsole() { Console(); }
+
+}  // namespace logging
