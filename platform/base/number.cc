@@ -29,7 +29,10 @@ std::string FormatDouble(double v) {
   for (char c : text.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0))) {
     if (c != '.') digits += c;
   }
-  const int exponent = std::atoi(text.data() + ePos + 1);
+  int exponent = 0;
+  const std::string_view exponentText = text.substr(ePos + 1);
+  std::from_chars(exponentText.data() + (exponentText.front() == '+'), exponentText.data() + exponentText.size(),
+                  exponent);
 
   std::string out = negative ? "-" : "";
   if (exponent < kMinPlainExponent || exponent >= kMaxPlainExponent) {

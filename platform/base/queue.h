@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,11 @@ class Queue {
     available_.notify_one();
     if (capacity_ == 0) {
       taken_.wait(lock, [&] { return takeCount_ >= ticket || closed_; });
-      return takeCount_ >= ticket;
+      if (takeCount_ >= ticket) return true;
+      // Closed before a taker came: the item is still the only one waiting. It
+      // must not reach a later Take, since the caller is told it was dropped.
+      items_.pop_back();
+      return false;
     }
     return true;
   }
