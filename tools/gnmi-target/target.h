@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ struct TargetOptions {
   bool prefixedNotifications = false;       // Get answers put the leading path elements into
                                             // the notification's prefix, as many devices do
   std::string fault;                        // "" or a fault mode (FaultModes() lists them)
+  std::chrono::milliseconds counterInterval{0};  // > 0: Touch() this often, so counters move
 };
 
 // The fault modes a target knows, for --help and option checks.

@@ -1,0 +1,122 @@
+#include "tools/gnmi-target/encode.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "tools/gnmi-target/jsonText.h"
+
+namespace gnmitarget {
+
+namespace {
+
+// Leaves of the interfaces model that RFC 7951 writes as strings because they
+// are 64 bits wide (counter64, timeticks64).
+constexpr std::string_view k64BitLeaves[] = {
+    "carrier-transitions", "in-broadcast-pkts", "in-discards", "in-errors",    "in-fcs-errors",
+    "in-multicast-pkts",   "in-octets",         "in-pkts",     "in-unicast-pkts", "in-unknown-protos",
+    "last-change",         "last-clear",        "out-broadcast-pkts", "out-discards", "out-errors",
+    "out-multicast-pkts",  "out-octets",        "out-pkts",    "out-unicast-pkts"};
+
+bool is64BitLeaf(std::string_view name) {
+  return std::find(std::begin(k64BitLeaves), std::end(k64BitLeaves), name) != std::end(k64BitLeaves);
+}
+
+template <typename T>
+bool parseInteger(const std::string& text, T& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+void setScalar(const std::string& name, const Scalar& value, gnmi::TypedValue& typed) {
+  if (std::holds_alternative<std::monostate>(value)) {
+    typed.set_json_ietf_val("[null]");
+  } else if (const bool* b = std::get_if<bool>(&value)) {
+    typed.set_bool_val(*b);
+  } else if (const int64_t* i = std::get_if<int64_t>(&value)) {
+    if (*i < 0) typed.set_int_val(*i); else typed.set_uint_val(static_cast<uint64_t>(*i));
+  } else if (const uint64_t* u = std::get_if<uint64_t>(&value)) {
+    typed.set_uint_val(*u);
+  } else if (const double* d = std::get_if<double>(&value)) {
+    typed.set_float_val(static_cast<float>(*d));
+  } else {
+    const std::string& text = std::get<std::string>(value);
+    uint64_t unsignedValue;
+    int64_t signedValue;
+    if (is64BitLeaf(name) && parseInteger(text, unsignedValue)) typed.set_uint_val(unsignedValue);
+    else if (is64BitLeaf(name) && parseInteger(text, signedValue)) typed.set_int_val(signedValue);
+    else typed.set_string_val(text);
+  }
+}
+
+void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encoding, gnmi::Notification& notification) {
+  gnmi::Update* update = notification.add_update();
+  *update->mutable_path() = path;
+  switch (encoding) {
+    case gnmi::PROTO: *update->mutable_val() = ProtoValue(node); break;
+    case gnmi::JSON_IETF: update->mutable_val()->set_json_ietf_val(WriteJson(node, true)); break;
+    default: update->mutable_val()->set_json_val(WriteJson(node, false)); break;
+  }
+}
+
+}  // namespace
+
+base::Error CheckEncoding(int encoding) {
+  switch (encoding) {
+    case gnmi::JSON:
+    case gnmi::JSON_IETF:
+    case gnmi::PROTO:
+      return {};
+    case gnmi::BYTES:
+    case gnmi::ASCII:
+      return base::Error::New("encoding " + gnmi::Encoding_Name(encoding) + " is not supported",
+                              base::Code::kUnimplemented);
+    default:
+      return base::Error::New("unknown encoding " + std::to_string(encoding), base::Code::kInvalidArgument);
+  }
+}
+
+gnmi::TypedValue ProtoValue(const Node& node) {
+  gnmi::TypedValue typed;
+  if (node.kind == Node::Kind::kLeafList) {
+    gnmi::ScalarArray* array = typed.mutable_leaflist_val();
+    for (const auto& item : node.children) setScalar(node.name, item->value, *array->add_element());
+  } else {
+    setScalar(node.name, node.value, typed);
+  }
+  return typed;
+}
+
+void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encoding, uint64_t since,
+                       gnmi::Notification& notification) {
+  if (node.changed <= since) return;
+  if (node.kind == Node::Kind::kLeaf || node.kind == Node::Kind::kLeafList) {
+    appendUpdate(node, path, encoding, notification);
+    return;
+  }
+  for (const auto& child : node.children) {
+    if (child->kind == Node::Kind::kList) {
+      for (const auto& entry : child->children) {
+        gnmi::PathElem* elem = path.add_elem();
+        elem->set_name(entry->name);
+        for (const Node* key : EntryKeys(*entry)) (*elem->mutable_key())[key->name] = ScalarText(key->value);
+        AppendLeafUpdates(*entry, path, encoding, since, notification);
+        path.mutable_elem()->RemoveLast();
+      }
+      continue;
+    }
+    path.add_elem()->set_name(child->name);
+    AppendLeafUpdates(*child, path, encoding, since, notification);
+    path.mutable_elem()->RemoveLast();
+  }
+}
+
+void AppendTreeUpdate(const Match& match, gnmi::Encoding encoding, gnmi::Notification& notification) {
+  gnmi::Update* update = notification.add_update();
+  *update->mutable_path() = match.path;
+  std::string json = WriteJson(*match.node, encoding == gnmi::JSON_IETF);
+  if (encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val(std::move(json));
+  else update->mutable_val()->set_json_val(std::move(json));
+}
+
+}  // namespace gnmitarget

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/error.h"
+#include "platform/gnmi/gnmi.pb.h"
+#include "tools/gnmi-target/paths.h"
+#include "tools/gnmi-target/tree.h"
+
+namespace gnmitarget {
+
+// Empty for JSON, JSON_IETF and PROTO; Unimplemented for the encodings a
+// device may decline (BYTES, ASCII), InvalidArgument for unknown numbers.
+base::Error CheckEncoding(int encoding);
+
+// The typed value of a leaf or leaf-list. Non-negative integers are uint_val,
+// negative ones int_val, decimals float_val; the strings RFC 7951 uses for the
+// interfaces model's 64-bit counters and times become integers again. The
+// empty type, which has no typed form, goes as json_ietf_val "[null]".
+gnmi::TypedValue ProtoValue(const Node& node);
+
+// Appends one Update per leaf or leaf-list at or below node whose change is
+// newer than `since` (0: every one). path is node's concrete path; it is
+// extended while walking and restored afterwards. PROTO gives typed values,
+// JSON and JSON_IETF each leaf's JSON text.
+void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encoding, uint64_t since,
+                       gnmi::Notification& notification);
+
+// Appends one Update with the match's whole subtree as json_val (JSON) or
+// json_ietf_val (JSON_IETF).
+void AppendTreeUpdate(const Match& match, gnmi::Encoding encoding, gnmi::Notification& notification);
+
+}  // namespace gnmitarget

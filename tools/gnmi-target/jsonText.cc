@@ -1,0 +1,86 @@
+#include "tools/gnmi-target/jsonText.h"
+
+namespace gnmitarget {
+
+namespace {
+
+void writeString(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void writeScalar(const Scalar& value, std::string& out) {
+  if (std::holds_alternative<std::monostate>(value)) {
+    out += "[null]";
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    writeString(*text, out);
+  } else {
+    out += ScalarText(value);
+  }
+}
+
+void writeValue(const Node& node, bool ietf, bool top, std::string& out);
+
+void writeMembers(const Node& node, bool ietf, bool top, std::string& out) {
+  out += '{';
+  bool first = true;
+  for (const auto& child : node.children) {
+    if (!first) out += ',';
+    first = false;
+    std::string name;
+    if (ietf && (top || child->module != node.module)) name.append(child->module).append(":");
+    name += child->name;
+    writeString(name, out);
+    out += ':';
+    writeValue(*child, ietf, false, out);
+  }
+  out += '}';
+}
+
+void writeValue(const Node& node, bool ietf, bool top, std::string& out) {
+  switch (node.kind) {
+    case Node::Kind::kLeaf:
+      writeScalar(node.value, out);
+      return;
+    case Node::Kind::kContainer:
+      writeMembers(node, ietf, top, out);
+      return;
+    case Node::Kind::kList:
+    case Node::Kind::kLeafList:
+      out += '[';
+      for (size_t i = 0; i < node.children.size(); ++i) {
+        if (i > 0) out += ',';
+        writeValue(*node.children[i], ietf, top, out);
+      }
+      out += ']';
+      return;
+  }
+}
+
+}  // namespace
+
+std::string WriteJson(const Node& node, bool ietf) {
+  std::string out;
+  writeValue(node, ietf, true, out);
+  return out;
+}
+
+}  // namespace gnmitarget

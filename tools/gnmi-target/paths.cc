@@ -1,0 +1,174 @@
+#include "tools/gnmi-target/paths.h"
+
+#include <algorithm>
+
+namespace gnmitarget {
+
+namespace {
+
+base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
+
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text).push_back('"');
+  return out;
+}
+
+// Parses an older `element` text: a name followed by any number of [key=value].
+base::Result<gnmi::PathElem> parseElementText(const std::string& text) {
+  gnmi::PathElem elem;
+  size_t bracket = text.find('[');
+  elem.set_name(text.substr(0, bracket));
+  while (bracket != std::string::npos && bracket < text.size()) {
+    size_t equals = text.find('=', bracket);
+    size_t close = text.find(']', bracket);
+    if (text[bracket] != '[' || equals == std::string::npos || close == std::string::npos || equals > close)
+      return invalid("malformed path element " + quoted(text));
+    (*elem.mutable_key())[text.substr(bracket + 1, equals - bracket - 1)] = text.substr(equals + 1, close - equals - 1);
+    bracket = close + 1;
+  }
+  return elem;
+}
+
+// Clients still send the deprecated `element` texts, some of them alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+base::Error appendElems(const gnmi::Path& path, std::vector<gnmi::PathElem>& elems) {
+  if (path.elem_size() > 0 || path.element_size() == 0) {
+    elems.insert(elems.end(), path.elem().begin(), path.elem().end());
+    return {};
+  }
+  for (const std::string& text : path.element()) {
+    auto elem = parseElementText(text);
+    if (!elem.ok()) return elem.error();
+    elems.push_back(std::move(*elem));
+  }
+  return {};
+}
+#pragma GCC diagnostic pop
+
+base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
+  for (size_t i = 0; i < elems.size(); ++i) {
+    const gnmi::PathElem& elem = elems[i];
+    if (elem.name().empty()) return invalid("path element " + std::to_string(i + 1) + " has no name");
+    if (elem.name() == "...") return invalid("path element \"...\" is not supported");
+    for (const auto& [key, value] : elem.key())
+      if (key.empty() || value.empty())
+        return invalid("path element " + quoted(elem.name()) + " has a key with an empty name or value");
+  }
+  return {};
+}
+
+// Walks the requested elements down the tree, one element per level, so the
+// depth is bounded by the tree's.
+class Resolver {
+ public:
+  Resolver(const std::vector<gnmi::PathElem>& elems, std::string_view module) : elems_(elems), module_(module) {}
+
+  base::Error walk(const Node& node, size_t index, gnmi::Path& path) {
+    if (index == elems_.size()) {
+      matches_.push_back({&node, path});
+      return {};
+    }
+    const gnmi::PathElem& elem = elems_[index];
+    auto [module, name] = splitName(elem.name());
+    bool anyName = name == "*";
+    for (const auto& child : node.children) {
+      if (!anyName && child->name != name) continue;
+      if (!module.empty() && child->module != module) continue;
+      if (node.parent == nullptr && !module_.empty() && child->module != module_) continue;
+      if (child->kind == Node::Kind::kList) {
+        if (base::Error err = walkEntries(*child, elem, index, path); err) return err;
+        continue;
+      }
+      if (elem.key_size() > 0) {
+        if (anyName) continue;
+        return invalid(quoted(elem.name()) + " is not a list; it takes no keys");
+      }
+      path.add_elem()->set_name(child->name);
+      base::Error err = walk(*child, index + 1, path);
+      path.mutable_elem()->RemoveLast();
+      if (err) return err;
+    }
+    return {};
+  }
+
+  std::vector<Match> take() { return std::move(matches_); }
+
+ private:
+  static std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
+    size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return {{}, name};
+    return {name.substr(0, colon), name.substr(colon + 1)};
+  }
+
+  base::Error walkEntries(const Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
+    for (const auto& entry : list.children) {
+      std::vector<const Node*> keys = EntryKeys(*entry);
+      bool selected = true;
+      for (const auto& [keyName, wanted] : elem.key()) {
+        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == keyName; });
+        if (key == keys.end()) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
+        if (wanted != "*" && ScalarText((*key)->value) != wanted) selected = false;
+      }
+      if (!selected) continue;
+      gnmi::PathElem* added = path.add_elem();
+      added->set_name(list.name);
+      for (const Node* key : keys) (*added->mutable_key())[key->name] = ScalarText(key->value);
+      base::Error err = walk(*entry, index + 1, path);
+      path.mutable_elem()->RemoveLast();
+      if (err) return err;
+    }
+    return {};
+  }
+
+  const std::vector<gnmi::PathElem>& elems_;
+  std::string_view module_;
+  std::vector<Match> matches_;
+};
+
+// The module an origin restricts the top level to: "" for none.
+base::Result<std::string_view> originModule(const Node& root, const std::string& origin) {
+  if (origin.empty() || origin == "openconfig") return std::string_view();
+  for (const auto& child : root.children)
+    if (child->module == origin) return child->module;
+  return base::Error::New("unknown origin " + quoted(origin), base::Code::kNotFound);
+}
+
+}  // namespace
+
+base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path) {
+  std::vector<gnmi::PathElem> elems;
+  if (base::Error err = appendElems(prefix, elems); err) return err;
+  if (base::Error err = appendElems(path, elems); err) return err;
+  if (base::Error err = checkElems(elems); err) return err;
+  auto module = originModule(root, path.origin().empty() ? prefix.origin() : path.origin());
+  if (!module.ok()) return module.error();
+
+  Resolver resolver(elems, *module);
+  gnmi::Path walked;
+  if (base::Error err = resolver.walk(root, 0, walked); err) return err;
+  std::vector<Match> matches = resolver.take();
+  if (matches.empty()) {
+    gnmi::Path whole;
+    for (auto& elem : elems) *whole.add_elem() = std::move(elem);
+    return base::Error::New("path " + PathText(whole) + " not found", base::Code::kNotFound);
+  }
+  return matches;
+}
+
+std::string PathText(const gnmi::Path& path) {
+  if (path.elem_size() == 0) return "/";
+  std::string text;
+  for (const gnmi::PathElem& elem : path.elem()) {
+    text += '/';
+    text += elem.name();
+    // Keys in name order, so the text is stable whatever the map's order.
+    std::vector<std::pair<std::string, std::string>> keys(elem.key().begin(), elem.key().end());
+    std::sort(keys.begin(), keys.end());
+    for (const auto& [key, value] : keys) text += "[" + key + "=" + value + "]";
+  }
+  return text;
+}
+
+}  // namespace gnmitarget

@@ -1,0 +1,170 @@
+#include "tools/gnmi-target/service.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/paths.h"
+#include "tools/gnmi-target/subscription.h"
+
+namespace gnmitarget {
+
+namespace {
+
+struct KnownModel {
+  std::string_view name, organization, version;
+};
+
+// The models the example data follows, with the revisions it was written for.
+constexpr KnownModel kKnownModels[] = {
+    {"openconfig-interfaces", "OpenConfig working group", "2.4.3"},
+    {"openconfig-types", "OpenConfig working group", "0.6.0"},
+    {"openconfig-yang-types", "OpenConfig working group", "0.2.2"},
+    {"ietf-interfaces", "IETF NETMOD (Network Modeling) Working Group", "2018-02-20"},
+    {"iana-if-type", "IANA", "2017-01-19"},
+};
+
+grpc::Status statusOf(const base::Error& err) {
+  return grpc::Status(static_cast<grpc::StatusCode>(err.code()), err.message());
+}
+
+std::string metadataValue(const grpc::ServerContext& context, std::string_view name) {
+  auto found = context.client_metadata().find(grpc::string_ref(name.data(), name.size()));
+  if (found == context.client_metadata().end()) return {};
+  return std::string(found->second.data(), found->second.size());
+}
+
+bool sameElem(const gnmi::PathElem& a, const gnmi::PathElem& b) {
+  if (a.name() != b.name() || a.key_size() != b.key_size()) return false;
+  for (const auto& [key, value] : a.key()) {
+    auto found = b.key().find(key);
+    if (found == b.key().end() || found->second != value) return false;
+  }
+  return true;
+}
+
+// Moves the leading elements that every update path shares into the
+// prefix, leaving each update at least its last element.
+void hoistCommonElems(gnmi::Notification& notification) {
+  if (notification.update_size() == 0) return;
+  const gnmi::Path& first = notification.update(0).path();
+  int common = first.elem_size() - 1;
+  for (const gnmi::Update& update : notification.update()) {
+    const gnmi::Path& path = update.path();
+    common = std::min(common, path.elem_size() - 1);
+    for (int i = 0; i < common; ++i) {
+      if (!sameElem(first.elem(i), path.elem(i))) {
+        common = i;
+        break;
+      }
+    }
+  }
+  if (common <= 0) return;
+  gnmi::Path* prefix = notification.mutable_prefix();
+  for (int i = 0; i < common; ++i) *prefix->add_elem() = first.elem(i);
+  for (gnmi::Update& update : *notification.mutable_update()) update.mutable_path()->mutable_elem()->DeleteSubrange(0, common);
+}
+
+int64_t nowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Service::Service(const TargetOptions& options, const Store& store, const Fault& fault)
+    : options_(options), store_(store), fault_(fault) {}
+
+base::Metadata Service::lastMetadata() const {
+  std::lock_guard lock(mutex_);
+  return lastMetadata_;
+}
+
+std::string Service::lastRequestCompression() const {
+  std::lock_guard lock(mutex_);
+  return lastCompression_;
+}
+
+grpc::Status Service::admit(grpc::ServerContext& context, Rpc rpc) {
+  {
+    base::Metadata metadata;
+    for (const auto& [name, value] : context.client_metadata())
+      metadata.emplace(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+    std::lock_guard lock(mutex_);
+    lastMetadata_ = std::move(metadata);
+    lastCompression_ = metadataValue(context, "grpc-encoding") == "gzip" ? "gzip" : "";
+  }
+  if (!options_.username.empty() && (metadataValue(context, "username") != options_.username ||
+                                     metadataValue(context, "password") != options_.password))
+    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "invalid username or password");
+  if (!options_.token.empty() && metadataValue(context, "authorization") != "Bearer " + options_.token)
+    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "invalid or missing bearer token");
+  return fault_.Intercept(rpc, context, store_);
+}
+
+grpc::Status Service::Capabilities(grpc::ServerContext* context, const gnmi::CapabilityRequest*,
+                                   gnmi::CapabilityResponse* response) {
+  if (grpc::Status status = admit(*context, Rpc::kCapabilities); !status.ok()) return status;
+  response->set_gnmi_version("0.7.0");
+  for (gnmi::Encoding encoding : {gnmi::JSON, gnmi::JSON_IETF, gnmi::PROTO}) response->add_supported_encodings(encoding);
+  for (const KnownModel& known : kKnownModels) {
+    gnmi::ModelData* model = response->add_supported_models();
+    model->set_name(std::string(known.name));
+    model->set_organization(std::string(known.organization));
+    model->set_version(std::string(known.version));
+  }
+  // Models of a loaded data file that the table does not know go without revision.
+  for (std::string_view module : store_.Read([](const Tree& tree) { return tree.topModules(); })) {
+    auto known = std::find_if(std::begin(kKnownModels), std::end(kKnownModels),
+                              [&](const KnownModel& model) { return model.name == module; });
+    if (known == std::end(kKnownModels)) response->add_supported_models()->set_name(std::string(module));
+  }
+  return grpc::Status::OK;
+}
+
+grpc::Status Service::Get(grpc::ServerContext* context, const gnmi::GetRequest* request, gnmi::GetResponse* response) {
+  if (grpc::Status status = admit(*context, Rpc::kGet); !status.ok()) return status;
+  gnmi::GetRequest rewritten = *request;
+  fault_.RewriteGetRequest(rewritten);
+  if (grpc::Status status = answerGet(rewritten, *response); !status.ok()) return status;
+  fault_.RewriteGetResponse(*response);
+  return grpc::Status::OK;
+}
+
+// One notification per requested path: PROTO one typed update per leaf, JSON
+// and JSON_IETF one update per named node with its subtree.
+grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) const {
+  if (base::Error err = CheckEncoding(request.encoding()); err) return statusOf(err);
+  if (request.path_size() == 0) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "the GetRequest names no path");
+  return store_.Read([&](const Tree& tree) {
+    for (const gnmi::Path& path : request.path()) {
+      auto matches = Resolve(tree.root(), request.prefix(), path);
+      if (!matches.ok()) return statusOf(matches.error());
+      gnmi::Notification& notification = *response.add_notification();
+      notification.set_timestamp(nowNanos());
+      for (Match& match : *matches) {
+        if (request.encoding() == gnmi::PROTO) AppendLeafUpdates(*match.node, match.path, gnmi::PROTO, 0, notification);
+        else AppendTreeUpdate(match, request.encoding(), notification);
+      }
+      if (options_.prefixedNotifications) hoistCommonElems(notification);
+      const std::string& origin = path.origin().empty() ? request.prefix().origin() : path.origin();
+      if (!origin.empty() || !request.prefix().target().empty()) {
+        notification.mutable_prefix()->set_origin(origin);
+        notification.mutable_prefix()->set_target(request.prefix().target());
+      }
+    }
+    return grpc::Status::OK;
+  });
+}
+
+grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest*, gnmi::SetResponse*) {
+  if (grpc::Status status = admit(*context, Rpc::kSet); !status.ok()) return status;
+  return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "Set is not supported by this target");
+}
+
+grpc::Status Service::Subscribe(grpc::ServerContext* context, SubscribeStream* stream) {
+  if (grpc::Status status = admit(*context, Rpc::kSubscribe); !status.ok()) return status;
+  return ServeSubscription(*context, *stream, store_, fault_);
+}
+
+}  // namespace gnmitarget

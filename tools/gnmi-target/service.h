@@ -1,0 +1,47 @@
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/base/context.h"
+#include "platform/gnmi/gnmi.grpc.pb.h"
+#include "tools/gnmi-target/faults.h"
+#include "tools/gnmi-target/store.h"
+#include "tools/gnmi-target/target.h"
+
+namespace gnmitarget {
+
+// The gNMI service of a simulated device. Every RPC first records the
+// client's metadata, then demands the configured credentials and token
+// (UNAUTHENTICATED otherwise), then lets the fault intercept it. Get and
+// Subscribe answer from the store; Set is UNIMPLEMENTED. Thread-safe.
+class Service final : public gnmi::gNMI::Service {
+ public:
+  Service(const TargetOptions& options, const Store& store, const Fault& fault);
+
+  base::Metadata lastMetadata() const;
+  std::string lastRequestCompression() const;
+
+  grpc::Status Capabilities(grpc::ServerContext* context, const gnmi::CapabilityRequest* request,
+                            gnmi::CapabilityResponse* response) override;
+  grpc::Status Get(grpc::ServerContext* context, const gnmi::GetRequest* request,
+                   gnmi::GetResponse* response) override;
+  grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
+                   gnmi::SetResponse* response) override;
+  grpc::Status Subscribe(grpc::ServerContext* context, SubscribeStream* stream) override;
+
+ private:
+  grpc::Status admit(grpc::ServerContext& context, Rpc rpc);
+  grpc::Status answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) const;
+
+  const TargetOptions options_;
+  const Store& store_;
+  const Fault& fault_;
+  mutable std::mutex mutex_;  // guards the two records below
+  base::Metadata lastMetadata_;
+  std::string lastCompression_;
+};
+
+}  // namespace gnmitarget

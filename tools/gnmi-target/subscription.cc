@@ -1,0 +1,199 @@
+#include "tools/gnmi-target/subscription.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/paths.h"
+
+namespace gnmitarget {
+
+namespace {
+
+using Clock = Store::Clock;
+using Responses = std::vector<gnmi::SubscribeResponse>;
+
+// The longest the stream sleeps before it looks for a cancelled client again.
+constexpr auto kCancelPoll = std::chrono::milliseconds(50);
+constexpr auto kDefaultSample = std::chrono::seconds(1);
+// Floor of the sample and heartbeat intervals, so a tiny one cannot flood the client.
+constexpr auto kShortestInterval = std::chrono::milliseconds(1);
+
+grpc::Status invalid(std::string message) { return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, message); }
+
+grpc::Status statusOf(const base::Error& err) {
+  return grpc::Status(static_cast<grpc::StatusCode>(err.code()), err.message());
+}
+
+int64_t nowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+Clock::duration interval(uint64_t nanos, Clock::duration zero) {
+  if (nanos == 0) return zero;
+  return std::max<Clock::duration>(std::chrono::nanoseconds(std::min<uint64_t>(nanos, INT64_MAX)), kShortestInterval);
+}
+
+// One subscription of the list, with what it has sent so far.
+struct Entry {
+  const gnmi::Subscription* subscription = nullptr;
+  gnmi::SubscriptionMode mode = gnmi::ON_CHANGE;
+  uint64_t sent = 0;  // tree version of the latest update sent
+  Clock::time_point nextSample, nextHeartbeat;
+  Clock::duration sample{}, heartbeat{};
+};
+
+class Subscriber {
+ public:
+  Subscriber(const gnmi::SubscriptionList& list, const Store& store) : list_(list), store_(store) {}
+
+  grpc::Status check() const {
+    if (!gnmi::SubscriptionList::Mode_IsValid(list_.mode()))
+      return invalid("unknown subscription list mode " + std::to_string(list_.mode()));
+    if (base::Error err = CheckEncoding(list_.encoding()); err) return statusOf(err);
+    if (list_.subscription_size() == 0) return invalid("the subscription list holds no subscription");
+    for (const gnmi::Subscription& subscription : list_.subscription()) {
+      if (!gnmi::SubscriptionMode_IsValid(subscription.mode()))
+        return invalid("unknown subscription mode " + std::to_string(subscription.mode()));
+      auto matches = store_.Read([&](const Tree& tree) { return Resolve(tree.root(), list_.prefix(), subscription.path()); });
+      if (!matches.ok()) return statusOf(matches.error());
+    }
+    return grpc::Status::OK;
+  }
+
+  // Every leaf of every subscription (when initial) or of those due now.
+  Responses collect(std::vector<Entry*> due, bool changedOnly) const {
+    Responses responses;
+    store_.Read([&](const Tree& tree) {
+      for (Entry* entry : due) {
+        auto matches = Resolve(tree.root(), list_.prefix(), entry->subscription->path());
+        // A path that named nodes at the start may name none after a change.
+        if (matches.ok()) {
+          for (Match& match : *matches) {
+            gnmi::SubscribeResponse response;
+            gnmi::Notification& notification = *response.mutable_update();
+            AppendLeafUpdates(*match.node, match.path, encoding(), changedOnly ? entry->sent : 0, notification);
+            if (notification.update_size() == 0) continue;
+            notification.set_timestamp(nowNanos());
+            setPrefix(notification);
+            responses.push_back(std::move(response));
+          }
+        }
+        entry->sent = tree.version();
+      }
+    });
+    return responses;
+  }
+
+  const gnmi::SubscriptionList& list() const { return list_; }
+
+ private:
+  gnmi::Encoding encoding() const { return static_cast<gnmi::Encoding>(list_.encoding()); }
+
+  void setPrefix(gnmi::Notification& notification) const {
+    if (list_.prefix().target().empty() && list_.prefix().origin().empty()) return;
+    notification.mutable_prefix()->set_target(list_.prefix().target());
+    notification.mutable_prefix()->set_origin(list_.prefix().origin());
+  }
+
+  const gnmi::SubscriptionList& list_;
+  const Store& store_;
+};
+
+bool writeAll(SubscribeStream& stream, const Responses& responses) {
+  for (const auto& response : responses)
+    if (!stream.Write(response)) return false;
+  return true;
+}
+
+bool writeSync(SubscribeStream& stream) {
+  gnmi::SubscribeResponse sync;
+  sync.set_sync_response(true);
+  return stream.Write(sync);
+}
+
+grpc::Status cancelled() { return grpc::Status(grpc::StatusCode::CANCELLED, "subscription cancelled"); }
+
+grpc::Status poll(const Subscriber& subscriber, std::vector<Entry*> all, SubscribeStream& stream) {
+  gnmi::SubscribeRequest request;
+  while (stream.Read(&request)) {
+    if (!request.has_poll()) return invalid("a POLL subscription takes only poll requests");
+    if (!writeAll(stream, subscriber.collect(all, false)) || !writeSync(stream)) return cancelled();
+  }
+  return grpc::Status::OK;
+}
+
+grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subscriber, std::vector<Entry>& entries,
+                           SubscribeStream& stream, const Store& store) {
+  uint64_t seen = 0;
+  for (const Entry& entry : entries) seen = std::max(seen, entry.sent);
+  while (true) {
+    Clock::time_point wake = Clock::now() + kCancelPoll;
+    for (const Entry& entry : entries) {
+      if (entry.mode == gnmi::SAMPLE) wake = std::min(wake, entry.nextSample);
+      if (entry.heartbeat.count() > 0) wake = std::min(wake, entry.nextHeartbeat);
+    }
+    seen = store.WaitForChange(seen, wake);
+    if (context.IsCancelled() || store.stopped()) return cancelled();
+
+    Clock::time_point now = Clock::now();
+    std::vector<Entry*> changed, sampled, full;
+    for (Entry& entry : entries) {
+      if (entry.heartbeat.count() > 0 && now >= entry.nextHeartbeat) {
+        entry.nextHeartbeat = now + entry.heartbeat;
+        if (entry.mode == gnmi::SAMPLE) entry.nextSample = now + entry.sample;
+        full.push_back(&entry);
+      } else if (entry.mode == gnmi::SAMPLE && now >= entry.nextSample) {
+        entry.nextSample += entry.sample;
+        if (entry.nextSample < now) entry.nextSample = now + entry.sample;
+        (entry.subscription->suppress_redundant() ? changed : full).push_back(&entry);
+      } else if (entry.mode == gnmi::ON_CHANGE && seen > entry.sent) {
+        changed.push_back(&entry);
+      }
+    }
+    if (!writeAll(stream, subscriber.collect(full, false)) || !writeAll(stream, subscriber.collect(changed, true)))
+      return cancelled();
+  }
+}
+
+}  // namespace
+
+grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
+                               const Fault& fault) {
+  gnmi::SubscribeRequest request;
+  if (!stream.Read(&request)) return grpc::Status::OK;
+  if (!request.has_subscribe()) return invalid("the first SubscribeRequest must hold a subscription list");
+  Subscriber subscriber(request.subscribe(), store);
+  if (grpc::Status status = subscriber.check(); !status.ok()) return status;
+  const gnmi::SubscriptionList& list = subscriber.list();
+
+  std::vector<Entry> entries;
+  Clock::time_point start = Clock::now();
+  for (const gnmi::Subscription& subscription : list.subscription()) {
+    Entry entry;
+    entry.subscription = &subscription;
+    entry.mode = subscription.mode() == gnmi::TARGET_DEFINED ? gnmi::ON_CHANGE : subscription.mode();
+    entry.sample = interval(subscription.sample_interval(), kDefaultSample);
+    entry.heartbeat = interval(subscription.heartbeat_interval(), Clock::duration::zero());
+    entry.nextSample = start + entry.sample;
+    entry.nextHeartbeat = start + entry.heartbeat;
+    entries.push_back(entry);
+  }
+  std::vector<Entry*> all;
+  for (Entry& entry : entries) all.push_back(&entry);
+
+  Responses initial = subscriber.collect(all, false);
+  if (list.updates_only()) initial.clear();
+  if (!writeAll(stream, initial)) return cancelled();
+  if (fault.AfterInitialUpdates(stream)) return grpc::Status::OK;
+  if (!writeSync(stream)) return cancelled();
+
+  switch (list.mode()) {
+    case gnmi::SubscriptionList::ONCE: return grpc::Status::OK;
+    case gnmi::SubscriptionList::POLL: return poll(subscriber, all, stream);
+    default: return streamUpdates(context, subscriber, entries, stream, store);
+  }
+}
+
+}  // namespace gnmitarget

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include "tools/gnmi-target/faults.h"
+#include "tools/gnmi-target/store.h"
+
+namespace gnmitarget {
+
+// Serves one Subscribe stream to its end and returns the status that ends it.
+// ONCE: initial updates, sync response, end. POLL: the same on the first
+// request and on every poll, until the client closes. STREAM: initial
+// updates and sync response, then SAMPLE subscriptions every sample_interval
+// (0: every second; suppress_redundant sends changed leaves only) and
+// ON_CHANGE subscriptions each time a leaf changes; TARGET_DEFINED is
+// ON_CHANGE. A heartbeat_interval resends every leaf that often. Updates go
+// one Update per leaf in the list's encoding, one Notification per node a
+// path names. updates_only skips the initial updates.
+grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
+                               const Fault& fault);
+
+}  // namespace gnmitarget

@@ -1,0 +1,197 @@
+#include "tools/gnmi-target/target.h"
+
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/security/server_credentials.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tools/gnmi-target/exampleDevice.h"
+#include "tools/gnmi-target/faults.h"
+#include "tools/gnmi-target/service.h"
+#include "tools/gnmi-target/store.h"
+
+namespace gnmitarget {
+
+class TargetServer {
+ public:
+  std::unique_ptr<Fault> fault;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<Service> service;
+  std::unique_ptr<grpc::Server> server;
+  std::string host;
+  int port = 0;
+  std::thread ticker;
+  std::once_flag shutdown;
+};
+
+namespace {
+
+base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
+
+base::Result<std::string> readFile(const std::string& path, std::string_view what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return base::Error::New("cannot read " + std::string(what) + " " + path + ": " + std::strerror(errno),
+                                   base::Code::kNotFound);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
+  if (!options.dataFile.empty() && options.interfaces > 0)
+    return invalid("give either a data file or a number of interfaces, not both");
+  if (options.dataFile.empty())
+    return Tree::Parse(options.interfaces > 0 ? GeneratedDeviceJson(options.interfaces) : ExampleDeviceJson());
+  auto text = readFile(options.dataFile, "data file");
+  if (!text.ok()) return text.error();
+  auto tree = Tree::Parse(*text);
+  if (!tree.ok()) return invalid(options.dataFile + ": " + tree.error().message());
+  return tree;
+}
+
+base::Result<std::shared_ptr<grpc::ServerCredentials>> credentials(const TargetOptions& options) {
+  if (options.tlsCert.empty()) {
+    if (!options.tlsKey.empty() || !options.clientCa.empty())
+      return invalid("a TLS key or client CA needs a TLS certificate");
+    return grpc::InsecureServerCredentials();
+  }
+  if (options.tlsKey.empty()) return invalid("a TLS certificate needs its key");
+  grpc::SslServerCredentialsOptions ssl;
+  auto cert = readFile(options.tlsCert, "TLS certificate");
+  if (!cert.ok()) return cert.error();
+  auto key = readFile(options.tlsKey, "TLS key");
+  if (!key.ok()) return key.error();
+  ssl.pem_key_cert_pairs.push_back({*key, *cert});
+  if (!options.clientCa.empty()) {
+    auto ca = readFile(options.clientCa, "client CA");
+    if (!ca.ok()) return ca.error();
+    ssl.pem_root_certs = *ca;
+    ssl.client_certificate_request = GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY;
+  }
+  return grpc::SslServerCredentials(ssl);
+}
+
+// The host part of HOST:PORT, brackets of an IPv6 host kept.
+std::string hostOf(const std::string& address) {
+  size_t colon = address.rfind(':');
+  return colon == std::string::npos ? address : address.substr(0, colon);
+}
+
+// The counter leaf below an interface entry, created with its containers when missing.
+Node& counterLeaf(Tree& tree, Node& entry, const std::string& counter) {
+  Node* at = &entry;
+  for (const char* container : {"state", "counters"}) {
+    Node* next = at->child(container);
+    at = next != nullptr ? next : &tree.AddChild(*at, container, Node::Kind::kContainer);
+  }
+  Node* leaf = at->child(counter);
+  if (leaf != nullptr) return *leaf;
+  Node& added = tree.AddChild(*at, counter, Node::Kind::kLeaf);
+  tree.SetLeaf(added, std::string("0"));
+  return added;
+}
+
+Node* interfaceList(Tree& tree) {
+  Node* interfaces = tree.root().child("interfaces");
+  return interfaces == nullptr ? nullptr : interfaces->child("interface");
+}
+
+uint64_t counterValue(const Node& leaf) {
+  const std::string* text = std::get_if<std::string>(&leaf.value);
+  uint64_t value = 0;
+  if (text != nullptr) std::from_chars(text->data(), text->data() + text->size(), value);
+  return value;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options) {
+  auto server = std::make_unique<TargetServer>();
+  auto fault = NewFault(options.fault);
+  if (!fault.ok()) return fault.error();
+  server->fault = std::move(*fault);
+  auto tree = loadTree(options);
+  if (!tree.ok()) return tree.error();
+  server->store = std::make_unique<Store>(std::move(*tree));
+  auto creds = credentials(options);
+  if (!creds.ok()) return creds.error();
+  server->service = std::make_unique<Service>(options, *server->store, *server->fault);
+
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort(options.address, *creds, &server->port);
+  builder.RegisterService(server->service.get());
+  server->server = builder.BuildAndStart();
+  if (server->server == nullptr || server->port == 0)
+    return base::Error::New("cannot listen on " + options.address, base::Code::kUnavailable);
+  server->host = hostOf(options.address);
+
+  std::unique_ptr<Target> target(new Target(std::move(server)));
+  if (options.counterInterval.count() > 0) {
+    Target* self = target.get();
+    target->server_->ticker = std::thread([self, interval = options.counterInterval] {
+      const Store& store = *self->server_->store;
+      for (auto next = Store::Clock::now() + interval; !store.stopped(); next += interval) {
+        store.WaitForChange(UINT64_MAX, next);
+        if (!store.stopped()) self->Touch();
+      }
+    });
+  }
+  return target;
+}
+
+Target::Target(std::unique_ptr<TargetServer> server) : server_(std::move(server)) {}
+
+Target::~Target() { Shutdown(); }
+
+int Target::port() const { return server_->port; }
+
+std::string Target::address() const { return server_->host + ":" + std::to_string(server_->port); }
+
+base::Metadata Target::lastMetadata() const { return server_->service->lastMetadata(); }
+
+std::string Target::lastRequestCompression() const { return server_->service->lastRequestCompression(); }
+
+base::Error Target::SetInterfaceCounter(const std::string& interface, const std::string& counter, uint64_t value) {
+  base::Error result;
+  server_->store->Write([&](Tree& tree) {
+    if (Node* list = interfaceList(tree)) {
+      for (auto& entry : list->children) {
+        const Node* name = entry->child("name");
+        if (name == nullptr || ScalarText(name->value) != interface) continue;
+        tree.SetLeaf(counterLeaf(tree, *entry, counter), std::to_string(value));
+        return;
+      }
+    }
+    result = base::Error::New("interface \"" + interface + "\" not found", base::Code::kNotFound);
+  });
+  return result;
+}
+
+void Target::Touch() {
+  server_->store->Write([](Tree& tree) {
+    Node* list = interfaceList(tree);
+    if (list == nullptr) return;
+    for (auto& entry : list->children) {
+      Node& leaf = counterLeaf(tree, *entry, "in-octets");
+      tree.SetLeaf(leaf, std::to_string(counterValue(leaf) + 1));
+    }
+  });
+}
+
+void Target::Shutdown() {
+  std::call_once(server_->shutdown, [this] {
+    // Stopping the store first ends streams and silent calls at once, so the
+    // server's shutdown only has to cancel what still waits for the client.
+    server_->store->Stop();
+    if (server_->ticker.joinable()) server_->ticker.join();
+    server_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
+    server_->server->Wait();
+  });
+}
+
+}  // namespace gnmitarget

@@ -1,0 +1,190 @@
+#include "tools/gnmi-target/tree.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace gnmitarget {
+
+namespace {
+
+base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
+
+// Splits "module:name" into its parts; module is "" when unqualified.
+std::pair<std::string_view, std::string_view> splitQualified(std::string_view member) {
+  size_t colon = member.find(':');
+  if (colon == std::string_view::npos) return {{}, member};
+  return {member.substr(0, colon), member.substr(colon + 1)};
+}
+
+bool isScalar(const simdjson::dom::element& element) {
+  auto type = element.type();
+  return type != simdjson::dom::element_type::ARRAY && type != simdjson::dom::element_type::OBJECT;
+}
+
+}  // namespace
+
+const Node* Node::child(std::string_view childName) const {
+  for (const auto& node : children)
+    if (node->name == childName) return node.get();
+  return nullptr;
+}
+
+Node* Node::child(std::string_view childName) {
+  return const_cast<Node*>(static_cast<const Node*>(this)->child(childName));
+}
+
+std::string ScalarText(const Scalar& value) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return ""; }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(int64_t i) const { return std::to_string(i); }
+    std::string operator()(uint64_t u) const { return std::to_string(u); }
+    std::string operator()(double d) const {
+      char buffer[32];
+      auto end = std::to_chars(buffer, buffer + sizeof buffer, d).ptr;
+      return std::string(buffer, end);
+    }
+    std::string operator()(const std::string& s) const { return s; }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+std::vector<const Node*> EntryKeys(const Node& entry) {
+  std::vector<const Node*> keys;
+  for (const auto& node : entry.children)
+    if (node->kind == Node::Kind::kLeaf) keys.push_back(node.get());
+  return keys;
+}
+
+// Builds nodes from simdjson's document; recursion is bounded by the parser's
+// own depth limit.
+class TreeBuilder {
+ public:
+  TreeBuilder(std::set<std::string, std::less<>>& modules) : modules_(modules) {}
+
+  base::Error members(const simdjson::dom::object& object, Node& parent) {
+    for (auto [key, value] : object) {
+      auto [module, name] = splitQualified(key);
+      if (name.empty()) return invalid("empty member name " + std::string(key));
+      if (module.empty() && parent.parent == nullptr)
+        return invalid("top-level member \"" + std::string(key) + "\" is not module-qualified");
+      auto node = std::make_unique<Node>();
+      node->name = std::string(name);
+      node->module = module.empty() ? parent.module : intern(module);
+      node->parent = &parent;
+      node->changed = 1;
+      if (base::Error err = fill(value, *node); err) return err;
+      parent.children.push_back(std::move(node));
+    }
+    return {};
+  }
+
+  std::string_view intern(std::string_view module) { return *modules_.emplace(module).first; }
+
+ private:
+  base::Error fill(const simdjson::dom::element& value, Node& node) {
+    using Type = simdjson::dom::element_type;
+    switch (value.type()) {
+      case Type::OBJECT:
+        node.kind = Node::Kind::kContainer;
+        return members(value.get_object().value_unsafe(), node);
+      case Type::ARRAY:
+        return array(value.get_array().value_unsafe(), node);
+      default:
+        node.kind = Node::Kind::kLeaf;
+        node.value = scalar(value);
+        return {};
+    }
+  }
+
+  // An array is a list (of objects), a leaf-list (of scalars) or the empty
+  // type's [null].
+  base::Error array(const simdjson::dom::array& items, Node& node) {
+    if (items.size() == 1 && items.at(0).value_unsafe().is_null()) {
+      node.kind = Node::Kind::kLeaf;
+      node.value = std::monostate{};
+      return {};
+    }
+    bool objects = items.size() > 0 && items.at(0).value_unsafe().is_object();
+    node.kind = objects || items.size() == 0 ? Node::Kind::kList : Node::Kind::kLeafList;
+    for (simdjson::dom::element item : items) {
+      if (objects != item.is_object() || (!objects && !isScalar(item)))
+        return invalid("array \"" + node.name + "\" mixes list entries and values");
+      auto entry = std::make_unique<Node>();
+      entry->name = node.name;
+      entry->module = node.module;
+      entry->parent = &node;
+      entry->changed = 1;
+      if (objects) {
+        if (base::Error err = members(item.get_object().value_unsafe(), *entry); err) return err;
+      } else {
+        entry->kind = Node::Kind::kLeaf;
+        entry->value = scalar(item);
+      }
+      node.children.push_back(std::move(entry));
+    }
+    return {};
+  }
+
+  static Scalar scalar(const simdjson::dom::element& value) {
+    using Type = simdjson::dom::element_type;
+    switch (value.type()) {
+      case Type::INT64: return value.get_int64().value_unsafe();
+      case Type::UINT64: return value.get_uint64().value_unsafe();
+      case Type::DOUBLE: return value.get_double().value_unsafe();
+      case Type::BOOL: return value.get_bool().value_unsafe();
+      case Type::STRING: return std::string(value.get_string().value_unsafe());
+      default: return std::monostate{};
+    }
+  }
+
+  std::set<std::string, std::less<>>& modules_;
+};
+
+base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(json);
+  simdjson::dom::element document;
+  if (auto error = parser.parse(padded).get(document); error)
+    return invalid(std::string("malformed JSON: ") + simdjson::error_message(error));
+  if (!document.is_object()) return invalid("the document is not a JSON object");
+  std::unique_ptr<Tree> tree(new Tree());
+  tree->root_.changed = 1;
+  TreeBuilder builder(tree->modules_);
+  if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_); err) return err;
+  return tree;
+}
+
+std::vector<std::string_view> Tree::topModules() const {
+  std::vector<std::string_view> modules;
+  for (const auto& node : root_.children)
+    if (std::find(modules.begin(), modules.end(), node->module) == modules.end()) modules.push_back(node->module);
+  return modules;
+}
+
+void Tree::SetLeaf(Node& leaf, Scalar value) {
+  if (leaf.value == value) return;
+  leaf.value = std::move(value);
+  markChanged(leaf);
+}
+
+Node& Tree::AddChild(Node& parent, std::string name, Node::Kind kind) {
+  auto node = std::make_unique<Node>();
+  node->kind = kind;
+  node->name = std::move(name);
+  node->module = parent.module;
+  node->parent = &parent;
+  Node& added = *node;
+  parent.children.push_back(std::move(node));
+  markChanged(added);
+  return added;
+}
+
+void Tree::markChanged(Node& node) {
+  ++version_;
+  for (Node* at = &node; at != nullptr; at = at->parent) at->changed = version_;
+}
+
+}  // namespace gnmitarget

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace gnmitarget {
+
+// A leaf value as RFC 7951 writes it: 64-bit integers and decimals stay the
+// strings the document holds; std::monostate is the "empty" type ([null]).
+using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string>;
+
+// One node of a device's data tree. A list holds its entries as containers
+// named like the list; a leaf-list holds its values as leaves.
+struct Node {
+  enum class Kind : uint8_t { kContainer, kList, kLeafList, kLeaf };
+
+  Kind kind = Kind::kContainer;
+  std::string name;         // without module prefix
+  std::string_view module;  // the member's module, inherited as RFC 7951 does; "" at the root
+  Scalar value;             // leaves only
+  std::vector<std::unique_ptr<Node>> children;
+  Node* parent = nullptr;
+  uint64_t changed = 0;  // tree version of the latest change at or below this node
+
+  bool isListEntry() const { return parent != nullptr && parent->kind == Kind::kList; }
+  const Node* child(std::string_view childName) const;
+  Node* child(std::string_view childName);
+};
+
+// The text a key or value takes in a path: strings as they are, numbers in
+// decimal (doubles in shortest form), booleans as true/false.
+std::string ScalarText(const Scalar& value);
+
+// Tree owns a data tree loaded from an RFC 7951 document. It is not
+// synchronised: the Target guards it.
+class Tree {
+ public:
+  // Parses an RFC 7951 JSON document whose top-level members are module-qualified.
+  // InvalidArgument with the cause when the text is not such a document.
+  static base::Result<std::unique_ptr<Tree>> Parse(std::string_view json);
+
+  const Node& root() const { return root_; }
+  Node& root() { return root_; }
+  uint64_t version() const { return version_; }
+
+  // The modules of the top-level members, in document order.
+  std::vector<std::string_view> topModules() const;
+
+  // Stores value into leaf and marks the change on it and its ancestors; a
+  // value equal to the old one is no change.
+  void SetLeaf(Node& leaf, Scalar value);
+  // Adds a leaf or container below parent, in parent's module; the caller sets it.
+  Node& AddChild(Node& parent, std::string name, Node::Kind kind);
+
+ private:
+  Tree() = default;
+  void markChanged(Node& node);
+
+  Node root_;
+  uint64_t version_ = 1;
+  std::set<std::string, std::less<>> modules_;
+};
+
+// Keys of a list entry: its direct leaf members, in document order. OpenConfig
+// lists hold only their keys directly (the rest lives in config and state), so
+// this finds them without a schema.
+std::vector<const Node*> EntryKeys(const Node& entry);
+
+}  // namespace gnmitarget
