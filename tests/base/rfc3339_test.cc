@@ -2,36 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "tests/base/scopedTimeZone.h"
+
 namespace base {
 namespace {
 
-// Sets TZ for one test and restores the zone the process had.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (saved_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", saved_.c_str(), 1);
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-};
+using testing_support::ScopedTimeZone;
 
 std::chrono::system_clock::time_point at(int64_t unixSeconds, int64_t extraMillis = 0) {
   return std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds) +
