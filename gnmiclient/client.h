@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gnmiclient/config.h"
+#include "platform/base/context.h"
+#include "platform/base/result.h"
+#include "platform/gnmi/client.h"
+#include "platform/gnmi/gnmi.pb.h"
+
+namespace gnmi {
+
+// Connecting. Every function may be called from any thread; none keeps state.
+
+// DialContext makes a client of the gNMI service over a new connection to
+// cfg.Addr, owned by the client. The dial does not wait for the connection:
+// an unreachable target shows as the first RPC's error. Options apply in this
+// order: cfg.DialOptions, gzip when cfg.Compression is "gzip", the transport
+// credentials (see transportCredentials.h), the address split of dialler.h,
+// and a largest received message of 2147483647 bytes. Errors, no client:
+//   "unsupported compression option: %q" for any other non-empty Compression;
+//   the file, certificate and key errors of transportCredentials;
+//   "failed to dial: %s" when ctx is already over (its error text).
+base::Result<std::unique_ptr<Client>> DialContext(const base::Context& ctx, const Config& cfg);
+
+// Dial is DialContext with a context that never ends.
+base::Result<std::unique_ptr<Client>> Dial(const Config& cfg);
+
+// NewContext returns ctx when cfg.Username is empty; otherwise ctx with
+// outgoing metadata of exactly "username" and "password" (also when the
+// password is empty), replacing any metadata ctx carried.
+base::Context NewContext(const base::Context& ctx, const Config& cfg);
+
+// Requests. Pure functions of their arguments.
+
+// The settings of one subscription; the caller fills it, the toolkit reads it.
+struct SubscribeOptions {
+  bool UpdatesOnly = false;
+  std::string Prefix;      // path text common to all paths; may be empty
+  std::string Mode;        // "" or "stream", "once", "poll"
+  std::string StreamMode;  // "" or "target_defined", "on_change", "sample"
+  uint64_t SampleInterval = 0;     // nanoseconds
+  bool SuppressRedundant = false;
+  uint64_t HeartbeatInterval = 0;  // nanoseconds
+  std::vector<std::vector<std::string>> Paths;  // split path texts
+  std::string Origin;      // origin of every subscribed path
+  std::string Target;      // target of the prefix path; empty: none
+};
+
+// NewGetRequest asks for paths (each split, see SplitPath) with encoding
+// PROTO; every path gets origin, also when it is empty. The first parse error
+// is returned unchanged, and no request.
+base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string>>& paths, std::string_view origin);
+
+// NewSubscribeRequest builds a subscription's first request: a list with the
+// prefix path (present even when Prefix is empty), the list mode and
+// UpdatesOnly, and one subscription per path with the same mode and intervals.
+// Errors, checked in this order: "subscribe mode (%s) invalid",
+// "subscribe stream mode (%s) invalid", then parse errors of the prefix and of
+// each path, unchanged.
+base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subscribeOptions);
+
+}  // namespace gnmi

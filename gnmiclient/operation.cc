@@ -1,0 +1,298 @@
+#include "gnmiclient/operation.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "gnmiclient/jsonText.h"
+#include "gnmiclient/path.h"
+#include "platform/base/base64.h"
+#include "platform/base/rfc3339.h"
+#include "platform/base/slashPath.h"
+
+// Update.value and SubscribeResponse.error are deprecated in the protocol;
+// older targets still send them, so they are read on purpose.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace gnmi {
+
+namespace {
+
+constexpr std::string_view kPollPrompt = "Press ENTER to send a poll request: ";
+
+constexpr uint64_t kPowersOfTen[] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+constexpr uint32_t kMaxPlainPrecision = 18;
+
+// The shortest digits that read back as f, placed by the decimal exponent of
+// the first digit: exponent form outside [-4, 6), plain notation inside.
+std::string strFloat(float f) {
+  if (std::isnan(f)) return "NaN";
+  if (std::isinf(f)) return f > 0 ? "+Inf" : "-Inf";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, f, std::chars_format::scientific);
+  const std::string_view scientific(buffer, static_cast<size_t>(result.ptr - buffer));
+  const size_t e = scientific.find('e');
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), scientific.data() + scientific.size(),
+                  exponent);
+  if (exponent < -4 || exponent >= 6) return std::string(scientific);
+
+  const bool negative = scientific.front() == '-';
+  std::string digits;
+  for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+    if (c != '.') digits.push_back(c);
+  }
+  std::string text = negative ? "-" : "";
+  if (exponent < 0) {
+    text += "0.";
+    text.append(static_cast<size_t>(-exponent - 1), '0');
+    text += digits;
+    return text;
+  }
+  const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= integerDigits) {
+    text += digits;
+    text.append(integerDigits - digits.size(), '0');
+  } else {
+    text.append(digits, 0, integerDigits);
+    text += '.';
+    text.append(digits, integerDigits);
+  }
+  return text;
+}
+
+std::string strAny(const google::protobuf::Any& any) {
+  google::protobuf::TextFormat::Printer printer;
+  printer.SetSingleLineMode(true);
+  printer.SetExpandAny(true);
+  std::string text;
+  printer.PrintToString(any, &text);
+  // Single-line mode ends every field with a blank, the last one included.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Each call is one write(2) unless the kernel takes less, so lines from
+// different threads do not interleave.
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Byte by byte, so nothing after the line is taken from a shared input.
+void readLine(int fd) {
+  char c;
+  for (;;) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') return;
+  }
+}
+
+std::string joinedPath(const std::string& prefix, const Path* path) {
+  std::string joined = prefix;
+  joined.push_back('/');
+  joined += StrPath(path);
+  return base::CleanSlashPath(joined);
+}
+
+// Steps 2 to 7 of a subscription. The stream outlives run() so that the
+// caller closes the queue before cancelling ends the stream.
+class subscription {
+ public:
+  subscription(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
+      : client_(client), options_(options), respChan_(respChan), out_(out), in_(in) {}
+
+  base::Error run(const base::Context& ctx) {
+    base::Result<std::unique_ptr<SubscribeStream>> stream = client_.Subscribe(ctx);
+    if (!stream.ok()) return stream.error();
+    stream_ = std::move(*stream);
+    base::Result<SubscribeRequest> request = NewSubscribeRequest(options_);
+    if (!request.ok()) return request.error();
+    if (base::Error err = stream_->Write(*request); err) return err;
+    const bool poll = options_.Mode == "poll";
+    for (;;) {
+      base::Result<std::shared_ptr<SubscribeResponse>> response = stream_->Read();
+      if (!response.ok()) return response.error();
+      if (*response == nullptr) return {};
+      const bool sync = (*response)->response_case() == SubscribeResponse::kSyncResponse;
+      respChan_.Put(std::move(*response));
+      if (poll && sync) {
+        if (base::Error err = sendPoll(); err) return err;
+      }
+    }
+  }
+
+ private:
+  base::Error sendPoll() {
+    writeAll(out_, kPollPrompt);
+    readLine(in_);
+    SubscribeRequest pollRequest;
+    pollRequest.mutable_poll();
+    return stream_->Write(pollRequest);
+  }
+
+  Client& client_;
+  const SubscribeOptions& options_;
+  ResponseQueue& respChan_;
+  const int out_;
+  const int in_;
+  std::unique_ptr<SubscribeStream> stream_;
+};
+
+}  // namespace
+
+std::string strDecimal64(const Decimal64& d) {
+  const int64_t digits = d.digits();
+  const uint32_t precision = d.precision();
+  if (precision == 0) return std::to_string(digits) + ".0";
+  // Unsigned negation: the smallest int64 has no positive counterpart.
+  const uint64_t magnitude = digits < 0 ? 0 - static_cast<uint64_t>(digits) : static_cast<uint64_t>(digits);
+  std::string text = digits < 0 ? "-" : "";
+  if (precision > kMaxPlainPrecision) {
+    text += std::to_string(magnitude) + "e-" + std::to_string(precision);
+    return text;
+  }
+  const uint64_t scale = kPowersOfTen[precision];
+  text += std::to_string(magnitude / scale);
+  text += '.';
+  const std::string fraction = std::to_string(magnitude % scale);
+  text.append(precision - fraction.size(), '0');
+  text += fraction;
+  return text;
+}
+
+std::string strLeaflist(const ScalarArray& v) {
+  std::string text = "[";
+  for (int i = 0; i < v.element_size(); ++i) {
+    if (i > 0) text += ", ";
+    text += StrVal(v.element(i));
+  }
+  text += ']';
+  return text;
+}
+
+std::string StrVal(const TypedValue& val) {
+  switch (val.value_case()) {
+    case TypedValue::kStringVal:
+      return val.string_val();
+    case TypedValue::kAsciiVal:
+      return val.ascii_val();
+    case TypedValue::kIntVal:
+      return std::to_string(val.int_val());
+    case TypedValue::kUintVal:
+      return std::to_string(val.uint_val());
+    case TypedValue::kBoolVal:
+      return val.bool_val() ? "true" : "false";
+    case TypedValue::kBytesVal:
+      return base::Base64Encode(val.bytes_val());
+    case TypedValue::kProtoBytes:
+      return base::Base64Encode(val.proto_bytes());
+    case TypedValue::kFloatVal:
+      return strFloat(val.float_val());
+    case TypedValue::kDecimalVal:
+      return strDecimal64(val.decimal_val());
+    case TypedValue::kLeaflistVal:
+      return strLeaflist(val.leaflist_val());
+    case TypedValue::kAnyVal:
+      return strAny(val.any_val());
+    case TypedValue::kJsonVal:
+      return strJSON(val.json_val());
+    case TypedValue::kJsonIetfVal:
+      return strJSON(val.json_ietf_val());
+    case TypedValue::VALUE_NOT_SET:
+      break;
+  }
+  return "";
+}
+
+std::string StrUpdateVal(const Update& u) {
+  if (!u.has_value()) return StrVal(u.val());
+  const Value& value = u.value();
+  switch (value.type()) {
+    case JSON:
+    case JSON_IETF:
+      return strJSON(value.value());
+    case BYTES:
+    case PROTO:
+      return base::Base64Encode(value.value());
+    default:
+      return value.value();
+  }
+}
+
+base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
+  switch (response.response_case()) {
+    case SubscribeResponse::kUpdate: {
+      const Notification& n = response.update();
+      const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
+      const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
+      const std::string target = n.prefix().target().empty() ? "" : "(" + n.prefix().target() + ") ";
+      std::string line;
+      for (const Update& u : n.update()) {
+        line = "[" + time + "] " + target;
+        line += joinedPath(prefix, u.has_path() ? &u.path() : nullptr);
+        line += " = ";
+        line += StrUpdateVal(u);
+        line += '\n';
+        writeAll(out, line);
+      }
+      for (const Path& p : n.delete_()) {
+        line = "[" + time + "] " + target + "Deleted ";
+        line += joinedPath(prefix, &p);
+        line += '\n';
+        writeAll(out, line);
+      }
+      return {};
+    }
+    case SubscribeResponse::kSyncResponse:
+      if (!response.sync_response()) return base::Error::New("initial sync failed");
+      return {};
+    case SubscribeResponse::kError:
+      return base::Error::New(response.error().message());
+    case SubscribeResponse::RESPONSE_NOT_SET:
+      break;
+  }
+  return {};
+}
+
+base::Error SubscribeErr(const base::Context& ctx, Client& client, const SubscribeOptions& subscribeOptions,
+                         ResponseQueue& respChan, int out, int in) {
+  auto [subscribeCtx, cancel] = ctx.WithCancel();
+  subscription running(client, subscribeOptions, respChan, out, in);
+  base::Error err = running.run(subscribeCtx);
+  respChan.Close();
+  cancel();
+  return err;
+}
+
+}  // namespace gnmi

@@ -1,0 +1,207 @@
+#include "gnmiclient/path.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/base/quote.h"
+
+// `element` is the older path form, deprecated in the protocol and still
+// written and read on purpose for targets that predate `elem`.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace gnmi {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The length of the valid UTF-8 sequence starting s (lead byte >= 0x80), or 0.
+// The second-byte ranges exclude overlong forms, surrogates and values above
+// U+10FFFF, as a decoder that yields one U+FFFD per bad byte requires.
+size_t utf8SequenceLength(std::string_view s) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t lead = byte(0);
+  size_t length;
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+base::Error keyError(std::string_view what, std::string_view s) {
+  return base::Error::New("failed to find " + std::string(what) + " in " + base::Quote(s));
+}
+
+}  // namespace
+
+size_t nextTokenIndex(std::string_view path) {
+  bool inBrackets = false;
+  bool escape = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    switch (path[i]) {
+      case '[':
+        inBrackets = true;
+        escape = false;
+        break;
+      case ']':
+        if (!escape) inBrackets = false;
+        escape = false;
+        break;
+      case '\\':
+        escape = !escape;
+        break;
+      case '/':
+        if (!inBrackets && !escape) return i;
+        escape = false;
+        break;
+      default:
+        escape = false;
+    }
+  }
+  return path.size();
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> elements;
+  if (path.starts_with('/')) path.remove_prefix(1);
+  while (!path.empty()) {
+    const size_t i = nextTokenIndex(path);
+    elements.emplace_back(path.substr(0, i));
+    path.remove_prefix(i);
+    if (path.starts_with('/')) path.remove_prefix(1);
+  }
+  return elements;
+}
+
+std::vector<std::vector<std::string>> SplitPaths(const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::string>> split;
+  split.reserve(paths.size());
+  for (const std::string& path : paths) split.push_back(SplitPath(path));
+  return split;
+}
+
+unescapedText findUnescaped(std::string_view s, char find) {
+  const char stops[] = {find, '\\'};
+  const size_t first = s.find_first_of(std::string_view(stops, 2));
+  if (first == std::string_view::npos) return {std::string(s), -1};
+  std::string text(s.substr(0, first));
+  for (size_t i = first; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == find) return {std::move(text), static_cast<ptrdiff_t>(i)};
+    if (c == '\\' && i + 1 < s.size()) ++i;
+    text.push_back(s[i]);
+  }
+  return {std::move(text), -1};
+}
+
+base::Result<parsedKey> parseKey(std::string_view s) {
+  if (!s.starts_with('[')) return keyError("opening '['", s);
+  unescapedText key = findUnescaped(s.substr(1), '=');
+  if (key.index == -1) return keyError("'='", s);
+  if (key.text.empty()) return keyError("key name", s);
+  const std::string_view rhs = s.substr(key.index + 2);
+  unescapedText value = findUnescaped(rhs, ']');
+  if (value.index == -1) return keyError("']'", s);
+  if (value.text.empty()) return keyError("key value", s);
+  return parsedKey{std::move(key.text), std::move(value.text), rhs.substr(value.index + 1)};
+}
+
+base::Error parseElement(std::string_view pathElement, PathElem& elem) {
+  unescapedText name = findUnescaped(pathElement, '[');
+  if (name.index != -1 && name.text.empty()) return keyError("element name", pathElement);
+  elem.set_name(std::move(name.text));
+  if (name.index == -1) return {};
+  auto& keys = *elem.mutable_key();
+  std::string_view keyPart = pathElement.substr(name.index);
+  while (!keyPart.empty()) {
+    base::Result<parsedKey> key = parseKey(keyPart);
+    if (!key.ok()) return key.error();
+    keys[std::move(key->key)] = std::move(key->value);
+    keyPart = key->next;
+  }
+  return {};
+}
+
+base::Result<Path> ParseGNMIElements(const std::vector<std::string>& elms) {
+  Path path;
+  path.mutable_elem()->Reserve(static_cast<int>(elms.size()));
+  for (const std::string& element : elms) {
+    if (base::Error err = parseElement(element, *path.add_elem()); err) return err;
+  }
+  path.mutable_element()->Assign(elms.begin(), elms.end());
+  return path;
+}
+
+void writeSafeString(std::string& b, std::string_view s, char esc) {
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (static_cast<uint8_t>(c) < 0x80) {
+      if (c == esc || c == '\\') b.push_back('\\');
+      b.push_back(c);
+      ++i;
+      continue;
+    }
+    if (const size_t length = utf8SequenceLength(s.substr(i)); length != 0) {
+      b.append(s.substr(i, length));
+      i += length;
+    } else {
+      b.append(kReplacementCharacter);
+      ++i;
+    }
+  }
+}
+
+std::string strPathV04(const Path& path) {
+  using KeyEntry = google::protobuf::Map<std::string, std::string>::value_type;
+  std::string b;
+  std::vector<const KeyEntry*> keys;
+  for (const PathElem& elem : path.elem()) {
+    b.push_back('/');
+    writeSafeString(b, elem.name(), '/');
+    // The map's own order is unspecified; the text must not depend on it.
+    keys.clear();
+    for (const KeyEntry& entry : elem.key()) keys.push_back(&entry);
+    std::sort(keys.begin(), keys.end(), [](const KeyEntry* a, const KeyEntry* b) { return a->first < b->first; });
+    for (const KeyEntry* entry : keys) {
+      b.push_back('[');
+      b.append(entry->first);
+      b.push_back('=');
+      writeSafeString(b, entry->second, ']');
+      b.push_back(']');
+    }
+  }
+  return b;
+}
+
+std::string strPathV03(const Path& path) {
+  std::string b;
+  for (const std::string& element : path.element()) {
+    b.push_back('/');
+    b.append(element);
+  }
+  return b;
+}
+
+std::string StrPath(const Path* path) {
+  if (path == nullptr) return "/";
+  if (path->elem_size() > 0) return strPathV04(*path);
+  if (path->element_size() > 0) return strPathV03(*path);
+  return "/";
+}
+
+}  // namespace gnmi

@@ -1,0 +1,190 @@
+#include "gnmiclient/transportCredentials.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "gnmiclient/accessTokenCred.h"
+
+namespace gnmi {
+
+namespace {
+
+struct freeBio {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct freeX509 {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+struct freeKey {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using bioPtr = std::unique_ptr<BIO, freeBio>;
+
+// "open /x: no such file or directory": the operation, the path and the
+// system's reason in lower case, the form people know from other tools.
+base::Error fileError(std::string_view operation, const std::string& path, int error) {
+  std::string reason = std::error_code(error, std::generic_category()).message();
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return base::Error::New(std::string(operation) + " " + path + ": " + reason);
+}
+
+base::Result<std::string> readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fileError("open", path, errno);
+  std::string data;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return fileError("read", path, error);
+    }
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+struct pemBlock {
+  std::string name;
+  bool hasHeaders;
+  std::string der;
+};
+
+// Every PEM block of text, in order. Text that is not PEM is skipped.
+std::vector<pemBlock> decodePEM(std::string_view text) {
+  std::vector<pemBlock> blocks;
+  bioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  for (;;) {
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    if (PEM_read_bio(bio.get(), &name, &header, &data, &length) != 1) break;
+    blocks.push_back({name, header[0] != '\0', std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length))});
+    OPENSSL_free(name);
+    OPENSSL_free(header);
+    OPENSSL_free(data);
+  }
+  // The end of input leaves an error queued; gRPC's TLS code shares this
+  // thread's queue and must not find it there.
+  ERR_clear_error();
+  return blocks;
+}
+
+std::string encodePEM(const pemBlock& block) {
+  bioPtr bio(BIO_new(BIO_s_mem()));
+  PEM_write_bio(bio.get(), block.name.c_str(), "", reinterpret_cast<const unsigned char*>(block.der.data()),
+                static_cast<long>(block.der.size()));
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<size_t>(length));
+}
+
+std::unique_ptr<X509, freeX509> parseCertificate(const std::string& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  return std::unique_ptr<X509, freeX509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+bool isCertificate(const pemBlock& block) { return block.name == "CERTIFICATE" && !block.hasHeaders; }
+
+// The roots of a CA file: every certificate block that parses, re-encoded so
+// gRPC trusts exactly what was counted here.
+base::Result<std::string> certPool(std::string_view pem) {
+  std::string pool;
+  for (const pemBlock& block : decodePEM(pem)) {
+    if (isCertificate(block) && parseCertificate(block.der)) pool += encodePEM(block);
+  }
+  ERR_clear_error();
+  if (pool.empty()) return base::Error::New("credentials: failed to append certificates");
+  return pool;
+}
+
+struct keyPair {
+  std::string certChain;
+  std::string privateKey;
+};
+
+base::Result<keyPair> loadX509KeyPair(const std::string& certFile, const std::string& keyFile) {
+  base::Result<std::string> certText = readFile(certFile);
+  if (!certText.ok()) return certText.error();
+  base::Result<std::string> keyText = readFile(keyFile);
+  if (!keyText.ok()) return keyText.error();
+
+  keyPair pair;
+  std::unique_ptr<X509, freeX509> leaf;
+  for (const pemBlock& block : decodePEM(*certText)) {
+    if (!isCertificate(block)) continue;
+    if (!leaf) {
+      leaf = parseCertificate(block.der);
+      if (!leaf) {
+        ERR_clear_error();
+        return base::Error::New("tls: failed to parse certificate");
+      }
+    }
+    pair.certChain += encodePEM(block);
+  }
+  if (!leaf) return base::Error::New("tls: failed to find \"CERTIFICATE\" PEM block in certificate input");
+
+  std::vector<pemBlock> keyBlocks = decodePEM(*keyText);
+  auto keyBlock = std::find_if(keyBlocks.begin(), keyBlocks.end(), [](const pemBlock& block) {
+    return block.name == "PRIVATE KEY" || std::string_view(block.name).ends_with(" PRIVATE KEY");
+  });
+  if (keyBlock == keyBlocks.end()) return base::Error::New("tls: failed to find \"PRIVATE KEY\" PEM block in key input");
+  const auto* p = reinterpret_cast<const unsigned char*>(keyBlock->der.data());
+  std::unique_ptr<EVP_PKEY, freeKey> key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(keyBlock->der.size())));
+  const bool matches = key && X509_check_private_key(leaf.get(), key.get()) == 1;
+  ERR_clear_error();
+  if (!key) return base::Error::New("tls: failed to parse private key");
+  if (!matches) return base::Error::New("tls: private key does not match public key");
+  pair.privateKey = encodePEM(*keyBlock);
+  return pair;
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<grpc::ChannelCredentials>> transportCredentials(const Config& cfg) {
+  const bool useTLS = cfg.TLS || !cfg.CAFile.empty() || !cfg.CertFile.empty() || !cfg.Token.empty();
+  if (!useTLS) return grpc::InsecureChannelCredentials();
+
+  // Empty roots make gRPC verify against the system's trusted roots. No
+  // server name is set: gRPC checks the host part of the channel's target.
+  grpc::SslCredentialsOptions tlsConfig;
+  if (!cfg.CAFile.empty()) {
+    base::Result<std::string> pem = readFile(cfg.CAFile);
+    if (!pem.ok()) return pem.error();
+    base::Result<std::string> pool = certPool(*pem);
+    if (!pool.ok()) return pool.error();
+    tlsConfig.pem_root_certs = std::move(*pool);
+  }
+  if (!cfg.CertFile.empty()) {
+    if (cfg.KeyFile.empty()) return base::Error::New("please provide both -certfile and -keyfile");
+    base::Result<keyPair> pair = loadX509KeyPair(cfg.CertFile, cfg.KeyFile);
+    if (!pair.ok()) return pair.error();
+    tlsConfig.pem_cert_chain = std::move(pair->certChain);
+    tlsConfig.pem_private_key = std::move(pair->privateKey);
+  }
+  std::shared_ptr<grpc::ChannelCredentials> credentials = grpc::SslCredentials(tlsConfig);
+  if (!cfg.Token.empty()) {
+    credentials = grpc::CompositeChannelCredentials(
+        credentials, grpc::MetadataCredentialsFromPlugin(newAccessTokenCredential(cfg.Token)));
+  }
+  return credentials;
+}
+
+}  // namespace gnmi
