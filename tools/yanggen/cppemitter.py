@@ -1,0 +1,494 @@
+"""Writes a binding's C++ source: yang.h and yang.cc.
+
+The header holds the enumeration types with their free functions, the
+records (when the binding has them) and the package operations; the source
+holds the constant tables that start-up turns into the registries, the
+records' field tables and the package operations' bodies.
+"""
+
+import re
+
+from naming import camel, record_name
+from resolver import DIRECTORY_KEYWORDS, LEAF_KEYWORDS, leafref_target
+from yangtypes import ENUMERATION, IDENTITYREF, LEAFREF, UNION
+
+_SCALAR_TYPES = {
+    "int8": "int8_t", "int16": "int16_t", "int32": "int32_t", "int64": "int64_t",
+    "uint8": "uint8_t", "uint16": "uint16_t", "uint32": "uint32_t", "uint64": "uint64_t",
+    "boolean": "bool", "string": "std::string",
+}
+_KIND_NAMES = {1: "int8", 2: "int16", 3: "int32", 4: "int64", 5: "uint8", 6: "uint16",
+               7: "uint32", 8: "uint64", 11: "boolean", 18: "string"}
+_IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+
+
+class EmitError(Exception):
+    pass
+
+
+def _quote(text):
+    """A C++ string literal of `text`."""
+    out = []
+    for c in text:
+        if c in '"\\':
+            out.append("\\" + c)
+        elif " " <= c <= "~":
+            out.append(c)
+        else:
+            out.extend("\\x%02x" % b for b in c.encode())
+            out.append('""')
+    return '"' + "".join(out) + '"'
+
+
+def constant_name(type_name, value_name):
+    """The C++ constant of one value: the type name without "E_", "_", the value
+    name with hyphens as underscores."""
+    return "%s_%s" % (type_name[len("E_"):], value_name.replace("-", "_"))
+
+
+class _Record:
+    """The C++ shape of one directory node."""
+
+    def __init__(self, node, emitter):
+        self.node = node
+        self.name = record_name(node)
+        self.fields = sorted((_Field(child, emitter) for child in node.children),
+                             key=lambda f: f.name)
+        self.key_field = None
+        if node.keyword == "list":
+            if not node.key or " " in node.key:
+                raise EmitError("%s: records support lists with one key only" % node.data_path())
+            self.key_field = next(f for f in self.fields if f.node.name == node.key)
+
+
+class _Field:
+    def __init__(self, node, emitter):
+        self.node = node
+        self.name = camel(node.name)
+        self.module = node.namespace
+        if node.keyword == "container":
+            self.form = "container"
+            self.cpp = "std::unique_ptr<%s>" % record_name(node)
+        elif node.keyword == "list":
+            key = node.child(node.key) if node.key else None
+            if key is None:
+                raise EmitError("%s: records support keyed lists only" % node.data_path())
+            key_type = emitter.scalar_type(key)
+            compare = ", std::less<>" if key_type == "std::string" else ""
+            self.form = "list"
+            self.key_type = key_type
+            self.key_field_name = camel(key.name)
+            self.cpp = "std::map<%s, std::unique_ptr<%s>%s>" % (key_type, record_name(node), compare)
+        elif node.keyword == "leaf":
+            enum_types = emitter.catalogue.paths.get(node.data_path())
+            if enum_types:
+                if len(enum_types) != 1:
+                    raise EmitError("%s: records support one enumeration type per leaf" % node.data_path())
+                self.form = "enumeration"
+                self.cpp = enum_types[0]
+            else:
+                self.form = "scalar"
+                self.cpp = "std::optional<%s>" % emitter.scalar_type(node)
+        else:
+            raise EmitError("%s: records do not support %s" % (node.data_path(), node.keyword))
+
+
+class Emitter:
+    def __init__(self, namespace, roots, root, catalogue, records):
+        self.namespace = namespace
+        self.roots = roots
+        self.root = root
+        self.catalogue = catalogue
+        self.type_names = sorted(catalogue.types, key=lambda n: n.encode())
+        self.type_index = {name: i for i, name in enumerate(self.type_names)}
+        self.records = self._records() if records else []
+        self._check_identifiers()
+
+    # ---- shapes ---------------------------------------------------------
+
+    def _records(self):
+        # Children before parents, so every member type is complete where used.
+        ordered = []
+
+        def visit(node):
+            for child in sorted(node.children, key=lambda c: camel(c.name)):
+                if child.keyword in DIRECTORY_KEYWORDS:
+                    visit(child)
+            ordered.append(_Record(node, self))
+
+        visit(self.root)
+        return ordered
+
+    def scalar_type(self, leaf):
+        target = leafref_target(leaf) if leaf.type.kind == LEAFREF else leaf
+        if target is None:
+            raise EmitError("%s: leafref target not found" % leaf.data_path())
+        kind = target.type.kind
+        if kind in (ENUMERATION, IDENTITYREF, UNION) or kind not in _KIND_NAMES:
+            raise EmitError("%s: records do not support type %s" % (leaf.data_path(), target.type.name))
+        return _SCALAR_TYPES[_KIND_NAMES[kind]]
+
+    def _check_identifiers(self):
+        seen = set()
+        names = list(self.type_names) + [r.name for r in self.records]
+        for name in self.type_names:
+            names.append(constant_name(name, "UNSET"))
+            names.extend(constant_name(name, row[1]) for row in self.catalogue.types[name].rows)
+        for name in names:
+            if not _IDENTIFIER.match(name):
+                raise EmitError("%s is not a C++ identifier" % name)
+            if name in seen:
+                raise EmitError("%s is defined twice" % name)
+            seen.add(name)
+
+    # ---- yang.h ---------------------------------------------------------
+
+    def header(self):
+        out = [
+            "// Generated by tools/yanggen from %s and what %s; do not edit."
+            % (", ".join(self.roots), "they import" if len(self.roots) > 1 else "it imports"),
+            "#pragma once",
+            "",
+        ]
+        system = ["cstdint", "memory", "span", "string", "string_view"]
+        if self.records:
+            system += ["any", "functional", "map", "optional"]
+        out += ["#include <%s>" % h for h in sorted(system)]
+        out += [
+            "",
+            '#include "platform/base/error.h"',
+            '#include "platform/base/result.h"',
+            '#include "platform/yang/enumeration.h"',
+        ]
+        if self.records:
+            out += ['#include "platform/yang/modelSchema.h"', '#include "platform/yang/options.h"',
+                    '#include "platform/yang/record.h"']
+        out += ['#include "platform/yang/schemaTree.h"', "", "namespace %s {" % self.namespace, ""]
+        out += self._package_declarations()
+        out += self._enum_declarations()
+        if self.records:
+            out += self._record_declarations()
+        out += ["}  // namespace %s" % self.namespace, ""]
+        return "\n".join(out)
+
+    def _package_declarations(self):
+        out = [
+            "// The package data, built by Init() and never changed afterwards.",
+            "// Enumeration type name -> value -> row, for every enumeration type below.",
+            "const yang::EnumRegistry& EnumRegistry();",
+            "// Leaf data path -> the enumeration types its value may take.",
+            "const yang::EnumTypes& EnumTypes();",
+            "// The schema tree loaded by Init(); null before, or when loading failed.",
+            "const yang::SchemaTree* SchemaTree();",
+            "// The gzip schema document built into the binary.",
+            "std::string_view ySchema();",
+            "",
+            "// A new schema tree loaded from ySchema() at every call, or \"could not unzip",
+            "// the schema; <cause>\".",
+            "base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema();",
+        ]
+        if self.records:
+            out += [
+                "// A new ModelSchema at every call: a new empty Device, a new tree and",
+                "// Unmarshal; or \"cannot unzip schema, <UnzipSchema's error>\".",
+                "base::Result<std::shared_ptr<yang::ModelSchema>> Schema();",
+                "// Fills destStruct from RFC 7951 JSON text. Fails with \"could not find schema",
+                "// for type <name>\" before reading data when the record's type has no node,",
+                "// with the JSON parser's error (destStruct untouched), or with the decoder's.",
+                "base::Error Unmarshal(std::string_view data, yang::GeneratedRecord& destStruct,",
+                "                      std::span<const yang::DecodeOption> opts);",
+            ]
+        out += [
+            "",
+            "// Start-up, once, before the command runs: builds the registries, then loads",
+            "// SchemaTree() from ySchema(). When the document does not load, writes",
+            "// \"schema error: \", the error and a call trace to standard error and ends the",
+            "// process with status 2.",
+            "void Init();",
+            "// Init() with another document in place of ySchema(); for tests.",
+            "void initFrom(std::string_view gzipDocument);",
+            "",
+        ]
+        return out
+
+    def _enum_declarations(self):
+        out = ["// Enumeration types: 0 is unset and has no registry row."]
+        for name in self.type_names:
+            out.append("enum %s : int64_t {" % name)
+            out.append("  %s = 0," % constant_name(name, "UNSET"))
+            for value, value_name, _ in self.catalogue.types[name].rows:
+                out.append("  %s = %d," % (constant_name(name, value_name), value))
+            out.append("};")
+        out += ["", "// The operations of every enumeration type, found by argument-dependent lookup."]
+        for name in self.type_names:
+            out += [
+                "inline void IsYangEnum(%s) {}" % name,
+                "inline std::string String(%s value) { return yang::EnumText(value, %s, EnumRegistry()); }"
+                % (name, _quote(name)),
+                "inline const yang::EnumRegistry& EnumMap(%s) { return EnumRegistry(); }" % name,
+            ]
+        out.append("")
+        return out
+
+    def _record_declarations(self):
+        out = ["// Records: one per container and list, Device for the root."]
+        out += ["struct %s;" % r.name for r in self.records]
+        out.append("")
+        for r in self.records:
+            bases = "yang::ValidatedRecord" + (", yang::KeyedListMember" if r.key_field else "")
+            out.append("// %s" % (r.node.data_path() if r.node.parent else "The root."))
+            out.append("struct %s final : %s {" % (r.name, bases))
+            for f in r.fields:
+                out.append("  %s %s%s;" % (f.cpp, f.name, "{}" if f.form == "enumeration" else ""))
+            out.append("")
+            for f in r.fields:
+                if f.form == "list":
+                    out.append("  base::Result<%s*> New%s(%s %s);" % (
+                        record_name(f.node), f.name, f.key_type, f.key_field_name))
+            out += [
+                "  const yang::RecordType& recordType() const override;",
+                "  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;",
+                "  const yang::EnumTypes& EnumTypeMap() const override;",
+            ]
+            if r.key_field:
+                out.append("  base::Result<std::map<std::string, std::any>> ListKeyMap() const override;")
+            out += ["};", ""]
+        return out
+
+    # ---- yang.cc --------------------------------------------------------
+
+    def source(self):
+        out = [
+            "// Generated by tools/yanggen; do not edit.",
+            '#include "generated/%s/yang.h"' % self.namespace,
+            "",
+            "#include <execinfo.h>",
+            "#include <unistd.h>",
+            "",
+            "#include <array>",
+            "#include <cstdio>",
+            "#include <cstdlib>",
+            "#include <string>",
+            "#include <vector>",
+            "",
+        ]
+        if self.records:
+            out += ['#include "platform/yang/decode.h"', '#include "platform/yang/field.h"',
+                    '#include "platform/yang/listMember.h"', '#include "platform/yang/validate.h"']
+        out += ["", "namespace %s {" % self.namespace, ""]
+        out += [
+            "// The schema document's bytes, embedded at build time from schema.json.gz.",
+            "extern const unsigned char kSchemaBytes[];",
+            "extern const std::size_t kSchemaSize;",
+            "",
+            "namespace {",
+            "",
+        ]
+        out += self._tables()
+        out += self._startup_code()
+        out += ["}  // namespace", ""]
+        out += self._package_code()
+        if self.records:
+            out += self._record_code()
+        out += ["}  // namespace %s" % self.namespace, ""]
+        return "\n".join(out)
+
+    def _tables(self):
+        out = [
+            "struct TypeInfo {",
+            "  std::string_view name;",
+            "  std::string (*render)(int64_t value);",
+            "};",
+            "",
+            "constexpr TypeInfo kTypes[] = {",
+        ]
+        for name in self.type_names:
+            out.append("    {%s, [](int64_t v) { return String(static_cast<%s>(v)); }}," % (_quote(name), name))
+        out += ["};", ""]
+        rows = [(self.type_index[name], row) for name in self.type_names
+                for row in self.catalogue.types[name].rows]
+        out += [
+            "struct EnumRow {",
+            "  uint16_t type;  // index into kTypes",
+            "  int64_t value;",
+            "  std::string_view name;",
+            "  std::string_view module;",
+            "};",
+            "",
+        ]
+        if rows:
+            out.append("constexpr EnumRow kEnumRows[] = {")
+            for index, (value, name, module) in rows:
+                out.append("    {%d, %d, %s, %s}," % (index, value, _quote(name), _quote(module)))
+            out += ["};"]
+        else:
+            out.append("constexpr std::array<EnumRow, 0> kEnumRows{};")
+        width = max(len(types) for types in self.catalogue.paths.values())
+        out += [
+            "",
+            "struct PathRow {",
+            "  std::string_view path;",
+            "  std::array<int16_t, %d> types;  // indexes into kTypes; -1 ends the list" % width,
+            "};",
+            "",
+            "constexpr PathRow kPaths[] = {",
+        ]
+        for path in sorted(self.catalogue.paths, key=lambda p: p.encode()):
+            indexes = [self.type_index[t] for t in self.catalogue.paths[path]]
+            indexes += [-1] * (width - len(indexes))
+            out.append("    {%s, {%s}}," % (_quote(path), ", ".join(str(i) for i in indexes)))
+        out += ["};", ""]
+        return out
+
+    def _startup_code(self):
+        return [
+            "yang::EnumRegistry buildRegistry() {",
+            "  yang::EnumRegistry registry;",
+            "  for (const TypeInfo& type : kTypes) registry.try_emplace(std::string(type.name));",
+            "  for (const EnumRow& row : kEnumRows) {",
+            "    registry.find(kTypes[row.type].name)->second.emplace(",
+            "        row.value, yang::EnumValueInfo{std::string(row.name), std::string(row.module)});",
+            "  }",
+            "  return registry;",
+            "}",
+            "",
+            "yang::EnumTypes buildEnumTypes() {",
+            "  yang::EnumTypes types;",
+            "  for (const PathRow& row : kPaths) {",
+            "    std::vector<yang::EnumType>& list = types[std::string(row.path)];",
+            "    for (int16_t index : row.types) {",
+            "      if (index < 0) break;",
+            "      list.push_back({kTypes[index].name, &EnumRegistry(), kTypes[index].render});",
+            "    }",
+            "  }",
+            "  return types;",
+            "}",
+            "",
+            "// Written once by Init(), read freely afterwards.",
+            "std::shared_ptr<yang::SchemaTree> startupTree;",
+            "",
+            "base::Result<std::shared_ptr<yang::SchemaTree>> unzipSchema(std::string_view document) {",
+            "  base::Result<std::shared_ptr<yang::SchemaTree>> tree = yang::LoadSchema(document);",
+            "  if (!tree.ok()) {",
+            "    return base::Error::New(\"could not unzip the schema; \" + tree.error().message(),",
+            "                            tree.error().code());",
+            "  }",
+            "  return tree;",
+            "}",
+            "",
+            "[[noreturn]] void abortStartUp(const base::Error& error) {",
+            "  const std::string message = \"schema error: \" + error.message() + \"\\n\";",
+            "  std::fwrite(message.data(), 1, message.size(), stderr);",
+            "  std::fflush(stderr);",
+            "  void* frames[64];",
+            "  ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);",
+            "  std::_Exit(2);",
+            "}",
+            "",
+        ]
+
+    def _package_code(self):
+        out = [
+            "const yang::EnumRegistry& EnumRegistry() {",
+            "  static const yang::EnumRegistry registry = buildRegistry();",
+            "  return registry;",
+            "}",
+            "",
+            "const yang::EnumTypes& EnumTypes() {",
+            "  static const yang::EnumTypes types = buildEnumTypes();",
+            "  return types;",
+            "}",
+            "",
+            "const yang::SchemaTree* SchemaTree() { return startupTree.get(); }",
+            "",
+            "std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }",
+            "",
+            "base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return unzipSchema(ySchema()); }",
+            "",
+            "void initFrom(std::string_view gzipDocument) {",
+            "  EnumRegistry();",
+            "  EnumTypes();",
+            "  base::Result<std::shared_ptr<yang::SchemaTree>> tree = unzipSchema(gzipDocument);",
+            "  if (!tree.ok()) {",
+            "    startupTree.reset();",
+            "    abortStartUp(tree.error());",
+            "  }",
+            "  startupTree = std::move(tree).value();",
+            "}",
+            "",
+            "void Init() { initFrom(ySchema()); }",
+            "",
+        ]
+        if self.records:
+            out += [
+                "base::Result<std::shared_ptr<yang::ModelSchema>> Schema() {",
+                "  base::Result<std::shared_ptr<yang::SchemaTree>> tree = UnzipSchema();",
+                "  if (!tree.ok()) {",
+                "    return base::Error::New(\"cannot unzip schema, \" + tree.error().message(), tree.error().code());",
+                "  }",
+                "  auto schema = std::make_shared<yang::ModelSchema>();",
+                "  schema->Root = std::make_shared<Device>();",
+                "  schema->SchemaTree = std::move(tree).value();",
+                "  schema->Unmarshal = &Unmarshal;",
+                "  return schema;",
+                "}",
+                "",
+                "namespace {",
+                "",
+                "base::Error noSchemaFor(const yang::GeneratedRecord& record) {",
+                "  return base::Error::New(\"could not find schema for type \" + std::string(record.recordType().name()));",
+                "}",
+                "",
+                "base::Error validate(const yang::GeneratedRecord& record, std::span<const yang::ValidateOption> opts) {",
+                "  if (!startupTree) return noSchemaFor(record);",
+                "  return yang::ValidateRecord(*startupTree, record, opts);",
+                "}",
+                "",
+                "}  // namespace",
+                "",
+                "base::Error Unmarshal(std::string_view data, yang::GeneratedRecord& destStruct,",
+                "                      std::span<const yang::DecodeOption> opts) {",
+                "  if (!startupTree) return noSchemaFor(destStruct);",
+                "  return yang::Unmarshal(*startupTree, data, destStruct, opts);",
+                "}",
+                "",
+            ]
+        return out
+
+    def _record_code(self):
+        out = []
+        for r in self.records:
+            out.append("const yang::RecordType& %s::recordType() const {" % r.name)
+            out.append("  using Self = %s;" % r.name)
+            rows = ["yang::Field(%s, %s, %s, &Self::%s)" % (
+                _quote(f.name), _quote(f.node.name), _quote(f.module), f.name) for f in r.fields]
+            out.append("  static const yang::RecordType kType = yang::MakeRecordType<Self>(%s, {" % _quote(r.name))
+            out += ["      %s," % row for row in rows]
+            out += ["  });", "  return kType;", "}", ""]
+            out += [
+                "base::Error %s::Validate(std::span<const yang::ValidateOption> opts) const {" % r.name,
+                "  return validate(*this, opts);",
+                "}",
+                "",
+                "const yang::EnumTypes& %s::EnumTypeMap() const { return EnumTypes(); }" % r.name,
+                "",
+            ]
+            if r.key_field:
+                out += [
+                    "base::Result<std::map<std::string, std::any>> %s::ListKeyMap() const {" % r.name,
+                    "  return yang::ListKeyMapOf(%s, %s, %s);" % (
+                        r.key_field.name, _quote(r.key_field.node.name), _quote(r.key_field.name)),
+                    "}",
+                    "",
+                ]
+            for f in r.fields:
+                if f.form == "list":
+                    member = record_name(f.node)
+                    out += [
+                        "base::Result<%s*> %s::New%s(%s %s) {" % (member, r.name, f.name, f.key_type, f.key_field_name),
+                        "  return yang::NewListMember(%s, %s, &%s::%s, %s);" % (
+                            f.name, f.key_field_name, member, f.key_field_name, _quote(f.name)),
+                        "}",
+                        "",
+                    ]
+        return out

@@ -1,0 +1,19 @@
+# Turns a binary file into a C++ byte array, so a binding carries its schema
+# document inside the binary while the repository keeps the document itself.
+#   cmake -DINPUT=file -DOUTPUT=file.cc -DNAMESPACE=ns -P embed.cmake
+# defines ns::kSchemaBytes and ns::kSchemaSize.
+file(READ "${INPUT}" hex HEX)
+string(LENGTH "${hex}" digits)
+math(EXPR size "${digits} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+file(WRITE "${OUTPUT}.tmp"
+  "// Generated from ${INPUT} at build time.\n"
+  "#include <cstddef>\n\n"
+  "namespace ${NAMESPACE} {\n"
+  "extern const unsigned char kSchemaBytes[];\n"
+  "extern const std::size_t kSchemaSize;\n"
+  "alignas(64) const unsigned char kSchemaBytes[] = {\n${bytes}\n};\n"
+  "const std::size_t kSchemaSize = ${size};\n"
+  "}  // namespace ${NAMESPACE}\n")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
