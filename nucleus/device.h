@@ -10,7 +10,7 @@
 #include "platform/base/uuid.h"
 #include "platform/gnmi/gnmi.pb.h"
 #include "platform/yang/record.h"
-#include "platform/yang/schema.h"
+#include "platform/yang/schemaNode.h"
 #include "platform/yang/setNode.h"
 
 namespace nucleus {

@@ -1,0 +1,140 @@
+#include "nucleus/gnmi_transport.h"
+
+#include <thread>
+
+#include "gnmiclient/client.h"
+#include "platform/log/console.h"
+
+namespace nucleus {
+
+namespace {
+
+constexpr yang::SetNodeOption kSetNodeOptions[] = {yang::SetNodeOption::CreateMissingNodes,
+                                                   yang::SetNodeOption::TolerateJsonDeviations};
+
+// The context entry under key as a std::shared_ptr<T>, or a clear error.
+template <typename T>
+base::Result<std::shared_ptr<T>> contextEntry(const base::Context& ctx, const char* key, const char* typeName) {
+  if (ctx.Value(key) == nullptr) {
+    return base::Error::New(std::string("call context has no \"") + key + "\" entry",
+                            base::Code::kInvalidArgument);
+  }
+  std::shared_ptr<T> value = ctx.ValueAs<T>(key);
+  if (value == nullptr) {
+    return base::Error::New(std::string("call context entry \"") + key + "\" is not a " + typeName,
+                            base::Code::kInvalidArgument);
+  }
+  return value;
+}
+
+base::Result<std::unique_ptr<gnmi::Client>> dial(const base::Context& ctx) {
+  auto config = contextEntry<gnmi::Config>(ctx, "config", "gnmi::Config");
+  if (!config.ok()) return config.error();
+  return gnmi::Dial(**config);
+}
+
+// The full path of an update: the prefix's elements, then the update's own.
+// The prefix's origin and target name no node, so they play no part.
+const gnmi::Path& fullPath(const gnmi::Notification& notification, const gnmi::Update& update,
+                           gnmi::Path& scratch) {
+  if (!notification.has_prefix() || notification.prefix().elem_size() == 0) return update.path();
+  scratch.Clear();
+  scratch.mutable_elem()->Reserve(notification.prefix().elem_size() + update.path().elem_size());
+  for (const auto& elem : notification.prefix().elem()) *scratch.add_elem() = elem;
+  for (const auto& elem : update.path().elem()) *scratch.add_elem() = elem;
+  return scratch;
+}
+
+// Takes responses until the queue is closed and prints each; an error
+// response ends the process.
+void printResponses(gnmi::ResponseQueue& queue) {
+  while (std::optional<std::shared_ptr<gnmi::SubscribeResponse>> response = queue.Take()) {
+    if (*response == nullptr) continue;
+    if (base::Error err = gnmi::LogSubscribeResponse(**response); err) logging::Console().Fatal(err.message());
+  }
+}
+
+}  // namespace
+
+base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req) {
+  if (req == nullptr) return base::Error::New("get: no request", base::Code::kInvalidArgument);
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  auto response = (*client)->Get(ctx, *req);
+  if (!response.ok()) return response.error();
+  return std::any(std::make_shared<gnmi::GetResponse>(std::move(*response)));
+}
+
+base::Result<std::any> Gnmi::Capabilities(const base::Context& ctx) {
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  auto response = (*client)->Capabilities(ctx, gnmi::CapabilityRequest());
+  if (!response.ok()) return response.error();
+  return std::any(std::make_shared<gnmi::CapabilityResponse>(std::move(*response)));
+}
+
+base::Error Gnmi::Close() { return {}; }
+
+base::Result<std::any> Gnmi::Get(const base::Context&, const std::vector<std::string>&) { return std::any(); }
+
+std::any Gnmi::GetConfig() { return {}; }
+
+base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root,
+                                  const std::shared_ptr<yang::ModelSchema>& schema) {
+  const auto* getResponse = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(&response);
+  if (getResponse == nullptr || *getResponse == nullptr) {
+    return base::Error::New("process response: the response is not a gNMI GetResponse",
+                            base::Code::kInvalidArgument);
+  }
+  if (schema == nullptr || schema->SchemaTree == nullptr) {
+    return base::Error::New("process response: no schema tree", base::Code::kInvalidArgument);
+  }
+  const yang::SchemaNode* rootNode = nullptr;
+  gnmi::Path scratch;
+  for (const gnmi::Notification& notification : (*getResponse)->notification()) {
+    for (const gnmi::Update& update : notification.update()) {
+      if (rootNode == nullptr) {
+        rootNode = schema->SchemaTree->Find("Device");
+        if (rootNode == nullptr) {
+          return base::Error::New("process response: the schema tree has no \"Device\" node",
+                                  base::Code::kInvalidArgument);
+        }
+      }
+      const gnmi::TypedValue* value = update.has_val() ? &update.val() : nullptr;
+      base::Error err = SetNode(*rootNode, root, fullPath(notification, update, scratch), std::any(value),
+                                kSetNodeOptions);
+      if (err) return err;
+    }
+  }
+  return {};
+}
+
+base::Result<std::any> Gnmi::Set(const base::Context&, const std::vector<std::string>&) { return std::any(); }
+
+base::Error Gnmi::SetConfig(const std::any&) { return {}; }
+
+base::Error Gnmi::Subscribe(const base::Context& ctx, const std::vector<std::string>&) { return subscribe(ctx); }
+
+std::string Gnmi::Type() const { return "gnmi"; }
+
+base::Error Gnmi::subscribe(const base::Context& ctx) {
+  if (RespChan == nullptr) {
+    return base::Error::New("subscribe: the transport has no response queue", base::Code::kFailedPrecondition);
+  }
+  if (RespChan->Closed()) {
+    return base::Error::New("subscribe: the response queue was closed by an earlier subscription",
+                            base::Code::kFailedPrecondition);
+  }
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  auto options = contextEntry<gnmi::SubscribeOptions>(ctx, "opts", "gnmi::SubscribeOptions");
+  if (!options.ok()) return options.error();
+
+  std::thread printer(printResponses, std::ref(*RespChan));
+  base::Error err = gnmi::SubscribeErr(ctx, **client, **options, *RespChan);
+  // SubscribeErr closed the queue, so the printer drains it and ends.
+  printer.join();
+  return err;
+}
+
+}  // namespace nucleus
