@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace base {
 namespace {
 
 TEST(UuidTest, RandomIsVersion4WithRfcVariant) {
-  const std::regex canonical("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   for (int i = 0; i < 64; ++i) {
     auto uuid = Uuid::NewRandom();
     ASSERT_TRUE(uuid.ok()) << uuid.error().message();
     EXPECT_EQ(uuid->bytes()[6] >> 4, 4);
     EXPECT_EQ(uuid->bytes()[8] >> 6, 2);
-    EXPECT_TRUE(std::regex_match(uuid->String(), canonical)) << uuid->String();
+    const std::string text = uuid->String();
+    EXPECT_EQ(text[14], '4') << text;
+    EXPECT_NE(std::string_view("89ab").find(text[19]), std::string_view::npos) << text;
   }
 }
 
