@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace base {
@@ -10,54 +9,51 @@ namespace {
 
 // Exponent notation is used outside [kMinPlainExponent, kMaxPlainExponent).
 constexpr int kMinPlainExponent = -4;
-constexpr int kMaxPlainExponent = 21;
+constexpr int kMaxPlainExponent = 6;
 
-}  // namespace
-
-std::string FormatDouble(double v) {
+template <typename Float>
+std::string shortestText(Float v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
 
-  // The shortest round-trip digits come from to_chars in scientific form,
-  // "d.ddde±xx"; the layout is then chosen from the exponent.
+  // to_chars gives the shortest round-trip digits as "d.ddde±xx", already the
+  // exponent form; plain notation is rebuilt from its digits and exponent.
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
-  const std::string_view text(buffer, result.ptr - buffer);
-  const size_t ePos = text.find('e');
-  const bool negative = text.front() == '-';
+  const std::string_view scientific(buffer, static_cast<size_t>(result.ptr - buffer));
+  const size_t e = scientific.find('e');
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
+                  scientific.data() + scientific.size(), exponent);
+  if (exponent < kMinPlainExponent || exponent >= kMaxPlainExponent) return std::string(scientific);
+
+  const bool negative = scientific.front() == '-';
   std::string digits;
-  for (char c : text.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0))) {
+  for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
     if (c != '.') digits += c;
   }
-  int exponent = 0;
-  const std::string_view exponentText = text.substr(ePos + 1);
-  std::from_chars(exponentText.data() + (exponentText.front() == '+'), exponentText.data() + exponentText.size(),
-                  exponent);
-
-  std::string out = negative ? "-" : "";
-  if (exponent < kMinPlainExponent || exponent >= kMaxPlainExponent) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += '.';
-      out.append(digits, 1);
-    }
-    out += exponent < 0 ? "e-" : "e+";
-    const int magnitude = std::abs(exponent);
-    if (magnitude < 10) out += '0';
-    out += std::to_string(magnitude);
-  } else if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out += digits;
-  } else if (static_cast<size_t>(exponent) + 1 >= digits.size()) {
-    out += digits;
-    out.append(exponent + 1 - digits.size(), '0');
-  } else {
-    out.append(digits, 0, exponent + 1);
-    out += '.';
-    out.append(digits, exponent + 1);
+  std::string text = negative ? "-" : "";
+  if (exponent < 0) {
+    text += "0.";
+    text.append(static_cast<size_t>(-exponent - 1), '0');
+    text += digits;
+    return text;
   }
-  return out;
+  const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= integerDigits) {
+    text += digits;
+    text.append(integerDigits - digits.size(), '0');
+  } else {
+    text.append(digits, 0, integerDigits);
+    text += '.';
+    text.append(digits, integerDigits);
+  }
+  return text;
 }
+
+}  // namespace
+
+std::string FormatDouble(double v) { return shortestText(v); }
+std::string FormatFloat(float v) { return shortestText(v); }
 
 }  // namespace base

@@ -19,8 +19,10 @@ TEST(FormatDoubleTest, ShortestTextInPlainOrExponentForm) {
       {0.1, "0.1"},
       {-2.5, "-2.5"},
       {1.0 / 3, "0.3333333333333333"},
-      {123456789, "123456789"},
-      {1e20, "100000000000000000000"},
+      {123456, "123456"},
+      {999999.5, "999999.5"},
+      {1e6, "1e+06"},
+      {123456789, "1.23456789e+08"},
       {1e21, "1e+21"},
       {1.5e300, "1.5e+300"},
       {0.0001, "0.0001"},
@@ -35,6 +37,22 @@ TEST(FormatDoubleTest, ShortestTextInPlainOrExponentForm) {
       {-std::numeric_limits<double>::infinity(), "-Inf"},
   };
   for (const auto& c : kCases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.text;
+}
+
+TEST(FormatFloatTest, ShortestDigitsOfTheFloatItself) {
+  const struct {
+    float value;
+    const char* text;
+  } kCases[] = {
+      {0.1f, "0.1"},  // not the double nearest to 0.1f
+      {16777216.0f, "1.6777216e+07"},
+      {2.5f, "2.5"},
+      {-0.0f, "-0"},
+      {1.5e-7f, "1.5e-07"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {-std::numeric_limits<float>::infinity(), "-Inf"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FormatFloat(c.value), c.text) << c.text;
 }
 
 TEST(FormatDoubleTest, ReadsBackToTheSameValue) {
