@@ -31,6 +31,7 @@ bool isBareChar(char c) {
          c == '.' || c == '_' || c == '/' || c == '@' || c == '^' || c == '+';
 }
 
+// An empty value is quoted too, so that "key=" never ends a record ambiguously.
 void appendValue(std::string& out, std::string_view value) {
   bool bare = !value.empty();
   for (char c : value) bare = bare && isBareChar(c);
