@@ -40,15 +40,15 @@ base::Context NewContext(const base::Context& ctx, const Config& cfg);
 // The settings of one subscription; the caller fills it, the toolkit reads it.
 struct SubscribeOptions {
   bool UpdatesOnly = false;
-  std::string Prefix;      // path text common to all paths; may be empty
-  std::string Mode;        // "" or "stream", "once", "poll"
-  std::string StreamMode;  // "" or "target_defined", "on_change", "sample"
-  uint64_t SampleInterval = 0;     // nanoseconds
+  std::string Prefix{};             // path text common to all paths; may be empty
+  std::string Mode{};               // "" or "stream", "once", "poll"
+  std::string StreamMode{};         // "" or "target_defined", "on_change", "sample"
+  uint64_t SampleInterval = 0;      // nanoseconds
   bool SuppressRedundant = false;
-  uint64_t HeartbeatInterval = 0;  // nanoseconds
-  std::vector<std::vector<std::string>> Paths;  // split path texts
-  std::string Origin;      // origin of every subscribed path
-  std::string Target;      // target of the prefix path; empty: none
+  uint64_t HeartbeatInterval = 0;   // nanoseconds
+  std::vector<std::vector<std::string>> Paths{};  // split path texts
+  std::string Origin{};             // origin of every subscribed path
+  std::string Target{};             // target of the prefix path; empty: none
 };
 
 // NewGetRequest asks for paths (each split, see SplitPath) with encoding

@@ -1,5 +1,7 @@
 #include "gnmiclient/operation.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 
 #include <cerrno>
@@ -86,10 +88,24 @@ std::string strFloat(float f) {
   return text;
 }
 
+// The packed message under its type URL when this binary knows the type and
+// the bytes parse, else the Any's own fields. Checked here first, since the
+// printer logs a warning for every Any it cannot expand.
+bool canExpand(const google::protobuf::Any& any) {
+  const std::string_view url = any.type_url();
+  const google::protobuf::Descriptor* type =
+      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+          std::string(url.substr(url.rfind('/') + 1)));  // no slash: npos + 1 is 0
+  if (type == nullptr) return false;
+  std::unique_ptr<google::protobuf::Message> value(
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+  return value->ParseFromString(any.value());
+}
+
 std::string strAny(const google::protobuf::Any& any) {
   google::protobuf::TextFormat::Printer printer;
   printer.SetSingleLineMode(true);
-  printer.SetExpandAny(true);
+  printer.SetExpandAny(canExpand(any));
   std::string text;
   printer.PrintToString(any, &text);
   // Single-line mode ends every field with a blank, the last one included.
