@@ -25,6 +25,10 @@ namespace yang {
 // given. On failure dest may be partly filled.
 base::Error Decode(const SchemaNode& node, simdjson::dom::element json, GeneratedRecord& dest,
                    std::span<const DecodeOption> opts);
+// The same, with the enumeration types of enumSource (the root of a tree that
+// holds dest) instead of dest's own.
+base::Error Decode(const SchemaNode& node, simdjson::dom::element json, GeneratedRecord& dest,
+                   const GeneratedRecord& enumSource, std::span<const DecodeOption> opts);
 
 // Unmarshal is a binding's Unmarshal: finds the node of dest's record type in
 // tree ("could not find schema for type <name>", before json is looked at),

@@ -123,8 +123,9 @@ struct YangType {
   std::span<const YangType* const> Type;  // union members
   std::string_view Default;
 
-  // One slot per POSIXPattern entry, filled by validation on first use (the
-  // compiled expressions belong to the tree). Not part of the document.
+  // One slot per entry of the pattern list that validation uses (POSIXPattern,
+  // or Pattern when that is empty), filled by validation on first use; the
+  // compiled expressions belong to the tree. Not part of the document.
   std::atomic<const re2::RE2*>* compiledPatterns = nullptr;
 };
 

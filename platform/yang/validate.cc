@@ -1,0 +1,266 @@
+#include "platform/yang/validate.h"
+
+#include <re2/re2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/quote.h"
+#include "platform/yang/dataPath.h"
+#include "platform/yang/recordType.h"
+#include "platform/yang/scalar.h"
+
+namespace yang {
+
+base::Error ErrorList::AsError() const {
+  if (errors_.empty()) return {};
+  if (errors_.size() == 1) return errors_.front();
+  std::string message;
+  for (const base::Error& error : errors_) message.append(message.empty() ? "" : ", ").append(error.message());
+  return base::Error::New(std::move(message), base::Code::kInvalidArgument);
+}
+
+namespace {
+
+using Wide = __int128;
+// Leafrefs may point at leafrefs; a cycle in a broken document must not hang us.
+constexpr int kMaxLeafrefChain = 32;
+
+base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
+
+std::string valueText(const ScalarValue& value) {
+  if (auto* text = std::get_if<std::string_view>(&value)) return base::Quote(*text);
+  if (auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+  if (auto* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
+  return std::to_string(std::get<uint64_t>(value));
+}
+
+Wide pow10(uint8_t digits) {
+  Wide result = 1;
+  for (uint8_t i = 0; i < digits; ++i) result *= 10;
+  return result;
+}
+
+bool atLeast(Wide value, const Number& bound) {
+  if (bound.Kind == NumberKind::kMin) return true;
+  if (bound.Kind == NumberKind::kMax) return false;
+  const Wide magnitude = bound.Value;
+  return value * pow10(bound.FractionDigits) >= (bound.Kind == NumberKind::kNegative ? -magnitude : magnitude);
+}
+
+bool atMost(Wide value, const Number& bound) {
+  if (bound.Kind == NumberKind::kMax) return true;
+  if (bound.Kind == NumberKind::kMin) return false;
+  const Wide magnitude = bound.Value;
+  return value * pow10(bound.FractionDigits) <= (bound.Kind == NumberKind::kNegative ? -magnitude : magnitude);
+}
+
+bool inIntervals(Wide value, std::span<const Interval> intervals) {
+  if (intervals.empty()) return true;
+  for (const Interval& interval : intervals) {
+    if (atLeast(value, interval.Min) && atMost(value, interval.Max)) return true;
+  }
+  return false;
+}
+
+struct Bounds {
+  Wide min, max;
+};
+// The built-in bounds of the integer type kinds, indexed from kInt8.
+constexpr Bounds kIntegerBounds[] = {
+    {INT8_MIN, INT8_MAX}, {INT16_MIN, INT16_MAX}, {INT32_MIN, INT32_MAX}, {INT64_MIN, INT64_MAX},
+    {0, UINT8_MAX},       {0, UINT16_MAX},        {0, UINT32_MAX},        {0, UINT64_MAX},
+};
+
+bool isIntegerKind(TypeKind kind) { return kind >= TypeKind::kInt8 && kind <= TypeKind::kUint64; }
+
+size_t characters(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
+const re2::RE2& compiled(std::atomic<const re2::RE2*>& slot, std::string_view pattern) {
+  if (const re2::RE2* ready = slot.load(std::memory_order_acquire)) return *ready;
+  auto fresh = std::make_unique<re2::RE2>(pattern, re2::RE2::Quiet);
+  const re2::RE2* expected = nullptr;
+  // Another thread may have compiled it first; then its copy wins and ours goes.
+  if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+  return *expected;
+}
+
+// The node a leafref's path names, relative to leaf or from the root.
+const SchemaNode* leafrefTarget(const SchemaNode& leaf, std::string_view path) {
+  const SchemaNode* at = &leaf;
+  if (path.starts_with('/')) {
+    while (at->Parent != nullptr) at = at->Parent;
+  }
+  size_t begin = 0;
+  while (begin < path.size() && at != nullptr) {
+    size_t end = path.find('/', begin);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view step = path.substr(begin, end - begin);
+    begin = end + 1;
+    step = step.substr(0, step.find('['));  // predicates do not change the schema node
+    if (step.empty() || step == ".") continue;
+    at = step == ".." ? at->Parent : at->Child(StripPrefix(step));
+  }
+  return at;
+}
+
+class Validator {
+ public:
+  explicit Validator(const GeneratedRecord& root) : types_(dynamic_cast<const ValidatedRecord*>(&root)) {}
+
+  void record(const SchemaNode& node, const GeneratedRecord& record) {
+    for (const FieldInfo& field : record.recordType().fields()) {
+      const SchemaNode* child = node.Child(field.path);
+      if (child == nullptr) {
+        errors.Add(invalid(DataPath(node) + ": field " + std::string(field.name) + " has no schema node"));
+        continue;
+      }
+      switch (field.form) {
+        case FieldForm::kContainer:
+          if (const GeneratedRecord* inner = field.container->Get(record)) this->record(*child, *inner);
+          break;
+        case FieldForm::kKeyedList:
+          list(*child, field, record);
+          break;
+        case FieldForm::kEnumeration:
+          enumeration(*child, field.enumeration->Get(record));
+          break;
+        case FieldForm::kScalar:
+          if (auto value = field.scalar->Get(record)) {
+            if (!child->Type) {
+              errors.Add(invalid(DataPath(*child) + ": the node has no type"));
+            } else if (auto problem = check(*child, *child->Type, *value, 0)) {
+              errors.Add(invalid(DataPath(*child) + ": " + *problem));
+            }
+          }
+          break;
+      }
+    }
+  }
+
+  ErrorList errors;
+
+ private:
+  void list(const SchemaNode& node, const FieldInfo& field, const GeneratedRecord& parent) {
+    const size_t size = field.list->Size(parent);
+    if (node.ListAttr != nullptr && (size < node.ListAttr->MinElements || size > node.ListAttr->MaxElements)) {
+      errors.Add(invalid(DataPath(node) + ": " + std::to_string(size) + " entries, outside " +
+                         std::to_string(node.ListAttr->MinElements) + ".." +
+                         std::to_string(node.ListAttr->MaxElements)));
+    }
+    field.list->ForEach(parent, [&](const ScalarValue& key, const GeneratedRecord& member) {
+      const FieldInfo* keyField = member.recordType().Find(node.Key);
+      std::optional<ScalarValue> own;
+      if (keyField != nullptr && keyField->form == FieldForm::kScalar) own = keyField->scalar->Get(member);
+      if (!own) {
+        errors.Add(invalid(DataPath(node) + ": the member under " + valueText(key) + " has no key value"));
+      } else if (*own != key) {
+        errors.Add(invalid(DataPath(node) + ": the member under " + valueText(key) + " has the key " +
+                           valueText(*own)));
+      }
+      record(node, member);
+    });
+  }
+
+  void enumeration(const SchemaNode& leaf, int64_t value) {
+    if (value == 0) return;
+    const std::string path = DataPath(leaf);
+    const auto* entry = types_ == nullptr ? nullptr : &types_->EnumTypeMap();
+    auto types = entry == nullptr ? EnumTypes::const_iterator() : entry->find(path);
+    if (entry == nullptr || types == entry->end()) {
+      errors.Add(invalid(path + ": no enumeration type is known for the leaf"));
+      return;
+    }
+    std::string names;
+    for (const EnumType& type : types->second) {
+      if (type.Registry != nullptr) {
+        auto rows = type.Registry->find(type.Name);
+        if (rows != type.Registry->end() && rows->second.contains(value)) return;
+      }
+      names.append(names.empty() ? "" : " or ").append(type.Name);
+    }
+    errors.Add(invalid(path + ": " + std::to_string(value) + " is not a value of " + names));
+  }
+
+  // What is wrong with value as a value of type, or nothing.
+  std::optional<std::string> check(const SchemaNode& leaf, const YangType& type, const ScalarValue& value,
+                                   int chain) {
+    if (type.Kind == TypeKind::kUnion) {
+      for (const YangType* member : type.Type) {
+        if (!check(leaf, *member, value, chain)) return std::nullopt;
+      }
+      return valueText(value) + " matches no member of the union " + std::string(type.Name);
+    }
+    if (type.Kind == TypeKind::kLeafref) {
+      const SchemaNode* target = leafrefTarget(leaf, type.Path);
+      if (target == nullptr || target->Type == nullptr) return "the leafref target " + std::string(type.Path) + " is missing";
+      if (chain >= kMaxLeafrefChain) return "leafrefs chain deeper than " + std::to_string(kMaxLeafrefChain);
+      return check(*target, *target->Type, value, chain + 1);
+    }
+    if (isIntegerKind(type.Kind)) return checkInteger(type, value);
+    if (type.Kind == TypeKind::kBool) {
+      if (!std::holds_alternative<bool>(value)) return valueText(value) + " is not a boolean";
+      return std::nullopt;
+    }
+    if (type.Kind == TypeKind::kString || type.Kind == TypeKind::kBinary) {
+      const auto* text = std::get_if<std::string_view>(&value);
+      if (text == nullptr) return valueText(value) + " is not a text";
+      if (!inIntervals(type.Kind == TypeKind::kString ? characters(*text) : text->size(), type.Length)) {
+        return valueText(value) + " has a length outside " + std::string(type.Name) + "'s";
+      }
+      if (type.Kind == TypeKind::kString) return checkPatterns(type, *text);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> checkInteger(const YangType& type, const ScalarValue& value) {
+    Wide number = 0;
+    if (const auto* signedValue = std::get_if<int64_t>(&value)) number = *signedValue;
+    else if (const auto* unsignedValue = std::get_if<uint64_t>(&value)) number = *unsignedValue;
+    else return valueText(value) + " is not an integer";
+    const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    if (number < bounds.min || number > bounds.max || !inIntervals(number, type.Range)) {
+      return valueText(value) + " is outside the range of " + std::string(type.Name);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> checkPatterns(const YangType& type, std::string_view text) {
+    // POSIX patterns carry their own anchors; XSD patterns match whole texts.
+    const bool posix = !type.POSIXPattern.empty();
+    const auto patterns = posix ? type.POSIXPattern : type.Pattern;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      const re2::RE2& re = compiled(type.compiledPatterns[i], patterns[i]);
+      if (!re.ok()) return "the pattern " + base::Quote(patterns[i]) + " is invalid: " + re.error();
+      if (posix ? !re2::RE2::PartialMatch(text, re) : !re2::RE2::FullMatch(text, re)) {
+        return base::Quote(text) + " does not match the pattern " + base::Quote(patterns[i]);
+      }
+    }
+    return std::nullopt;
+  }
+
+  const ValidatedRecord* types_;
+};
+
+}  // namespace
+
+ErrorList Validate(const SchemaNode& node, const GeneratedRecord& record, std::span<const ValidateOption>) {
+  Validator validator(record);
+  validator.record(node, record);
+  return std::move(validator.errors);
+}
+
+base::Error ValidateRecord(const SchemaTree& tree, const GeneratedRecord& record,
+                           std::span<const ValidateOption> opts) {
+  const std::string_view name = record.recordType().name();
+  const SchemaNode* node = tree.Find(name);
+  if (node == nullptr) return base::Error::New("could not find schema for type " + std::string(name));
+  return Validate(*node, record, opts).AsError();
+}
+
+}  // namespace yang
