@@ -101,6 +101,19 @@ def _ext_statements(stmt):
     return [sub for sub in stmt.subs if sub.is_extension()]
 
 
+def _descendant(nodes, stmt):
+    """The node that the relative schema node id of a refine or augment inside
+    a `uses` names among the nodes the `uses` placed."""
+    node = None
+    for step in stmt.arg.strip("/").split("/"):
+        name = split_name(step)[1]
+        candidates = nodes if node is None else node.children
+        node = next((c for c in candidates if c.name == name), None)
+        if node is None:
+            raise ResolveError("%s:%d: no node %s" % (stmt.source.filename, stmt.line, stmt.arg))
+    return node
+
+
 class Resolver:
     def __init__(self, yang_dir, root_modules):
         self.modules = ModuleSet(yang_dir)
@@ -157,26 +170,14 @@ class Resolver:
         exts = _ext_statements(grouping)
         for node in nodes:
             node.grouping_exts.extend(exts)
-        holder = Node(None, "root", None, None)
-        holder.children = nodes
         for refine in stmt.find_all("refine"):
-            self._refine(self._descendant(holder, refine), refine)
+            self._refine(_descendant(nodes, refine), refine)
         for augment in stmt.find_all("augment"):
-            target = self._descendant(holder, augment)
+            target = _descendant(nodes, augment)
             added = self._data_nodes(augment, namespace)
             target.add(added)
             target.augmented.append(Augment(augment, added))
-        for node in nodes:
-            node.parent = None
         return nodes
-
-    def _descendant(self, holder, stmt):
-        node = holder
-        for step in stmt.arg.strip("/").split("/"):
-            node = node.child(split_name(step)[1])
-            if node is None:
-                raise ResolveError("%s:%d: no node %s" % (stmt.source.filename, stmt.line, stmt.arg))
-        return node
 
     def _refine(self, node, refine):
         for sub in refine.subs:

@@ -58,8 +58,8 @@ class _Lexer:
         self.pos = 0
         self.line = 1
 
-    def error(self, message):
-        raise YangSyntaxError("%s:%d: %s" % (self.filename, self.line, message))
+    def error(self, message, line=None):
+        raise YangSyntaxError("%s:%d: %s" % (self.filename, line or self.line, message))
 
     def skip_space(self):
         text, n = self.text, len(self.text)
@@ -119,12 +119,13 @@ class _Lexer:
         # opening quote, and every line loses its trailing blanks (RFC 7950
         # section 6.1.3).
         indent = self.column_of(self.pos) + 1
+        start_line = self.line
         text, n = self.text, len(self.text)
         self.pos += 1
         chars = []
         while True:
             if self.pos >= n:
-                self.error("unterminated double-quoted string")
+                self.error("unterminated double-quoted string", start_line)
             c = text[self.pos]
             if c == '"':
                 self.pos += 1
