@@ -9,7 +9,8 @@
 namespace gnmi {
 
 // A caller's connection option: it edits the channel arguments before the
-// toolkit sets its own, so where both set the same argument the toolkit's wins.
+// toolkit sets its own. gRPC keeps the first value of an argument set twice,
+// so a caller's compression or message-size setting takes precedence.
 using DialOption = std::function<void(grpc::ChannelArguments&)>;
 
 // Config holds the connection settings of one target. The toolkit only reads

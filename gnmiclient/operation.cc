@@ -5,15 +5,13 @@
 #include <google/protobuf/text_format.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "gnmiclient/jsonText.h"
 #include "gnmiclient/path.h"
 #include "platform/base/base64.h"
+#include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
 #include "platform/base/slashPath.h"
 
@@ -49,44 +47,6 @@ constexpr uint64_t kPowersOfTen[] = {
     1000000000000000000ULL,
 };
 constexpr uint32_t kMaxPlainPrecision = 18;
-
-// The shortest digits that read back as f, placed by the decimal exponent of
-// the first digit: exponent form outside [-4, 6), plain notation inside.
-std::string strFloat(float f) {
-  if (std::isnan(f)) return "NaN";
-  if (std::isinf(f)) return f > 0 ? "+Inf" : "-Inf";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, f, std::chars_format::scientific);
-  const std::string_view scientific(buffer, static_cast<size_t>(result.ptr - buffer));
-  const size_t e = scientific.find('e');
-  int exponent = 0;
-  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), scientific.data() + scientific.size(),
-                  exponent);
-  if (exponent < -4 || exponent >= 6) return std::string(scientific);
-
-  const bool negative = scientific.front() == '-';
-  std::string digits;
-  for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
-    if (c != '.') digits.push_back(c);
-  }
-  std::string text = negative ? "-" : "";
-  if (exponent < 0) {
-    text += "0.";
-    text.append(static_cast<size_t>(-exponent - 1), '0');
-    text += digits;
-    return text;
-  }
-  const size_t integerDigits = static_cast<size_t>(exponent) + 1;
-  if (digits.size() <= integerDigits) {
-    text += digits;
-    text.append(integerDigits - digits.size(), '0');
-  } else {
-    text.append(digits, 0, integerDigits);
-    text += '.';
-    text.append(digits, integerDigits);
-  }
-  return text;
-}
 
 // The packed message under its type URL when this binary knows the type and
 // the bytes parse, else the Any's own fields. Checked here first, since the
@@ -234,7 +194,7 @@ std::string StrVal(const TypedValue& val) {
     case TypedValue::kProtoBytes:
       return base::Base64Encode(val.proto_bytes());
     case TypedValue::kFloatVal:
-      return strFloat(val.float_val());
+      return base::FormatFloat(val.float_val());
     case TypedValue::kDecimalVal:
       return strDecimal64(val.decimal_val());
     case TypedValue::kLeaflistVal:
