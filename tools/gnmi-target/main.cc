@@ -23,12 +23,6 @@ bool readSecret(const std::string& path, std::string& secret) {
   return true;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,13 +44,13 @@ int main(int argc, char** argv) {
   app.add_option("--data", options.dataFile, "RFC 7951 JSON data tree; default: a built-in example device")
       ->check(CLI::ExistingFile);
   app.add_option("--interfaces", options.interfaces, "serve N generated interfaces Ethernet1..EthernetN")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, 100000000));
   app.add_flag("--prefixed", options.prefixedNotifications,
                "answer Get with the leading path elements in the notification prefix");
-  app.add_option("--fault", options.fault, "misbehave: " + joined(gnmitarget::FaultModes()))
+  app.add_option("--fault", options.fault, "misbehave like a broken device")
       ->check(CLI::IsMember(gnmitarget::FaultModes()));
   app.add_option("--counter-interval", counterMillis, "move every interface's in-octets each MS milliseconds")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, 86400000));
   CLI11_PARSE(app, argc, argv);
 
   if (!passwordFile.empty() && !readSecret(passwordFile, options.password)) {

@@ -7,6 +7,11 @@
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/subscription.h"
 
+// gRPC consumes the "grpc-encoding" header before the application sees the
+// metadata, and its public API offers no other view of a request's
+// compression; the call object still knows it. Exported by libgrpc.
+grpc_compression_algorithm grpc_call_test_only_get_compression_algorithm(grpc_call* call);
+
 namespace gnmitarget {
 
 namespace {
@@ -92,7 +97,8 @@ grpc::Status Service::admit(grpc::ServerContext& context, Rpc rpc) {
       metadata.emplace(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
     std::lock_guard lock(mutex_);
     lastMetadata_ = std::move(metadata);
-    lastCompression_ = metadataValue(context, "grpc-encoding") == "gzip" ? "gzip" : "";
+    lastCompression_ =
+        grpc_call_test_only_get_compression_algorithm(context.c_call()) == GRPC_COMPRESS_GZIP ? "gzip" : "";
   }
   if (!options_.username.empty() && (metadataValue(context, "username") != options_.username ||
                                      metadataValue(context, "password") != options_.password))

@@ -16,8 +16,10 @@ using Responses = std::vector<gnmi::SubscribeResponse>;
 // The longest the stream sleeps before it looks for a cancelled client again.
 constexpr auto kCancelPoll = std::chrono::milliseconds(50);
 constexpr auto kDefaultSample = std::chrono::seconds(1);
-// Floor of the sample and heartbeat intervals, so a tiny one cannot flood the client.
+// Bounds of the sample and heartbeat intervals: a tiny one would flood the
+// client, a huge one overflow the clock.
 constexpr auto kShortestInterval = std::chrono::milliseconds(1);
+constexpr auto kLongestInterval = std::chrono::hours(24 * 365);
 
 grpc::Status invalid(std::string message) { return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, message); }
 
@@ -32,7 +34,8 @@ int64_t nowNanos() {
 
 Clock::duration interval(uint64_t nanos, Clock::duration zero) {
   if (nanos == 0) return zero;
-  return std::max<Clock::duration>(std::chrono::nanoseconds(std::min<uint64_t>(nanos, INT64_MAX)), kShortestInterval);
+  auto longest = static_cast<uint64_t>(std::chrono::nanoseconds(kLongestInterval).count());
+  return std::max<Clock::duration>(std::chrono::nanoseconds(std::min(nanos, longest)), kShortestInterval);
 }
 
 // One subscription of the list, with what it has sent so far.
