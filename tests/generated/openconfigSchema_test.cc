@@ -72,7 +72,8 @@ TEST_F(CatalogueSchemaTest, TopLevelContainers) {
     EXPECT_EQ(top->Annotation.schemapath, "/" + std::string(row.module) + "/" + std::string(row.name));
     EXPECT_EQ(shapeOf(*top), row.shape);
   }
-  EXPECT_EQ(shapeOf(root()), (Shape{7472, 2349, 333, 4550, 239}));
+  // The root is a directory without a list key: it counts as one more container.
+  EXPECT_EQ(shapeOf(root()), (Shape{7472, 2349 + 1, 333, 4550, 239}));
 }
 
 TEST_F(CatalogueSchemaTest, RecordNamesKeysDefaultsAndDepth) {

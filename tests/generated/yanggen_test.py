@@ -123,7 +123,7 @@ class FixtureTest(unittest.TestCase):
         return node
 
     def test_groupings_place_their_extensions_innermost_first(self):
-        exts = lambda path: [(e["Keyword"], e["Argument"]) for e in self.node(path).get("Exts", [])]
+        exts = lambda path: [(e["Keyword"], e.get("Argument", "")) for e in self.node(path).get("Exts", [])]
         self.assertEqual(exts("/top/deep"), [("exm:mark", "own"), ("exm:mark", ""), ("exm:mark", "outer")])
         self.assertEqual(exts("/top/box"), [("exm:mark", "outer")])
         self.assertEqual(exts("/top/box/deep"), [("exm:mark", "own"), ("exm:mark", "")])

@@ -17,7 +17,9 @@ _MAX_ELEMENTS = 2**64 - 1
 
 
 def _statement(keyword, argument):
-    return {"Keyword": keyword, "HasArgument": argument is not None, "Argument": argument or ""}
+    if argument is None:
+        return {"Keyword": keyword}
+    return {"Keyword": keyword, "HasArgument": True, "Argument": argument}
 
 
 def _prefix(source):
@@ -25,7 +27,7 @@ def _prefix(source):
 
 
 def _number(value, fraction_digits):
-    number = {"Kind": 0 if value >= 0 else 1, "Value": abs(value)}
+    number = {"Kind": 1, "Value": -value} if value < 0 else {"Value": value}
     if fraction_digits:
         number["FractionDigits"] = fraction_digits
     return number
@@ -72,7 +74,9 @@ class DocumentWriter:
         return obj
 
     def node_object(self, node):
-        obj = {"Name": node.name, "Kind": 1 if node.is_directory() else 0}
+        obj = {"Name": node.name}
+        if node.is_directory():
+            obj["Kind"] = 1
         if node.config:
             obj["Config"] = node.config
         if node.mandatory:
@@ -82,12 +86,12 @@ class DocumentWriter:
         if node.key:
             obj["Key"] = node.key
         if node.keyword in ("list", "leaf-list"):
-            obj["ListAttr"] = {
-                "MinElements": node.min_elements,
-                "MaxElements": node.max_elements,
-                "OrderedBy": {"Name": "user", "Source": _statement("ordered-by", "user")}
-                if node.ordered_by_user else None,
-            }
+            attributes = {"MaxElements": node.max_elements}
+            if node.min_elements:
+                attributes["MinElements"] = node.min_elements
+            if node.ordered_by_user:
+                attributes["OrderedBy"] = {"Name": "user", "Source": _statement("ordered-by", "user")}
+            obj["ListAttr"] = attributes
         if node.source is not None:
             obj["Prefix"] = _prefix(node.source)
         exts = node.exts()
