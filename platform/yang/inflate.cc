@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -9,13 +10,41 @@ namespace yang {
 
 namespace {
 
-constexpr size_t kGzipFraming = 18;  // 10 header bytes, 8 trailer bytes
-// Deflate cannot expand data by more than this factor; a larger ISIZE is a lie
-// that would otherwise make us allocate gigabytes.
+constexpr size_t kHeaderSize = 10;
+constexpr size_t kTrailerSize = 8;
+// Deflate cannot expand data by more than this factor; a larger output size is
+// a lie that would otherwise make us allocate gigabytes.
 constexpr uint64_t kMaxRatio = 1032;
+
+enum Flag : uint8_t { kText = 1, kHeaderCrc = 2, kExtra = 4, kName = 8, kComment = 16, kReserved = 0xE0 };
 
 base::Error gzipError(std::string detail) {
   return base::Error::New("schema document: " + detail, base::Code::kDataLoss);
+}
+base::Error corrupt() { return gzipError("corrupt or truncated gzip data"); }
+
+uint32_t le32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// The offset of the deflate data behind the member header, or 0 when the
+// header is malformed or cut short.
+size_t deflateStart(const unsigned char* in, size_t size) {
+  const uint8_t flags = in[3];
+  if (in[2] != 8 || (flags & kReserved) != 0) return 0;
+  size_t at = kHeaderSize;
+  if (flags & kExtra) {
+    if (at + 2 > size) return 0;
+    at += 2 + (in[at] | size_t{in[at + 1]} << 8);
+  }
+  for (Flag text : {kName, kComment}) {
+    if (flags & text) {
+      while (at < size && in[at] != 0) ++at;
+      ++at;
+    }
+  }
+  if (flags & kHeaderCrc) at += 2;
+  return at < size ? at : 0;
 }
 
 struct DecompressorDeleter {
@@ -26,29 +55,39 @@ struct DecompressorDeleter {
 
 base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
   const auto* in = reinterpret_cast<const unsigned char*>(gzip.data());
-  if (gzip.size() >= 2 && (in[0] != 0x1f || in[1] != 0x8b)) return gzipError("not gzip data");
-  if (gzip.size() < kGzipFraming) return gzipError("truncated gzip data");
-
-  const unsigned char* trailer = in + gzip.size() - 4;
-  const uint64_t isize = uint64_t{trailer[0]} | uint64_t{trailer[1]} << 8 | uint64_t{trailer[2]} << 16 |
-                         uint64_t{trailer[3]} << 24;
-  if (isize > gzip.size() * kMaxRatio) return gzipError("corrupt or truncated gzip data");
+  const size_t size = gzip.size();
+  if (size >= 2 && (in[0] != 0x1f || in[1] != 0x8b)) return gzipError("not gzip data");
+  if (size < kHeaderSize + kTrailerSize) return gzipError("truncated gzip data");
+  const size_t start = deflateStart(in, size);
+  if (start == 0) return corrupt();
 
   std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) return base::Error::New("schema document: out of memory", base::Code::kResourceExhausted);
 
+  // The trailer's size is right unless bytes follow the member; then the output
+  // buffer grows until the data fits or could not come from this much input.
+  const uint64_t limit = size * kMaxRatio;
+  uint64_t room = le32(in + size - 4);
+  if (room > limit) room = size * 4;
   Inflated out;
-  out.capacity = isize + padding;
-  out.bytes = std::make_unique_for_overwrite<char[]>(out.capacity);
   size_t consumed = 0;
-  size_t produced = 0;
-  const libdeflate_result result = libdeflate_gzip_decompress_ex(decompressor.get(), gzip.data(), gzip.size(),
-                                                                 out.bytes.get(), isize, &consumed, &produced);
-  if (result != LIBDEFLATE_SUCCESS || produced != isize) return gzipError("corrupt or truncated gzip data");
-  if (consumed != gzip.size()) {
-    return gzipError(std::to_string(gzip.size() - consumed) + " bytes of trailing data after the gzip stream");
+  for (;;) {
+    out.capacity = room + padding;
+    out.bytes = std::make_unique_for_overwrite<char[]>(out.capacity);
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor.get(), in + start, size - start, out.bytes.get(), room, &consumed, &out.size);
+    if (result == LIBDEFLATE_SUCCESS) break;
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == limit) return corrupt();
+    room = std::min(std::max<uint64_t>(room * 2, size * 4), limit);
   }
-  out.size = produced;
+
+  const size_t trailer = start + consumed;
+  if (trailer + kTrailerSize > size) return corrupt();
+  const uint32_t crc = libdeflate_crc32(0, out.bytes.get(), out.size);
+  if (le32(in + trailer) != crc || le32(in + trailer + 4) != static_cast<uint32_t>(out.size)) return corrupt();
+  if (trailer + kTrailerSize != size) {
+    return gzipError(std::to_string(size - trailer - kTrailerSize) + " bytes of trailing data after the gzip stream");
+  }
   return out;
 }
 

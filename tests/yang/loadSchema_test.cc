@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/yang/schemaTree.h"
+#include "tests/yang/fixture.h"
+
+namespace {
+
+using yang::LoadSchema;
+
+TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
+  const yang::SchemaTree& tree = fixture::Tree();
+  const yang::SchemaNode& root = tree.Root();
+  EXPECT_EQ(root.Name, "device");
+  EXPECT_TRUE(root.Annotation.isFakeRoot);
+  EXPECT_EQ(root.Parent, nullptr);
+
+  std::vector<std::string> names;
+  for (const auto& [name, node] : tree.entries()) {
+    names.emplace_back(name);
+    EXPECT_EQ(node->Annotation.structname, name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Device", "TestIf_Interfaces", "TestIf_Interfaces_Interface",
+                                             "TestIf_Interfaces_Interface_Config", "TestIf_Interfaces_Interface_State",
+                                             "TestIf_Interfaces_Interface_Subinterfaces",
+                                             "TestIf_Interfaces_Interface_Subinterfaces_Subinterface",
+                                             "TestIf_Interfaces_Interface_Subinterfaces_Subinterface_Config"}));
+  EXPECT_EQ(tree.Find("Device"), &root);
+  EXPECT_EQ(tree.Find("Nothing"), nullptr);
+
+  const yang::SchemaNode* config = tree.Find("TestIf_Interfaces_Interface_Config");
+  ASSERT_NE(config, nullptr);
+  ASSERT_NE(config->Parent, nullptr);
+  EXPECT_EQ(config->Parent->Name, "interface");
+  EXPECT_EQ(config->Parent->Parent->Parent, &root);
+  EXPECT_EQ(config->Annotation.schemapath, "/test-if/interfaces/interface/config");
+  ASSERT_EQ(config->Exts.size(), 1u);
+  EXPECT_EQ(config->Exts[0].Keyword, "oc-ext:telemetry-on-change");
+  EXPECT_FALSE(config->Exts[0].HasArgument);
+
+  // Children keep document order; lookups work although that order is not by name.
+  std::vector<std::string_view> order;
+  for (const yang::SchemaNode* child : config->Dir) {
+    order.push_back(child->Name);
+    EXPECT_EQ(child->Parent, config);
+    EXPECT_EQ(config->Child(child->Name), child);
+  }
+  EXPECT_EQ(order, (std::vector<std::string_view>{"name", "mtu", "description", "enabled", "type", "offset", "speed",
+                                                  "delta", "label"}));
+  EXPECT_EQ(config->Child("nothing"), nullptr);
+
+  const yang::YangType& mtu = *config->Child("mtu")->Type;
+  EXPECT_EQ(mtu.Kind, yang::TypeKind::kUint16);
+  ASSERT_EQ(mtu.Range.size(), 1u);
+  EXPECT_EQ(mtu.Range[0].Min.Value, 68u);
+  EXPECT_EQ(mtu.Range[0].Max.Value, 9216u);
+  const yang::Number& lowOffset = config->Child("offset")->Type->Range[0].Min;
+  EXPECT_EQ(lowOffset.Kind, yang::NumberKind::kNegative);
+  EXPECT_EQ(lowOffset.Value, 10u);
+  EXPECT_EQ(config->Child("description")->Type->POSIXPattern[0], "^[a-zé ]*$");
+  EXPECT_EQ(config->Child("speed")->Type->Units, "bits");
+  EXPECT_EQ(config->Child("enabled")->Default, "true");
+  const yang::SchemaNode& type = *config->Child("type");
+  EXPECT_EQ(type.Mandatory, yang::TriState::kTrue);
+  ASSERT_NE(type.Type->IdentityBase, nullptr);
+  EXPECT_EQ(type.Type->IdentityBase->Name, "interface-type");
+  ASSERT_EQ(type.Type->IdentityBase->Values.size(), 2u);
+  EXPECT_EQ(type.Type->IdentityBase->Values[1].Name, "softwareLoopback");
+  const yang::YangType& label = *config->Child("label")->Type;
+  EXPECT_EQ(label.Kind, yang::TypeKind::kUnion);
+  ASSERT_EQ(label.Type.size(), 2u);
+  EXPECT_EQ(label.Type[1]->Pattern[0], "[0-9]+");
+
+  const yang::SchemaNode& list = *config->Parent;
+  EXPECT_TRUE(list.IsList());
+  EXPECT_EQ(list.Key, "name");
+  EXPECT_EQ(list.ListAttr->MaxElements, UINT64_MAX);
+  EXPECT_FALSE(list.ListAttr->OrderedByUser);
+  EXPECT_EQ(list.Child("name")->Type->Path, "../config/name");
+  EXPECT_EQ(list.Parent->Prefix.Name, "tif");
+  EXPECT_EQ(list.Parent->Prefix.Source.Argument, "tif");
+  EXPECT_EQ(tree.Find("TestIf_Interfaces_Interface_State")->Config, yang::TriState::kFalse);
+  const yang::SchemaNode* subinterface = tree.Find("TestIf_Interfaces_Interface_Subinterfaces_Subinterface");
+  EXPECT_TRUE(subinterface->ListAttr->OrderedByUser);
+  EXPECT_EQ(subinterface->ListAttr->MaxElements, 2u);
+
+  // Augment entries hang off the node they augment and are not records.
+  ASSERT_EQ(list.Augmented.size(), 1u);
+  const yang::SchemaNode& augment = *list.Augmented[0];
+  EXPECT_EQ(augment.Name, "/tif:interfaces/tif:interface");
+  EXPECT_EQ(augment.Description, "extra leaves");
+  EXPECT_EQ(augment.Parent, &list);
+  EXPECT_EQ(augment.Child("extra")->Parent, &augment);
+  EXPECT_EQ(list.Child("extra"), nullptr);
+}
+
+std::string nested(int levels) {
+  std::string json;
+  for (int i = 0; i < levels; ++i) json += R"({"Name":"n","Kind":1,"Dir":{"n":)";
+  json += R"({"Name":"n"})";
+  for (int i = 0; i < levels; ++i) json += "}}";
+  return json;
+}
+
+TEST(LoadSchema, NestingIsCappedWithAClearError) {
+  EXPECT_TRUE(LoadSchema(fixture::Gzip(nested(yang::kMaxSchemaDepth))).ok());
+  auto deep = LoadSchema(fixture::Gzip(nested(yang::kMaxSchemaDepth + 1)));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_NE(deep.error().message().find(": nodes nest deeper than 512 levels"), std::string::npos)
+      << deep.error().message();
+}
+
+TEST(LoadSchema, RejectsBrokenDocuments) {
+  const std::string good = fixture::Gzip(R"({"Name":"device"})");
+  ASSERT_TRUE(LoadSchema(good).ok());
+  std::string corrupt = fixture::Gzip(fixture::SchemaJson());
+  corrupt[corrupt.size() / 2] ^= 0x55;
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", "", "schema document: truncated gzip data"},
+      {"not gzip", std::string(fixture::SchemaJson()), "schema document: not gzip data"},
+      {"truncated", good.substr(0, good.size() - 3), "schema document: corrupt or truncated gzip data"},
+      {"corrupt", corrupt, "schema document: corrupt or truncated gzip data"},
+      {"trailing garbage", good + "xy", "schema document: 2 bytes of trailing data after the gzip stream"},
+      {"not JSON", fixture::Gzip(R"({"Name": )"), ""},
+      {"text after the root", fixture::Gzip(R"({"Name":"device"} {})"), ""},
+      {"wrong member type", fixture::Gzip(R"({"Name":"device","Dir":{"a":{"Name":"a","Kind":"1"}}})"),
+       "schema document: node /a: \"Kind\" is not a non-negative integer"},
+      {"wrong text type", fixture::Gzip(R"({"Name":7})"), "schema document: node /: \"Name\" is not a string"},
+      {"wrong nested type", fixture::Gzip(R"({"Name":"d","Type":{"Range":[{"Min":{"Value":-1}}]}})"),
+       "schema document: node /: \"Value\" is not a non-negative integer"},
+      {"unknown node kind", fixture::Gzip(R"({"Name":"device","Kind":10})"),
+       "schema document: node /: \"Kind\" has the unknown value 10"},
+      {"unknown type kind", fixture::Gzip(R"({"Name":"d","Dir":{"x":{"Name":"x","Type":{"Kind":20}}}})"),
+       "schema document: node /x: \"Kind\" has the unknown value 20"},
+      {"missing name", fixture::Gzip(R"({"Name":"d","Dir":{"x":{"Kind":0}}})"),
+       "schema document: node /x: the node has no \"Name\""},
+      {"null node", fixture::Gzip(R"({"Name":"d","Dir":{"x":null}})"), "schema document: node /x: the node is null"},
+      {"misfiled node", fixture::Gzip(R"({"Name":"d","Dir":{"x":{"Name":"y"}}})"),
+       "schema document: node /x: the node is filed under another name in its parent's \"Dir\""},
+      {"twin children", fixture::Gzip(R"({"Name":"d","Dir":{"x":{"Name":"x"},"x":{"Name":"x"}}})"),
+       "schema document: node /: two children are named \"x\""},
+      {"shared structname",
+       fixture::Gzip(R"({"Name":"d","Annotation":{"structname":"S"},"Dir":{"x":{"Name":"x","Annotation":{"structname":"S"}}}})"),
+       "schema document: two nodes have the structname S"},
+  };
+  for (const Case& c : cases) {
+    auto tree = LoadSchema(c.bytes);
+    ASSERT_FALSE(tree.ok()) << c.what;
+    if (c.message.empty()) {
+      // The JSON reader's own text, behind our prefix.
+      EXPECT_EQ(tree.error().message().rfind("schema document: node /: ", 0), 0u) << c.what << ": " << tree.error().message();
+    } else {
+      EXPECT_EQ(tree.error().message(), c.message) << c.what;
+    }
+  }
+}
+
+TEST(LoadSchema, NullMembersReadAsAbsent) {
+  auto tree = LoadSchema(fixture::Gzip(
+      R"({"Name":"device","Dir":null,"Prefix":null,"Exts":null,"ListAttr":null,"Type":null,"Annotation":{"structname":null}})"));
+  ASSERT_TRUE(tree.ok()) << tree.error().message();
+  EXPECT_TRUE(tree.value()->Root().Dir.empty());
+  EXPECT_EQ(tree.value()->Root().ListAttr, nullptr);
+  EXPECT_TRUE(tree.value()->entries().empty());
+}
+
+}  // namespace
