@@ -65,8 +65,9 @@ class Subscriber {
     return grpc::Status::OK;
   }
 
-  // Every leaf of every subscription (when initial) or of those due now.
-  Responses collect(std::vector<Entry*> due, bool changedOnly) const {
+  // The updates of the given subscriptions: every leaf, or with changedOnly
+  // the leaves changed since each one last sent.
+  Responses collect(const std::vector<Entry*>& due, bool changedOnly) const {
     Responses responses;
     store_.Read([&](const Tree& tree) {
       for (Entry* entry : due) {
@@ -118,7 +119,7 @@ bool writeSync(SubscribeStream& stream) {
 
 grpc::Status cancelled() { return grpc::Status(grpc::StatusCode::CANCELLED, "subscription cancelled"); }
 
-grpc::Status poll(const Subscriber& subscriber, std::vector<Entry*> all, SubscribeStream& stream) {
+grpc::Status poll(const Subscriber& subscriber, const std::vector<Entry*>& all, SubscribeStream& stream) {
   gnmi::SubscribeRequest request;
   while (stream.Read(&request)) {
     if (!request.has_poll()) return invalid("a POLL subscription takes only poll requests");

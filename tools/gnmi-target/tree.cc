@@ -62,7 +62,7 @@ std::vector<const Node*> EntryKeys(const Node& entry) {
 // own depth limit.
 class TreeBuilder {
  public:
-  TreeBuilder(std::set<std::string, std::less<>>& modules) : modules_(modules) {}
+  explicit TreeBuilder(std::set<std::string, std::less<>>& modules) : modules_(modules) {}
 
   base::Error members(const simdjson::dom::object& object, Node& parent) {
     for (auto [key, value] : object) {

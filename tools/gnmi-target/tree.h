@@ -29,7 +29,6 @@ struct Node {
   Node* parent = nullptr;
   uint64_t changed = 0;  // tree version of the latest change at or below this node
 
-  bool isListEntry() const { return parent != nullptr && parent->kind == Kind::kList; }
   const Node* child(std::string_view childName) const;
   Node* child(std::string_view childName);
 };
