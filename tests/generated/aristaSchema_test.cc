@@ -173,7 +173,8 @@ TEST_F(AristaSchemaTest, DirectoriesMatchTheModel) {
     EXPECT_EQ(node.Config, row.config);
     EXPECT_EQ(node.Annotation.structname, row.record);
     EXPECT_EQ(arista::SchemaTree()->Find(row.record), &node);
-    const std::string schemaPath = row.path == "/" ? "/" : "/openconfig-interfaces" + std::string(row.path);
+    const std::string schemaPath =
+        row.path == "/" ? "/" : std::string("/openconfig-interfaces").append(row.path);
     EXPECT_EQ(node.Annotation.schemapath, schemaPath);
     EXPECT_EQ(node.Annotation.isFakeRoot, row.path == "/");
     EXPECT_THAT(ExtKeywords(node), ElementsAreArray(row.exts));

@@ -350,7 +350,7 @@ TEST_F(CatalogueTest, EnumTypesCoverEveryEnumeratedLeafAndReference) {
     for (const yang::EnumType& type : types) {
       EXPECT_EQ(type.Registry, &openconfig::EnumRegistry());
       EXPECT_TRUE(openconfig::EnumRegistry().contains(type.Name)) << type.Name;
-      EXPECT_EQ(type.Render(0), "out-of-range " + std::string(type.Name) + " enum value: 0");
+      EXPECT_EQ(type.Render(0), std::string("out-of-range ").append(type.Name).append(" enum value: 0"));
     }
     if (node.Type->Kind == yang::TypeKind::kLeafref) {
       ++references;

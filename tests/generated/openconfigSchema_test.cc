@@ -69,7 +69,7 @@ TEST_F(CatalogueSchemaTest, TopLevelContainers) {
     const yang::SchemaNode* top = root().Child(row.name);
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->IsContainer());
-    EXPECT_EQ(top->Annotation.schemapath, "/" + std::string(row.module) + "/" + std::string(row.name));
+    EXPECT_EQ(top->Annotation.schemapath, std::string("/").append(row.module).append("/").append(row.name));
     EXPECT_EQ(shapeOf(*top), row.shape);
   }
   // The root is a directory without a list key: it counts as one more container.

@@ -12,22 +12,25 @@ namespace generated_test {
 // The data path of a node below the root, without module names ("/" for the root).
 inline std::string DataPath(const yang::SchemaNode& node) {
   if (node.Parent == nullptr) return "/";
+  std::vector<std::string_view> names;
+  for (const yang::SchemaNode* n = &node; n->Parent != nullptr; n = n->Parent) names.push_back(n->Name);
   std::string path;
-  for (const yang::SchemaNode* n = &node; n->Parent != nullptr; n = n->Parent) {
-    path.insert(0, "/" + std::string(n->Name));
-  }
+  for (auto it = names.rbegin(); it != names.rend(); ++it) path.append("/").append(*it);
   return path;
 }
 
 // "0..65535", intervals joined by " | ", negative bounds with a minus sign.
 inline std::string RangeText(std::span<const yang::Interval> range) {
-  auto number = [](const yang::Number& n) {
-    return (n.Kind == yang::NumberKind::kNegative ? "-" : "") + std::to_string(n.Value);
-  };
   std::string text;
+  auto append = [&](const yang::Number& n) {
+    if (n.Kind == yang::NumberKind::kNegative) text += '-';
+    text += std::to_string(n.Value);
+  };
   for (const yang::Interval& interval : range) {
     if (!text.empty()) text += " | ";
-    text += number(interval.Min) + ".." + number(interval.Max);
+    append(interval.Min);
+    text += "..";
+    append(interval.Max);
   }
   return text;
 }
