@@ -5,6 +5,7 @@
 #include "cmd/gnmi/probe.h"
 #include "cmd/gnmi/settings.h"
 #include "cmd/gnmi/startup.h"
+#include "platform/gnmi/quietLogging.h"
 
 int main(int argc, char** argv) {
   probe::RunStartup();
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
     std::fputs(command->print->c_str(), stdout);
     return 0;
   }
+  gnmi::SilenceGrpcLogging();
   return probe::RunProbe(command->settings);
 }

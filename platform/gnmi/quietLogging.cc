@@ -1,0 +1,11 @@
+#include "platform/gnmi/quietLogging.h"
+
+#include <grpc/support/log.h>
+
+namespace gnmi {
+
+void SilenceGrpcLogging() {
+  gpr_set_log_function([](gpr_log_func_args*) {});
+}
+
+}  // namespace gnmi

@@ -1,0 +1,198 @@
+// The gnmi binary as a process against the device simulator, checking its
+// records on standard error and its exit status.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "tests/e2e/runProcess.h"
+#include "tools/gnmi-target/target.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Record {
+  std::string level;
+  std::string msg;
+};
+
+// Reads the key=value layout: time=... level=... msg=... per line.
+std::vector<Record> parseRecords(const std::string& text) {
+  static const std::regex line(R"(^time=\S+ level=(\w+) msg=(\"((?:[^"\\]|\\.)*)\"|\S*)$)");
+  std::vector<Record> records;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string one = text.substr(start, end - start);
+    start = end + 1;
+    std::smatch match;
+    if (!std::regex_match(one, match, line)) {
+      records.push_back({"unparsed", one});
+      continue;
+    }
+    std::string msg = match[3].matched ? match[3].str() : match[2].str();
+    std::string unquoted;
+    for (size_t i = 0; i < msg.size(); ++i) {
+      if (msg[i] == '\\' && i + 1 < msg.size()) ++i;
+      unquoted += msg[i];
+    }
+    records.push_back({match[1], unquoted});
+  }
+  return records;
+}
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    passwordFile_ = ::testing::TempDir() + "probe-password";
+    std::ofstream(passwordFile_) << kPassword << "\n";
+  }
+
+  std::unique_ptr<gnmitarget::Target> start(gnmitarget::TargetOptions options) {
+    options.address = "127.0.0.1:0";
+    auto target = gnmitarget::Target::Start(options);
+    EXPECT_TRUE(target.ok()) << target.error().message();
+    return target.ok() ? std::move(*target) : nullptr;
+  }
+
+  ProcessResult probe(const std::string& address, std::vector<std::string> extra = {},
+                      std::chrono::milliseconds limit = 30s) {
+    std::vector<std::string> argv = {BinaryPath("gnmi"), "--address", address, "--password-file", passwordFile_};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ProcessResult result = RunProcess(argv, limit);
+    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << "the password leaked: " << result.err;
+    return result;
+  }
+
+  // The run's records, checked to end with the two report records in order.
+  std::vector<Record> reported(const ProcessResult& result, int errors) {
+    std::vector<Record> records = parseRecords(result.err);
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (records.size() < 2) {
+      ADD_FAILURE() << "too few records: " << result.err;
+      return records;
+    }
+    const Record& count = records[records.size() - 2];
+    const Record& percent = records.back();
+    EXPECT_EQ(count.level, "debug");
+    EXPECT_EQ(count.msg, std::to_string(errors) + " errors");
+    EXPECT_EQ(percent.level, "debug");
+    EXPECT_EQ(percent.msg, std::to_string(errors * 100) + " percent failed");
+    return records;
+  }
+
+  static constexpr const char* kPassword = "Pa55-probe-secret";
+  std::string passwordFile_;
+};
+
+TEST_F(ProbeTest, HealthyDeviceGivesExactlyTheTwoReportRecords) {
+  auto target = start({.username = "admin", .password = kPassword});
+  ASSERT_NE(target, nullptr);
+  ProcessResult result = probe(target->address());
+  std::vector<Record> records = reported(result, 0);
+  EXPECT_EQ(records.size(), 2u) << result.err;
+  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"re(^time="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)" )re"
+                                                       R"re(level=debug msg="0 errors"\n)re")))
+      << result.err;
+  base::Metadata seen = target->lastMetadata();
+  EXPECT_EQ(seen.count("username"), 1u);
+}
+
+TEST_F(ProbeTest, NothingListeningIsOneFailureAndStatusZero) {
+  std::string address;
+  {
+    auto target = start({});
+    ASSERT_NE(target, nullptr);
+    address = target->address();
+  }
+  std::vector<Record> records = reported(probe(address), 1);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].level, "debug");
+  EXPECT_NE(records[0].msg.find("code = Unavailable"), std::string::npos) << records[0].msg;
+}
+
+TEST_F(ProbeTest, DeviceFailuresAreCountedOnce) {
+  struct Case {
+    const char* name;
+    gnmitarget::TargetOptions options;
+    const char* expected;  // a part of the failure record
+  };
+  const Case cases[] = {
+      {"wrong password", {.username = "admin", .password = "another"}, "code = Unauthenticated"},
+      {"undecodable answer", {.fault = "unknown-path"}, "unable to find any nodes for the given path"},
+      {"device error", {.fault = "error"}, "code = Internal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = start(c.options);
+    ASSERT_NE(target, nullptr);
+    std::vector<Record> records = reported(probe(target->address()), 1);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_NE(records[0].msg.find(c.expected), std::string::npos) << records[0].msg;
+  }
+}
+
+TEST_F(ProbeTest, AnswersThatDecode) {
+  struct Case {
+    const char* name;
+    gnmitarget::TargetOptions options;
+  };
+  const Case cases[] = {
+      {"json_ietf values", {.fault = "json-ietf"}},
+      {"prefixed notifications", {.prefixedNotifications = true}},
+      {"many interfaces", {.interfaces = 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = start(c.options);
+    ASSERT_NE(target, nullptr);
+    ProcessResult result = probe(target->address());
+    EXPECT_EQ(reported(result, 0).size(), 2u) << result.err;
+  }
+}
+
+TEST_F(ProbeTest, EmptyUserNameSendsNoCredentials) {
+  auto target = start({});
+  ASSERT_NE(target, nullptr);
+  reported(probe(target->address(), {"--username", ""}), 0);
+  base::Metadata seen = target->lastMetadata();
+  EXPECT_EQ(seen.count("username"), 0u);
+  EXPECT_EQ(seen.count("password"), 0u);
+}
+
+TEST_F(ProbeTest, TlsWithACaFile) {
+  auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
+                       .tlsKey = SourcePath("tests/certs/server-key.pem")});
+  ASSERT_NE(target, nullptr);
+  std::string address = "localhost:" + std::to_string(target->port());
+  reported(probe(address, {"--ca-file", SourcePath("tests/certs/ca.pem")}), 0);
+
+  std::vector<Record> records = reported(probe(address, {"--ca-file", SourcePath("tests/certs/other-ca.pem")}), 1);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NE(records[0].msg.find("code = Unavailable"), std::string::npos) << records[0].msg;
+}
+
+TEST_F(ProbeTest, TimeoutEndsAProbeOfASilentDevice) {
+  auto target = start({.fault = "silent"});
+  ASSERT_NE(target, nullptr);
+  auto begin = std::chrono::steady_clock::now();
+  ProcessResult result = probe(target->address(), {"--timeout", "300ms"}, 20s);
+  auto took = std::chrono::steady_clock::now() - begin;
+  std::vector<Record> records = reported(result, 1);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NE(records[0].msg.find("code = DeadlineExceeded"), std::string::npos) << records[0].msg;
+  EXPECT_LT(took, 10s);
+}
+
+TEST_F(ProbeTest, BadCommandLineIsStatusTwo) {
+  ProcessResult result = RunProcess({BinaryPath("gnmi"), "--no-such-option"}, 30s);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("gnmi: ", 0), 0u) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct ProcessResult {
+  int status = -1;  // exit status, or -1 when killed after the time limit
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] with argv, stdin from /dev/null, and collects its output. A
+// process still running after `limit` is killed.
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
+
+// build/bin/<name>, from the GNMI_BIN_DIR that ctest sets.
+std::string BinaryPath(const std::string& name);
+// A file below the source tree, from GNMI_SOURCE_DIR.
+std::string SourcePath(const std::string& relative);
+
+}  // namespace e2e

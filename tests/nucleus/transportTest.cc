@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "generated/arista/yang.h"
+#include "gnmiclient/client.h"
+#include "gnmiclient/path.h"
+#include "nucleus/gnmi_transport.h"
+#include "nucleus/southbound.h"
+#include "tools/gnmi-target/target.h"
+
+namespace nucleus {
+namespace {
+
+gnmi::Path pathOf(std::initializer_list<std::string> names) {
+  gnmi::Path path;
+  for (const auto& name : names) path.add_elem()->set_name(name);
+  return path;
+}
+
+std::string namesOf(const gnmi::Path& path) {
+  std::string text;
+  for (const auto& elem : path.elem()) text += "/" + elem.name();
+  return text;
+}
+
+// A set-node double that records every call and fails on paths whose last
+// element is "bad".
+struct RecordingSetNode {
+  struct Call {
+    const yang::SchemaNode* schema;
+    std::string path;
+    std::optional<gnmi::TypedValue> value;  // a copy: the response dies with the call
+  };
+  std::vector<Call> calls;
+  base::Error failure = base::Error::New("bad update");
+
+  SetNodeFunc function() {
+    return [this](const yang::SchemaNode& schema, const std::any&, const gnmi::Path& path, const std::any& value,
+                  std::span<const yang::SetNodeOption> options) -> base::Error {
+      EXPECT_EQ(options.size(), 2u);
+      EXPECT_EQ(options[0], yang::SetNodeOption::CreateMissingNodes);
+      EXPECT_EQ(options[1], yang::SetNodeOption::TolerateJsonDeviations);
+      const auto* typed = std::any_cast<const gnmi::TypedValue*>(value);
+      calls.push_back({&schema, namesOf(path), typed ? std::optional(*typed) : std::nullopt});
+      return path.elem_size() > 0 && path.elem(path.elem_size() - 1).name() == "bad" ? failure : base::Error();
+    };
+  }
+};
+
+std::any responseWith(const gnmi::GetResponse& response) {
+  return std::any(std::make_shared<gnmi::GetResponse>(response));
+}
+
+class ProcessResponseTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<yang::ModelSchema> schema = *arista::Schema();
+  std::any root = std::any(std::shared_ptr<yang::GeneratedRecord>(schema->Root));
+  RecordingSetNode recorder;
+  Gnmi transport{recorder.function()};
+};
+
+TEST_F(ProcessResponseTest, EmptyResponsesTouchNothing) {
+  gnmi::GetResponse response;
+  EXPECT_FALSE(transport.ProcessResponse(responseWith(response), root, schema));
+  response.add_notification();
+  response.add_notification();
+  EXPECT_FALSE(transport.ProcessResponse(responseWith(response), root, schema));
+  EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
+  gnmi::GetResponse response;
+  auto* first = response.add_notification();
+  *first->add_update()->mutable_path() = pathOf({"interfaces", "ok"});
+  *first->add_update()->mutable_path() = pathOf({"interfaces", "bad"});
+  *first->add_update()->mutable_path() = pathOf({"later", "bad"});
+  *response.add_notification()->add_update()->mutable_path() = pathOf({"never"});
+
+  base::Error err = transport.ProcessResponse(responseWith(response), root, schema);
+  EXPECT_EQ(err, recorder.failure);
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.calls[1].path, "/interfaces/bad");
+}
+
+TEST_F(ProcessResponseTest, EveryUpdateGoesAgainstTheRootNodeWithThePrefixInFront) {
+  gnmi::GetResponse response;
+  auto* prefixed = response.add_notification();
+  *prefixed->mutable_prefix() = pathOf({"interfaces", "interface"});
+  prefixed->mutable_prefix()->set_target("dev1");
+  prefixed->mutable_prefix()->set_origin("openconfig");
+  auto* update = prefixed->add_update();
+  *update->mutable_path() = pathOf({"state", "counters", "in-octets"});
+  update->mutable_val()->set_uint_val(5);
+  auto* plain = response.add_notification();
+  *plain->add_update()->mutable_path() = pathOf({"interfaces"});  // no value at all
+
+  ASSERT_FALSE(transport.ProcessResponse(responseWith(response), root, schema));
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  const yang::SchemaNode* device = schema->SchemaTree->Find("Device");
+  for (const auto& call : recorder.calls) EXPECT_EQ(call.schema, device);
+  EXPECT_EQ(recorder.calls[0].path, "/interfaces/interface/state/counters/in-octets");
+  ASSERT_TRUE(recorder.calls[0].value);
+  EXPECT_EQ(recorder.calls[0].value->uint_val(), 5u);
+  EXPECT_EQ(recorder.calls[1].path, "/interfaces");
+  EXPECT_FALSE(recorder.calls[1].value);
+}
+
+TEST_F(ProcessResponseTest, ANonGetResponseIsAClearError) {
+  base::Error err = transport.ProcessResponse(std::any(42), root, schema);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.message().find("not a gNMI GetResponse"), std::string::npos);
+  EXPECT_TRUE(transport.ProcessResponse(std::any(), root, schema));
+}
+
+// The real set-node function on the interfaces model: a prefixed answer lands
+// at the right node.
+TEST(ProcessResponseModelTest, PrefixedUpdatesDecodeIntoTheInterfacesTree) {
+  AristaOC sbi;
+  Gnmi transport(sbi.SetNode());
+  std::shared_ptr<yang::ModelSchema> schema = sbi.Schema();
+  auto device = std::make_shared<arista::Device>();
+
+  gnmi::GetResponse response;
+  auto* notification = response.add_notification();
+  *notification->mutable_prefix() = pathOf({"interfaces"});
+  for (const char* name : {"Ethernet1", "Ethernet2"}) {
+    auto* update = notification->add_update();
+    auto* elem = update->mutable_path()->add_elem();
+    elem->set_name("interface");
+    (*elem->mutable_key())["name"] = name;
+    update->mutable_path()->add_elem()->set_name("name");
+    update->mutable_val()->set_string_val(name);
+  }
+  ASSERT_FALSE(transport.ProcessResponse(responseWith(response), std::any(std::shared_ptr<yang::GeneratedRecord>(device)),
+                                         schema));
+  ASSERT_NE(device->Interfaces, nullptr);
+  ASSERT_EQ(device->Interfaces->Interface.size(), 2u);
+  EXPECT_EQ(*device->Interfaces->Interface.at("Ethernet2")->Name, "Ethernet2");
+}
+
+TEST(GnmiTransportTest, OperationsWithoutBehaviourAnswerEmpty) {
+  Gnmi transport(nullptr);
+  EXPECT_EQ(transport.Type(), "gnmi");
+  auto get = transport.Get(base::Context::Background(), {"/a"});
+  ASSERT_TRUE(get.ok());
+  EXPECT_FALSE(get->has_value());
+  auto set = transport.Set(base::Context::Background(), {"/a"});
+  ASSERT_TRUE(set.ok());
+  EXPECT_FALSE(set->has_value());
+  EXPECT_FALSE(transport.GetConfig().has_value());
+  EXPECT_FALSE(transport.SetConfig(std::any(1)));
+  EXPECT_FALSE(transport.Close());
+}
+
+base::Context contextFor(const std::string& address) {
+  auto config = std::make_shared<gnmi::Config>();
+  config->Addr = address;
+  return base::Context::Background().WithValue("config", config);
+}
+
+TEST(GnmiTransportTest, ContextsWithoutUsableConfigAreClearErrors) {
+  auto request = std::make_shared<gnmi::GetRequest>();
+  auto missing = GetWithRequest(base::Context::Background(), request);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "call context has no \"config\" entry");
+  auto wrongType = GetWithRequest(base::Context::Background().WithValue("config", std::string("x")), request);
+  ASSERT_FALSE(wrongType.ok());
+  EXPECT_EQ(wrongType.error().message(), "call context entry \"config\" is not a gnmi::Config");
+  Gnmi transport(nullptr);
+  EXPECT_FALSE(transport.Capabilities(base::Context::Background()).ok());
+}
+
+TEST(GnmiTransportTest, NothingListeningFailsAtTheRpc) {
+  // Bind a port, then release it, so nothing listens there.
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  std::string address = (*target)->address();
+  (*target)->Shutdown();
+  target->reset();
+
+  auto response = GetWithRequest(contextFor(address), std::make_shared<gnmi::GetRequest>());
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().code(), base::Code::kUnavailable);
+}
+
+TEST(GnmiTransportTest, CapabilitiesAndGetReachALiveTarget) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  base::Context ctx = contextFor((*target)->address());
+  Gnmi transport(nullptr);
+  auto capabilities = transport.Capabilities(ctx);
+  ASSERT_TRUE(capabilities.ok()) << capabilities.error().message();
+  auto typed = std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*capabilities);
+  EXPECT_EQ(typed->gnmi_version(), "0.7.0");
+
+  auto request = gnmi::NewGetRequest(gnmi::SplitPaths({"/interfaces/interface[name=*]/name"}), "");
+  ASSERT_TRUE(request.ok());
+  auto response = GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(*request));
+  ASSERT_TRUE(response.ok()) << response.error().message();
+  auto get = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(*response);
+  EXPECT_GT(get->notification_size(), 0);
+}
+
+// Captures what the process writes to standard output while alive.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    saved_ = dup(STDOUT_FILENO);
+    dup2(fileno(file_), STDOUT_FILENO);
+  }
+  ~StdoutCapture() { restore(); std::fclose(file_); }
+  std::string text() {
+    restore();
+    std::rewind(file_);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) out.append(buffer, n);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ >= 0) {
+      std::fflush(stdout);
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  FILE* file_;
+  int saved_ = -1;
+};
+
+base::Context subscribeContext(const std::string& address, gnmi::SubscribeOptions options) {
+  return contextFor(address).WithValue("opts", std::make_shared<gnmi::SubscribeOptions>(std::move(options)));
+}
+
+TEST(GnmiSubscribeTest, OnceSubscriptionPrintsItsUpdatesAndEndsCleanly) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  auto queue = std::make_shared<gnmi::ResponseQueue>(0);
+  Gnmi transport(nullptr, queue);
+  gnmi::SubscribeOptions options{.Mode = "once", .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/name"})};
+
+  StdoutCapture capture;
+  base::Error err = transport.Subscribe(subscribeContext((*target)->address(), options), {});
+  std::string out = capture.text();
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_TRUE(queue->Closed());
+  EXPECT_NE(out.find("/interfaces/interface[name="), std::string::npos) << out;
+  EXPECT_NE(out.find("/name = "), std::string::npos) << out;
+
+  // The queue served its one subscription.
+  base::Error again = transport.Subscribe(subscribeContext((*target)->address(), options), {});
+  ASSERT_TRUE(again);
+  EXPECT_NE(again.message().find("closed"), std::string::npos);
+}
+
+TEST(GnmiSubscribeTest, StreamIsPrintedUntilCancelled) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  auto queue = std::make_shared<gnmi::ResponseQueue>(4);
+  Gnmi transport(nullptr, queue);
+  gnmi::SubscribeOptions options{.Mode = "stream", .StreamMode = "sample", .SampleInterval = 20'000'000,
+                                 .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/state/counters"})};
+  auto [ctx, cancel] = subscribeContext((*target)->address(), options).WithCancel();
+  std::thread stopper([cancel = cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel();
+  });
+  StdoutCapture capture;
+  base::Error err = transport.Subscribe(ctx, {});
+  std::string out = capture.text();
+  stopper.join();
+  EXPECT_TRUE(err);  // cancelled by us
+  EXPECT_TRUE(queue->Closed());
+  EXPECT_NE(out.find("/state/counters/"), std::string::npos) << out;
+}
+
+TEST(GnmiSubscribeTest, WithoutQueueOrOptionsIsAClearError) {
+  Gnmi withoutQueue(nullptr);
+  EXPECT_EQ(withoutQueue.Subscribe(base::Context::Background(), {}).message(),
+            "subscribe: the transport has no response queue");
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok());
+  Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(0));
+  EXPECT_EQ(transport.Subscribe(contextFor((*target)->address()), {}).message(),
+            "call context has no \"opts\" entry");
+}
+
+TEST(GnmiSubscribeDeathTest, AnErrorResponseEndsTheProcessWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  gnmitarget::TargetOptions targetOptions;
+  targetOptions.address = "127.0.0.1:0";
+  targetOptions.fault = "subscribe-error";
+  gnmi::SubscribeOptions options;
+  options.Mode = "stream";
+  options.Paths = gnmi::SplitPaths({"/interfaces"});
+  auto subscribeAndPrint = [&] {
+    auto target = gnmitarget::Target::Start(targetOptions);
+    if (!target.ok()) std::_Exit(9);
+    Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(0));
+    (void)transport.Subscribe(subscribeContext((*target)->address(), options), {});
+    std::_Exit(8);
+  };
+  EXPECT_EXIT(subscribeAndPrint(), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace nucleus
