@@ -1,0 +1,100 @@
+// Decoding the probe's Get answer into a Device tree: the data-tree library's
+// SetNode alone, and the transport's ProcessResponse through the AristaOC
+// set-node, for answers of 1, 1,000 and 100,000 interfaces. Every iteration
+// starts from a new empty Device, as the probe does, and drops it at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generated/arista/yang.h"
+#include "nucleus/gnmi_transport.h"
+#include "nucleus/southbound.h"
+#include "platform/yang/setNode.h"
+
+namespace {
+
+constexpr yang::SetNodeOption kOptions[] = {yang::SetNodeOption::CreateMissingNodes,
+                                            yang::SetNodeOption::TolerateJsonDeviations};
+
+std::string interfaceName(int64_t i) { return "Ethernet" + std::to_string(i + 1); }
+
+void addElem(gnmi::Path& path, const char* name) { path.add_elem()->set_name(name); }
+
+void addInterfaceElem(gnmi::Path& path, const std::string& name) {
+  gnmi::PathElem& elem = *path.add_elem();
+  elem.set_name("interface");
+  (*elem.mutable_key())["name"] = name;
+}
+
+// The probe's answer: one notification of n updates
+// /interfaces/interface[name=X]/name = X; with `prefixed`, "/interfaces" sits
+// in the notification's prefix.
+std::shared_ptr<gnmi::GetResponse> probeResponse(int64_t n, bool prefixed) {
+  auto response = std::make_shared<gnmi::GetResponse>();
+  gnmi::Notification& notification = *response->add_notification();
+  notification.set_timestamp(1'700'000'000'000'000'000);
+  if (prefixed) addElem(*notification.mutable_prefix(), "interfaces");
+  notification.mutable_update()->Reserve(static_cast<int>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const std::string name = interfaceName(i);
+    gnmi::Update& update = *notification.add_update();
+    if (!prefixed) addElem(*update.mutable_path(), "interfaces");
+    addInterfaceElem(*update.mutable_path(), name);
+    addElem(*update.mutable_path(), "name");
+    update.mutable_val()->set_string_val(name);
+  }
+  return response;
+}
+
+std::shared_ptr<yang::ModelSchema> modelSchema() {
+  static const bool initialised = (arista::Init(), true);
+  (void)initialised;
+  auto schema = arista::Schema();
+  return schema.ok() ? *schema : nullptr;
+}
+
+void BM_SetNode(benchmark::State& state) {
+  const auto schema = modelSchema();
+  const yang::SchemaNode* rootNode = schema ? schema->SchemaTree->Find("Device") : nullptr;
+  if (rootNode == nullptr) return state.SkipWithError("no Device node in the arista schema");
+  const auto response = probeResponse(state.range(0), false);
+  for (auto _ : state) {
+    arista::Device device;
+    for (const gnmi::Update& update : response->notification(0).update()) {
+      if (base::Error err = yang::SetNode(*rootNode, device, update.path(), &update.val(), kOptions)) {
+        return state.SkipWithError(err.message().c_str());
+      }
+    }
+    benchmark::DoNotOptimize(device);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void processResponse(benchmark::State& state, bool prefixed) {
+  const auto schema = modelSchema();
+  if (schema == nullptr) return state.SkipWithError("the arista schema does not load");
+  nucleus::AristaOC sbi;
+  nucleus::Gnmi transport(sbi.SetNode());
+  const std::any response(probeResponse(state.range(0), prefixed));
+  for (auto _ : state) {
+    std::shared_ptr<yang::GeneratedRecord> device = std::make_shared<arista::Device>();
+    if (base::Error err = transport.ProcessResponse(response, std::any(device), schema)) {
+      return state.SkipWithError(err.message().c_str());
+    }
+    benchmark::DoNotOptimize(device);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ProcessResponse(benchmark::State& state) { processResponse(state, false); }
+void BM_ProcessResponsePrefixed(benchmark::State& state) { processResponse(state, true); }
+
+BENCHMARK(BM_SetNode)->Arg(1)->Arg(1'000)->Arg(100'000);
+BENCHMARK(BM_ProcessResponse)->Arg(1)->Arg(1'000)->Arg(100'000);
+BENCHMARK(BM_ProcessResponsePrefixed)->Arg(1)->Arg(1'000)->Arg(100'000);
+
+}  // namespace
