@@ -2,8 +2,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Leaks inside gRPC's DNS resolver (c-ares) are the runtime's, not ours.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+FUZZ_SECONDS ?= 4
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test test-release test-sanitize test-tsan test-fuzz run bench fuzz clean
 
 all: build
 
@@ -16,8 +21,29 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# Every test: the Release build, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, and a
+# short run of every fuzz target.
+test: test-release test-sanitize test-tsan test-fuzz
+
+test-release: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_SANITIZE=ON -DGNMI_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
+	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# gRPC's own libraries are not instrumented, so ThreadSanitizer runs the tests
+# whose threads are ours: the queue, contexts and the subscription loop.
+test-tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target gnmi_base_test gnmiclient_test
+	@TSAN_OPTIONS=halt_on_error=1 $(BUILD)-tsan/bin/gnmi_base_test --gtest_filter='QueueTest.*:ContextTest.*'
+	@TSAN_OPTIONS=halt_on_error=1 $(BUILD)-tsan/bin/gnmiclient_test --gtest_filter='SubscribeErr.*'
+
+test-fuzz: deps
+	@scripts/run-fuzz $(FUZZ_SECONDS)
 
 run: build
 	@scripts/run-demo $(BUILD)/bin
@@ -29,4 +55,4 @@ fuzz: deps
 	@scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan build-fuzz
