@@ -1,4 +1,4 @@
-// strJSON on the JSON a device sends: a compact RFC 7951 interfaces tree
+// strJSON on JSON as devices send it: a compact RFC 7951 interfaces tree
 // (it holds commas, so it is indented) and a one-member-per-level leaf
 // document written with whitespace (no comma, so it is compacted).
 
@@ -39,7 +39,7 @@ constexpr const char* kLeafDocument = R"({
 }
 )";
 
-void BM_StrJSON(benchmark::State& state, const std::string& json) {
+void BM_StrJSONDevice(benchmark::State& state, const std::string& json) {
   for (auto _ : state) {
     std::string text = gnmi::strJSON(json);
     benchmark::DoNotOptimize(text);
@@ -48,7 +48,7 @@ void BM_StrJSON(benchmark::State& state, const std::string& json) {
   state.counters["input_bytes"] = static_cast<double>(json.size());
 }
 
-BENCHMARK_CAPTURE(BM_StrJSON, indent_interfaces_100, interfacesDocument(100));
-BENCHMARK_CAPTURE(BM_StrJSON, compact_leaf, std::string(kLeafDocument));
+BENCHMARK_CAPTURE(BM_StrJSONDevice, indent_interfaces_100, interfacesDocument(100));
+BENCHMARK_CAPTURE(BM_StrJSONDevice, compact_leaf, std::string(kLeafDocument));
 
 }  // namespace
