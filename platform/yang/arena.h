@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -19,7 +21,14 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  void* Allocate(size_t bytes, size_t alignment);
+  void* Allocate(size_t bytes, size_t alignment) {
+    const size_t pad = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+    if (pad + bytes > left_) return allocateInNewBlock(bytes, alignment);
+    std::byte* out = next_ + pad;
+    next_ = out + bytes;
+    left_ -= pad + bytes;
+    return out;
+  }
 
   template <typename T>
   T* New() {
@@ -47,9 +56,16 @@ class Arena {
     return {out, n};
   }
 
-  std::string_view Copy(std::string_view text);
+  std::string_view Copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* out = static_cast<char*>(Allocate(text.size(), 1));
+    std::memcpy(out, text.data(), text.size());
+    return {out, text.size()};
+  }
 
  private:
+  void* allocateInNewBlock(size_t bytes, size_t alignment);
+
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;

@@ -128,8 +128,11 @@ class ListField final : public ListAccess {
   }
   GeneratedRecord& Ensure(GeneratedRecord& parent, const ScalarValue& key) const override {
     Map& map = static_cast<Self&>(parent).*member_;
-    auto it = find(map, key);
-    if (it == map.end()) it = map.emplace(FromScalar<Key>(key), std::make_unique<Member>()).first;
+    // One descent: the insertion point doubles as the hint for a new member.
+    auto it = lowerBound(map, key);
+    if (it == map.end() || map.key_comp()(keyOf(key), it->first)) {
+      it = map.emplace_hint(it, FromScalar<Key>(key), std::make_unique<Member>());
+    }
     return *it->second;
   }
   void ForEach(const GeneratedRecord& parent,
@@ -140,6 +143,17 @@ class ListField final : public ListAccess {
   }
 
  private:
+  // key as the map compares it: a string_view for text keys under a
+  // transparent comparator, else the Key itself.
+  static decltype(auto) keyOf(const ScalarValue& key) {
+    if constexpr (std::same_as<Key, std::string> && requires { typename Compare::is_transparent; }) {
+      return std::get<std::string_view>(key);
+    } else {
+      return FromScalar<Key>(key);
+    }
+  }
+  static auto lowerBound(Map& map, const ScalarValue& key) { return map.lower_bound(keyOf(key)); }
+
   static auto find(Map& map, const ScalarValue& key) {
     if constexpr (std::same_as<Key, std::string>) {
       // A transparent comparator finds text keys without a copy.

@@ -8,6 +8,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,9 @@ class SchemaBuilder {
   base::Error readObject(dom::element value, std::string_view member, dom::object& out, bool& isObject);
   base::Error readArray(dom::element value, std::string_view member, dom::array& out, bool& isArray);
 
+  // A copy of text in the tree, shared with an equal short text kept before.
+  std::string_view keep(std::string_view text);
+
   base::Error fail(std::string detail) const;
   base::Error jsonFail(simdjson::error_code code) const;
   base::Error kindFail(std::string_view member, std::string_view want) const;
@@ -65,9 +70,17 @@ class SchemaBuilder {
   std::vector<Statement> statements_;
   std::vector<Identity> identities_;
   std::vector<uint32_t> order_;
+  std::array<std::string_view, 512> recent_{};
 };
 
 namespace {
+
+// Member names are compared against literals; with the length known at compile
+// time the comparison is a few inline instructions instead of a memcmp call.
+template <size_t N>
+bool is(std::string_view key, const char (&name)[N]) {
+  return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
 
 template <typename Enum>
 Enum toEnum(uint64_t value) {
@@ -75,6 +88,23 @@ Enum toEnum(uint64_t value) {
 }
 
 }  // namespace
+
+std::string_view SchemaBuilder::keep(std::string_view text) {
+  // Most texts repeat from node to node ("oc-if", "prefix", "uint32", "config");
+  // a small direct-mapped cache of recent copies saves both the copying and the
+  // tree's memory.
+  constexpr size_t kShort = 32;
+  if (text.size() > kShort || text.empty()) return arena_->Copy(text);
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  const size_t part = std::min<size_t>(text.size(), 8);
+  std::memcpy(&head, text.data(), part);
+  std::memcpy(&tail, text.data() + text.size() - part, part);
+  const uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xBF58476D1CE4E5B9ull) ^ text.size();
+  std::string_view& cached = recent_[(hash >> 40) % recent_.size()];
+  if (cached != text) cached = arena_->Copy(text);
+  return cached;
+}
 
 base::Error SchemaBuilder::fail(std::string detail) const {
   std::string message = "schema document: node ";
@@ -98,7 +128,7 @@ base::Error SchemaBuilder::readText(dom::element value, std::string_view member,
   if (type != dom::element_type::STRING) return kindFail(member, "a string");
   std::string_view text;
   if (auto code = value.get_string().get(text)) return jsonFail(code);
-  out = arena_->Copy(text);
+  out = keep(text);
   return {};
 }
 
@@ -155,48 +185,48 @@ base::Error SchemaBuilder::parseNode(dom::element value, SchemaNode& node, int d
     uint64_t number = 0;
     switch (key.empty() ? '\0' : key.front()) {
       case 'N':
-        if (key == "Name") error = readText(member, "Name", node.Name);
+        if (is(key, "Name")) error = readText(member, "Name", node.Name);
         break;
       case 'K':
-        if (key == "Kind") {
+        if (is(key, "Kind")) {
           error = readUint(member, "Kind", static_cast<uint64_t>(NodeKind::kDeviate), number);
           node.Kind = toEnum<NodeKind>(number);
-        } else if (key == "Key") {
+        } else if (is(key, "Key")) {
           error = readText(member, "Key", node.Key);
         }
         break;
       case 'C':
-        if (key == "Config") {
+        if (is(key, "Config")) {
           error = readUint(member, "Config", 2, number);
           node.Config = toEnum<TriState>(number);
         }
         break;
       case 'M':
-        if (key == "Mandatory") {
+        if (is(key, "Mandatory")) {
           error = readUint(member, "Mandatory", 2, number);
           node.Mandatory = toEnum<TriState>(number);
         }
         break;
       case 'D':
-        if (key == "Dir") error = parseDir(member, node, depth, augment);
-        else if (key == "Default") error = readText(member, "Default", node.Default);
-        else if (key == "Description") error = readText(member, "Description", node.Description);
+        if (is(key, "Dir")) error = parseDir(member, node, depth, augment);
+        else if (is(key, "Default")) error = readText(member, "Default", node.Default);
+        else if (is(key, "Description")) error = readText(member, "Description", node.Description);
         break;
       case 'P':
-        if (key == "Prefix") error = parsePrefix(member, node.Prefix);
+        if (is(key, "Prefix")) error = parsePrefix(member, node.Prefix);
         break;
       case 'L':
-        if (key == "ListAttr") error = parseListAttr(member, node.ListAttr);
+        if (is(key, "ListAttr")) error = parseListAttr(member, node.ListAttr);
         break;
       case 'E':
-        if (key == "Exts") error = parseStatements(member, "Exts", node.Exts);
+        if (is(key, "Exts")) error = parseStatements(member, "Exts", node.Exts);
         break;
       case 'A':
-        if (key == "Annotation") error = parseAnnotation(member, node.Annotation);
-        else if (key == "Augmented") error = parseAugmented(member, node, depth);
+        if (is(key, "Annotation")) error = parseAnnotation(member, node.Annotation);
+        else if (is(key, "Augmented")) error = parseAugmented(member, node, depth);
         break;
       case 'T':
-        if (key == "Type") {
+        if (is(key, "Type")) {
           auto type = parseType(member, depth);
           if (!type.ok()) return type.error();
           node.Type = *type;
@@ -233,16 +263,20 @@ base::Error SchemaBuilder::parseDir(dom::element value, SchemaNode& node, int de
   auto children = std::span<const SchemaNode* const>(nodeStack_).subspan(mark);
   node.Dir.children_ = arena_->Copy(children).data();
   node.Dir.size_ = static_cast<uint32_t>(children.size());
-  auto byName = [&](uint32_t a, uint32_t b) { return children[a]->Name < children[b]->Name; };
-  order_.resize(children.size());
-  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  if (!std::is_sorted(order_.begin(), order_.end(), byName)) {
+  // Documents usually list children in name order; then one pass proves the
+  // order and that no two share a name, and no index is needed.
+  size_t inOrder = 1;
+  while (inOrder < children.size() && children[inOrder - 1]->Name < children[inOrder]->Name) ++inOrder;
+  if (inOrder < children.size()) {
+    auto byName = [&](uint32_t a, uint32_t b) { return children[a]->Name < children[b]->Name; };
+    order_.resize(children.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::sort(order_.begin(), order_.end(), byName);
+    auto sameName = [&](uint32_t a, uint32_t b) { return children[a]->Name == children[b]->Name; };
+    if (auto twin = std::adjacent_find(order_.begin(), order_.end(), sameName); twin != order_.end()) {
+      return fail("two children are named " + base::Quote(children[*twin]->Name));
+    }
     node.Dir.byName_ = arena_->Copy(std::span<const uint32_t>(order_)).data();
-  }
-  auto sameName = [&](uint32_t a, uint32_t b) { return children[a]->Name == children[b]->Name; };
-  if (auto twin = std::adjacent_find(order_.begin(), order_.end(), sameName); twin != order_.end()) {
-    return fail("two children are named " + base::Quote(children[*twin]->Name));
   }
   nodeStack_.resize(mark);
   return {};
@@ -279,31 +313,31 @@ base::Result<const YangType*> SchemaBuilder::parseType(dom::element value, int d
     dom::element member = field.value;
     base::Error error;
     uint64_t number = 0;
-    if (key == "Name") {
+    if (is(key, "Name")) {
       error = readText(member, "Name", type->Name);
-    } else if (key == "Kind") {
+    } else if (is(key, "Kind")) {
       error = readUint(member, "Kind", static_cast<uint64_t>(TypeKind::kUnion), number);
       type->Kind = toEnum<TypeKind>(number);
-    } else if (key == "Range") {
+    } else if (is(key, "Range")) {
       error = parseIntervals(member, "Range", type->Range);
-    } else if (key == "Length") {
+    } else if (is(key, "Length")) {
       error = parseIntervals(member, "Length", type->Length);
-    } else if (key == "FractionDigits") {
+    } else if (is(key, "FractionDigits")) {
       error = readUint(member, "FractionDigits", 18, number);
       type->FractionDigits = static_cast<uint8_t>(number);
-    } else if (key == "Units") {
+    } else if (is(key, "Units")) {
       error = readText(member, "Units", type->Units);
-    } else if (key == "Path") {
+    } else if (is(key, "Path")) {
       error = readText(member, "Path", type->Path);
-    } else if (key == "Pattern") {
+    } else if (is(key, "Pattern")) {
       error = parseTexts(member, "Pattern", type->Pattern);
-    } else if (key == "POSIXPattern") {
+    } else if (is(key, "POSIXPattern")) {
       error = parseTexts(member, "POSIXPattern", type->POSIXPattern);
-    } else if (key == "IdentityBase") {
+    } else if (is(key, "IdentityBase")) {
       error = parseIdentityBase(member, type->IdentityBase);
-    } else if (key == "Default") {
+    } else if (is(key, "Default")) {
       error = readText(member, "Default", type->Default);
-    } else if (key == "Type") {
+    } else if (is(key, "Type")) {
       dom::array array;
       bool isArray = false;
       if (auto e = readArray(member, "Type", array, isArray)) return e;
@@ -336,12 +370,12 @@ base::Error SchemaBuilder::parseNumber(dom::element value, std::string_view memb
     const std::string_view key = field.key;
     uint64_t number = 0;
     base::Error error;
-    if (key == "Kind") {
+    if (is(key, "Kind")) {
       error = readUint(field.value, "Kind", static_cast<uint64_t>(NumberKind::kMax), number);
       out.Kind = toEnum<NumberKind>(number);
-    } else if (key == "Value") {
+    } else if (is(key, "Value")) {
       error = readUint(field.value, "Value", UINT64_MAX, out.Value);
-    } else if (key == "FractionDigits") {
+    } else if (is(key, "FractionDigits")) {
       error = readUint(field.value, "FractionDigits", 18, number);
       out.FractionDigits = static_cast<uint8_t>(number);
     }
@@ -364,8 +398,8 @@ base::Error SchemaBuilder::parseIntervals(dom::element value, std::string_view m
     Interval interval;
     for (const dom::key_value_pair field : object) {
       base::Error error;
-      if (field.key == "Min") error = parseNumber(field.value, "Min", interval.Min);
-      else if (field.key == "Max") error = parseNumber(field.value, "Max", interval.Max);
+      if (is(field.key, "Min")) error = parseNumber(field.value, "Min", interval.Min);
+      else if (is(field.key, "Max")) error = parseNumber(field.value, "Max", interval.Max);
       if (error) return error;
     }
     intervals_.push_back(interval);
@@ -396,9 +430,9 @@ base::Error SchemaBuilder::parseIdentityBase(dom::element value, const IdentityB
   if (!present) return {};
   IdentityBase* base = arena_->New<IdentityBase>();
   for (const dom::key_value_pair field : object) {
-    if (field.key == "Name") {
+    if (is(field.key, "Name")) {
       if (auto error = readText(field.value, "Name", base->Name)) return error;
-    } else if (field.key == "Values") {
+    } else if (is(field.key, "Values")) {
       dom::array array;
       bool isArray = false;
       if (auto error = readArray(field.value, "Values", array, isArray)) return error;
@@ -411,7 +445,7 @@ base::Error SchemaBuilder::parseIdentityBase(dom::element value, const IdentityB
         if (!isObject) continue;
         Identity entry;
         for (const dom::key_value_pair f : identity) {
-          if (f.key == "Name") {
+          if (is(f.key, "Name")) {
             if (auto error = readText(f.value, "Name", entry.Name)) return error;
           }
         }
@@ -431,9 +465,9 @@ base::Error SchemaBuilder::parseStatement(dom::element value, std::string_view m
   if (!present) return {};
   for (const dom::key_value_pair field : object) {
     base::Error error;
-    if (field.key == "Keyword") error = readText(field.value, "Keyword", out.Keyword);
-    else if (field.key == "HasArgument") error = readBool(field.value, "HasArgument", out.HasArgument);
-    else if (field.key == "Argument") error = readText(field.value, "Argument", out.Argument);
+    if (is(field.key, "Keyword")) error = readText(field.value, "Keyword", out.Keyword);
+    else if (is(field.key, "HasArgument")) error = readBool(field.value, "HasArgument", out.HasArgument);
+    else if (is(field.key, "Argument")) error = readText(field.value, "Argument", out.Argument);
     if (error) return error;
   }
   return {};
@@ -461,8 +495,8 @@ base::Error SchemaBuilder::parsePrefix(dom::element value, NodePrefix& out) {
   if (!present) return {};
   for (const dom::key_value_pair field : object) {
     base::Error error;
-    if (field.key == "Name") error = readText(field.value, "Name", out.Name);
-    else if (field.key == "Source") error = parseStatement(field.value, "Source", out.Source);
+    if (is(field.key, "Name")) error = readText(field.value, "Name", out.Name);
+    else if (is(field.key, "Source")) error = parseStatement(field.value, "Source", out.Source);
     if (error) return error;
   }
   return {};
@@ -476,18 +510,18 @@ base::Error SchemaBuilder::parseListAttr(dom::element value, const ListAttribute
   ListAttributes* attributes = arena_->New<ListAttributes>();
   for (const dom::key_value_pair field : object) {
     base::Error error;
-    if (field.key == "MinElements") {
+    if (is(field.key, "MinElements")) {
       error = readUint(field.value, "MinElements", UINT64_MAX, attributes->MinElements);
-    } else if (field.key == "MaxElements") {
+    } else if (is(field.key, "MaxElements")) {
       error = readUint(field.value, "MaxElements", UINT64_MAX, attributes->MaxElements);
-    } else if (field.key == "OrderedBy") {
+    } else if (is(field.key, "OrderedBy")) {
       Statement orderedBy;
       dom::object statement;
       bool isObject = false;
       if (auto e = readObject(field.value, "OrderedBy", statement, isObject)) return e;
       if (!isObject) continue;
       for (const dom::key_value_pair f : statement) {
-        if (f.key == "Name") {
+        if (is(f.key, "Name")) {
           if (auto e = readText(f.value, "Name", orderedBy.Argument)) return e;
         }
       }
@@ -506,9 +540,9 @@ base::Error SchemaBuilder::parseAnnotation(dom::element value, NodeAnnotation& o
   if (!present) return {};
   for (const dom::key_value_pair field : object) {
     base::Error error;
-    if (field.key == "schemapath") error = readText(field.value, "schemapath", out.schemapath);
-    else if (field.key == "structname") error = readText(field.value, "structname", out.structname);
-    else if (field.key == "isFakeRoot") error = readBool(field.value, "isFakeRoot", out.isFakeRoot);
+    if (is(field.key, "schemapath")) error = readText(field.value, "schemapath", out.schemapath);
+    else if (is(field.key, "structname")) error = readText(field.value, "structname", out.structname);
+    else if (is(field.key, "isFakeRoot")) error = readBool(field.value, "isFakeRoot", out.isFakeRoot);
     if (error) return error;
   }
   return {};
@@ -530,12 +564,8 @@ base::Result<std::shared_ptr<SchemaTree>> SchemaBuilder::Build(std::string_view 
   if (auto error = parseNode(rootValue, *root, 0, false)) return error;
   tree_->root_ = root;
 
-  auto& entries = tree_->entries_;
-  std::sort(entries.begin(), entries.end());
-  auto duplicate = std::adjacent_find(entries.begin(), entries.end(),
-                                      [](const auto& a, const auto& b) { return a.first == b.first; });
-  if (duplicate != entries.end()) {
-    return base::Error::New("schema document: two nodes have the structname " + std::string(duplicate->first),
+  if (auto shared = tree_->index()) {
+    return base::Error::New("schema document: two nodes have the structname " + std::string(*shared),
                             base::Code::kDataLoss);
   }
   return std::move(tree_);

@@ -2,11 +2,32 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
+#include <cstring>
 
 #include "platform/yang/arena.h"
 
 namespace yang {
+
+namespace {
+
+// Eight bytes per step; std::hash over the catalogue's long names cost more
+// than the rest of indexing.
+size_t hashName(std::string_view name) {
+  uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, name.data() + at, 8);
+    hash = (hash ^ chunk) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, name.data() + at, name.size() - at);
+  hash = (hash ^ tail) * 0x94D049BB133111EBull;
+  return hash ^ (hash >> 29);
+}
+
+}  // namespace
 
 SchemaTree::SchemaTree() : arena_(std::make_unique<Arena>()) {}
 
@@ -17,10 +38,32 @@ SchemaTree::~SchemaTree() {
 }
 
 const SchemaNode* SchemaTree::Find(std::string_view name) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
-                             [](const Entry& entry, std::string_view key) { return entry.first < key; });
-  if (it == entries_.end() || it->first != name) return nullptr;
-  return it->second;
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  const size_t hash = hashName(name);
+  for (size_t at = hash & mask; slots_[at].entry != 0; at = (at + 1) & mask) {
+    if (slots_[at].hash != static_cast<uint32_t>(hash)) continue;
+    const Entry& entry = entries_[slots_[at].entry - 1];
+    if (entry.first == name) return entry.second;
+  }
+  return nullptr;
+}
+
+std::optional<std::string_view> SchemaTree::index() {
+  size_t size = 1;
+  while (size < 2 * entries_.size()) size *= 2;
+  slots_.assign(size, Slot());
+  const size_t mask = size - 1;
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    const std::string_view name = entries_[i].first;
+    const size_t hash = hashName(name);
+    size_t at = hash & mask;
+    for (; slots_[at].entry != 0; at = (at + 1) & mask) {
+      if (slots_[at].hash == static_cast<uint32_t>(hash) && entries_[slots_[at].entry - 1].first == name) return name;
+    }
+    slots_[at] = Slot{static_cast<uint32_t>(hash), i + 1};
+  }
+  return std::nullopt;
 }
 
 const SchemaNode* Directory::Find(std::string_view name) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -28,18 +30,29 @@ class SchemaTree {
 
   // The document's root node ("device").
   const SchemaNode& Root() const { return *root_; }
-  // The node whose "structname" is name, or nullptr.
+  // The node whose "structname" is name, or nullptr. O(1).
   const SchemaNode* Find(std::string_view name) const;
-  // Every structname and its node, in byte order of the names.
+  // Every structname and its node, in the order loading met them (a node
+  // after its children).
   std::span<const Entry> entries() const { return entries_; }
 
  private:
   friend class SchemaBuilder;
   SchemaTree();
+  // Builds slots_ from entries_; the name two entries share, if any.
+  std::optional<std::string_view> index();
 
   std::unique_ptr<Arena> arena_;
   const SchemaNode* root_ = nullptr;
   std::vector<Entry> entries_;
+  // Open addressing over entries_: the catalogue's names share long prefixes,
+  // which makes sorting or comparing them slow, so slots keep each name's hash
+  // and names are compared only when hashes agree.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // position in entries_ + 1; 0 marks a free slot
+  };
+  std::vector<Slot> slots_;
   std::vector<std::span<std::atomic<const re2::RE2*>>> patternSlots_;
 };
 

@@ -127,11 +127,17 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
     if (child->IsList() && field->form == FieldForm::kKeyedList) {
       auto key = listKey(*child, elem, field->list->KeyKind());
       if (!key.ok()) return key.error();
-      GeneratedRecord* member = field->list->Find(*record, *key);
-      if (member == nullptr) {
-        if (!create) return notFound(path);
+      GeneratedRecord* member = nullptr;
+      if (create) {
+        // Ensure searches once; a grown list means the member is new and needs its key.
+        const size_t before = field->list->Size(*record);
         member = &field->list->Ensure(*record, *key);
-        if (auto error = setMemberKey(*child, *member, *key, root)) return error;
+        if (field->list->Size(*record) != before) {
+          if (auto error = setMemberKey(*child, *member, *key, root)) return error;
+        }
+      } else {
+        member = field->list->Find(*record, *key);
+        if (member == nullptr) return notFound(path);
       }
       record = member;
     } else if (elem.key_size() > 0) {
