@@ -76,10 +76,10 @@ Fit fit(ScalarKind kind, ScalarValue& value, bool tolerateSigned) {
 
 base::Error fitError(Fit result, std::string_view kindName, const ScalarValue& value) {
   if (result == Fit::kWrongKind) {
-    return invalid("a " + std::string(kValueNames[value.index()]) + " value cannot be stored in a " +
-                   std::string(kindName) + " leaf");
+    return invalid("type " + std::string(kindName) + " does not take " + std::string(kValueNames[value.index()]) +
+                   " values");
   }
-  return invalid(valueText(value) + " is out of range for a " + std::string(kindName) + " leaf");
+  return invalid(valueText(value) + " is out of range for type " + std::string(kindName));
 }
 
 base::Result<int64_t> enumValue(const LeafTarget& target, std::string_view name) {
@@ -184,7 +184,7 @@ base::Result<ScalarValue> ParseScalar(ScalarKind kind, std::string_view text) {
     value = number;
   }
   if (parsed.ec == std::errc::result_out_of_range) {
-    return invalid(std::string(text) + " is out of range for a " + std::string(limits.name) + " leaf");
+    return invalid(std::string(text) + " is out of range for type " + std::string(limits.name));
   }
   if (parsed.ec != std::errc() || parsed.ptr != end) {
     return invalid(base::Quote(text) + " is not a decimal " + std::string(limits.name));

@@ -100,8 +100,7 @@ base::Error storeInLeaf(const LeafTarget& target, const gnmi::TypedValue& value,
     }
     return DecodeLeaf(target, json);
   }
-  return invalid(DataPath(target.node) + ": a " + std::string(valueCaseName(value.value_case())) +
-                 " value cannot be stored in a leaf");
+  return invalid(DataPath(target.node) + ": a leaf does not take " + std::string(valueCaseName(value.value_case())));
 }
 
 }  // namespace
@@ -160,8 +159,8 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
   // The path names a directory: the root, a container or a list member.
   const std::string* text = jsonText(*value);
   if (text == nullptr) {
-    return invalid(DataPath(*node) + ": a " + std::string(valueCaseName(value->value_case())) +
-                   " value cannot be stored in a directory; it takes JSON");
+    return invalid(DataPath(*node) + ": a directory takes JSON, not " +
+                   std::string(valueCaseName(value->value_case())));
   }
   simdjson::dom::parser parser;
   simdjson::dom::element json;

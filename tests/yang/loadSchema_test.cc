@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   for (const auto& [name, node] : tree.entries()) {
     names.emplace_back(name);
     EXPECT_EQ(node->Annotation.structname, name);
+    EXPECT_EQ(tree.Find(name), node);
   }
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Device", "TestIf_Interfaces", "TestIf_Interfaces_Interface",
                                              "TestIf_Interfaces_Interface_Config", "TestIf_Interfaces_Interface_State",
                                              "TestIf_Interfaces_Interface_Subinterfaces",
