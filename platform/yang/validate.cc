@@ -210,8 +210,10 @@ class Validator {
     if (type.Kind == TypeKind::kString || type.Kind == TypeKind::kBinary) {
       const auto* text = std::get_if<std::string_view>(&value);
       if (text == nullptr) return valueText(value) + " is not a text";
-      if (!inIntervals(type.Kind == TypeKind::kString ? characters(*text) : text->size(), type.Length)) {
-        return valueText(value) + " has a length outside " + std::string(type.Name) + "'s";
+      const size_t length = type.Kind == TypeKind::kString ? characters(*text) : text->size();
+      if (!inIntervals(length, type.Length)) {
+        return valueText(value) + " has length " + std::to_string(length) + ", outside the lengths of type " +
+               std::string(type.Name);
       }
       if (type.Kind == TypeKind::kString) return checkPatterns(type, *text);
     }
@@ -225,7 +227,7 @@ class Validator {
     else return valueText(value) + " is not an integer";
     const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
     if (number < bounds.min || number > bounds.max || !inIntervals(number, type.Range)) {
-      return valueText(value) + " is outside the range of " + std::string(type.Name);
+      return valueText(value) + " is outside the range of type " + std::string(type.Name);
     }
     return std::nullopt;
   }
