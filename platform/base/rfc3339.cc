@@ -41,7 +41,9 @@ std::string FormatRFC3339(std::chrono::system_clock::time_point t) {
 std::string FormatRFC3339NanoUTC(int64_t unixNanos) {
   constexpr int64_t kNanosPerSecond = 1'000'000'000;
   const int64_t seconds = floorDivide(unixNanos, kNanosPerSecond);
-  int64_t fraction = unixNanos - seconds * kNanosPerSecond;
+  // Taken from the remainder: seconds * 10^9 overflows near the int64 limits.
+  int64_t fraction = unixNanos % kNanosPerSecond;
+  if (fraction < 0) fraction += kNanosPerSecond;
   const time_t clock = static_cast<time_t>(seconds);
   struct tm fields {};
   gmtime_r(&clock, &fields);

@@ -50,6 +50,8 @@ TEST(FormatRFC3339NanoUTCTest, FractionWithoutTrailingZeros) {
       {-1, "1969-12-31T23:59:59.999999999Z"},
       {-1'500'000'000, "1969-12-31T23:59:58.5Z"},
       {951'782'400'000'000'000, "2000-02-29T00:00:00Z"},
+      {INT64_MIN, "1677-09-21T00:12:43.145224192Z"},
+      {INT64_MAX, "2262-04-11T23:47:16.854775807Z"},
   };
   ScopedTimeZone zone("CET-1");  // the local zone must not leak in
   for (const auto& c : kCases) EXPECT_EQ(FormatRFC3339NanoUTC(c.nanos), c.text) << c.nanos;
