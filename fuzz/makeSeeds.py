@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""Writes the seed corpora under fuzz/corpus/<target>/ (run from anywhere).
+
+Binary seeds (protobuf messages) are written from their text form with protoc,
+so they stay readable here. Schema seeds are cut from the committed documents.
+"""
+import gzip
+import json
+import pathlib
+import shutil
+import subprocess
+
+FUZZ = pathlib.Path(__file__).resolve().parent
+ROOT = FUZZ.parent
+CORPUS = FUZZ / "corpus"
+
+PATHS = [
+    "/interfaces/interface[name=*]/name",
+    "interfaces/interface/",
+    "a//b",
+    "//a",
+    "/a[name=Ethernet1/1]/b",
+    "a\\/b/c",
+    "a\\[b/c",
+    "a[k=x\\]y]/b",
+    "a[k=1][k=2]",
+    "a[x=1][y=2]/b[z=\u00e9t\u00e9]",
+    "a[k=v=w]/a[k=[v]",
+    "a[k=v]z",
+    "[k=v]",
+    "a[k]",
+    "a[=v]",
+    "a[k=v",
+    "a[k=]",
+    "a\\\\/b\\",
+    "/openconfig-interfaces:interfaces/interface[name=eth0]/subinterfaces/subinterface[index=0]/state",
+]
+
+JSON_TEXTS = [
+    "[[1]]",
+    "[ 1 ]",
+    "[1,[2,3]]",
+    "[]",
+    "",
+    '{"a":{"b":[1,2,{"c":"d,e"}]},"f":null,"g":{}}  \n',
+    '"\\u00e9\\n\\ud83d\\ude00"',
+    "-0.5e-3",
+    '{"a":1',
+    "[1,]",
+    "true false",
+    '{"openconfig-interfaces:interfaces":{"interface":[{"name":"eth0","state":{"counters":{"in-octets":"42"}}}]}}',
+]
+
+INTERFACE = {
+    "name": "Ethernet1",
+    "config": {"name": "Ethernet1", "type": "iana-if-type:ethernetCsmacd", "mtu": 1500, "enabled": True,
+               "description": "uplink", "loopback-mode": False},
+    "hold-time": {"config": {"up": 10, "down": 0}},
+    "state": {"name": "Ethernet1", "mtu": 1500, "ifindex": 1, "admin-status": "UP", "oper-status": "LOWER_LAYER_DOWN",
+              "last-change": "1700000000000000000", "logical": False,
+              "counters": {"in-octets": "982451653", "out-pkts": "18446744073709551615"}},
+    "subinterfaces": {"subinterface": [{"index": 0, "config": {"index": 0, "enabled": True},
+                                        "state": {"index": 0, "admin-status": "DOWN", "oper-status": "UP"}}]},
+}
+
+DECODE_TEXTS = [
+    (0, {"openconfig-interfaces:interfaces": {"interface": [INTERFACE]}}),
+    (0, {"interfaces": {"interface": [{"name": "a"}, {"name": "b", "state": {"enabled": "yes"}}]}}),
+    (1, {"interfaces": {"interface": [{"name": "a", "extra": [1, 2]}]}, "unknown": {}}),
+    (0, {"interfaces": {"interface": [{"name": "a", "state": {"mtu": 70000}}]}}),
+    (0, {"interfaces": {"interface": [{"config": {"mtu": 9000}}]}}),
+    (0, {"openconfig-interfaces:interfaces": {"openconfig-interfaces:interface": [
+        {"name": "x", "state": {"oper-status": "openconfig-interfaces:UP", "counters": {"in-pkts": 5}}}]}}),
+]
+
+I = "/interfaces/interface[name=eth0]"
+SET_TEXTS = [
+    [f"{I}/name\tseth0", f"{I}/config/mtu\tu1500", f"{I}/state/oper-status\tsUP", f"{I}/state/counters/in-octets\ti42"],
+    [f"{I}/subinterfaces/subinterface[index=0]/state/enabled\tbtrue", f"{I}/config/description\tsuplink",
+     f"{I}/state/last-change\tu18446744073709551615", f"{I}/hold-time/config/up\ti-1"],
+    [f"{I}/config\tJ{{\"description\":\"x\",\"mtu\":9000,\"enabled\":false}}",
+     f"/interfaces\tj{{\"interface\":[{{\"name\":\"e1\",\"config\":{{\"name\":\"e1\"}}}}]}}",
+     f"{I}/state/counters\tJ{{\"in-octets\":\"7\",\"out-octets\":\"8\"}}"],
+    [f"/openconfig-interfaces:interfaces/interface[name=eth0]/config/type\tsiana-if-type:ethernetCsmacd",
+     f"{I}/config/mtu\tf1.5", f"{I}/config/mtu\td15/1", f"{I}/config/name\tyZXRo", f"{I}/state/name\taeth0",
+     f"{I}/state/admin-status\tn", f"/interfaces/interface[name=eth0][x=1]/name\tseth0", f"/\tJ{{}}"],
+]
+
+NOTIFICATION_TEXT = """
+timestamp: 1500000000
+prefix { elem { name: "interfaces" } }
+update { path { elem { name: "interface" key { key: "name" value: "eth0" } } elem { name: "name" } } val { string_val: "eth0" } }
+update { path { elem { name: "interface" key { key: "name" value: "eth0" } } elem { name: "config" } elem { name: "mtu" } } val { int_val: 1500 } }
+update { path { elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "eth1" } } elem { name: "state" } } val { json_ietf_val: "{\\"oper-status\\":\\"DOWN\\",\\"counters\\":{\\"in-octets\\":\\"1\\"}}" } }
+update { path { element: "interfaces" element: "interface[name=eth2]" } }
+"""
+
+SUBSCRIBE_RESPONSES = {
+    "update": """update { timestamp: 1500000000 prefix { target: "dev1" elem { name: "interfaces" } }
+      update { path { elem { name: "interface" key { key: "name" value: "eth0" } } elem { name: "state" } elem { name: "mtu" } } val { uint_val: 1500 } }
+      update { path { elem { name: "a/b" key { key: "k" value: "x]y" } key { key: "a" value: "\\\\" } } } val { float_val: 1e6 } }
+      delete { elem { name: "interface" key { key: "name" value: "eth0" } } }
+      delete { element: "x" element: ".." } }""",
+    "values": """update { timestamp: -1
+      update { val { int_val: -5 } } update { val { bool_val: true } } update { val { bytes_val: "\\001\\002" } }
+      update { val { decimal_val { digits: -9223372036854775808 precision: 2 } } }
+      update { val { decimal_val { digits: 5 precision: 40 } } }
+      update { val { leaflist_val { element { int_val: 1 } element { string_val: "a" } element { leaflist_val { } } } } }
+      update { val { json_val: "[1,[2,3]]" } } update { val { json_ietf_val: "{\\"a\\":" } }
+      update { val { any_val { type_url: "type.googleapis.com/gnmi.Path" value: "\\032\\003\\n\\001a" } } }
+      update { val { any_val { type_url: "example.com/unknown" value: "\\377" } } }
+      update { val { ascii_val: "abc" } } update { val { proto_bytes: "xyz" } } update { }
+      update { value { value: "abc" type: ASCII } } update { value { value: "{\\"a\\":[1,2]}" type: JSON_IETF } }
+      update { value { value: "abc" type: BYTES } } }""",
+    "sync-true": "sync_response: true",
+    "sync-false": "sync_response: false",
+    "error": 'error { code: 13 message: "simulated subscription failure" }',
+    "empty": "",
+}
+
+
+def encode(message, text):
+    return subprocess.run(
+        ["protoc", f"--encode=gnmi.{message}", f"--proto_path={ROOT}", "--proto_path=/usr/include",
+         "platform/gnmi/gnmi.proto"],
+        input=text.encode(), capture_output=True, check=True, cwd=ROOT).stdout
+
+
+def prune(node, width):
+    """The node with at most `width` children per directory, descriptions dropped."""
+    node = {k: v for k, v in node.items() if k != "Augmented"}
+    if "Dir" in node:
+        node["Dir"] = {k: prune(v, width) for k, v in list(node["Dir"].items())[:width]}
+    return node
+
+
+def schema_seeds():
+    arista_gz = (ROOT / "generated/arista/schema.json.gz").read_bytes()
+    arista = json.loads(gzip.decompress(arista_gz))
+    catalogue = json.loads(gzip.decompress((ROOT / "generated/openconfig/schema.json.gz").read_bytes()))
+    config = catalogue["Dir"]["acl"]["Dir"]["acl-sets"]["Dir"]["acl-set"]["Dir"]["acl-entries"]["Dir"]["acl-entry"][
+        "Dir"]["ipv4"]["Dir"]["config"]
+    ipv4 = {"Name": "config", "Kind": 1, "Annotation": {"structname": "Acl_Ipv4_Config", "schemapath": "/x/config"},
+            "Dir": {k: config["Dir"][k] for k in ("destination-address", "protocol", "dscp")}}
+    small = prune(arista, 3)
+    small["Dir"]["acl"] = ipv4
+    compact = lambda doc: json.dumps(doc, separators=(",", ":")).encode()
+    return {
+        "arista-gzip": b"\x00" + arista_gz,
+        "small-json": b"\x01" + compact(small),
+        "minimal-json": b"\x01" + b'{"Name":"device","Kind":1,"Annotation":{"schemapath":"/","structname":"Device","isFakeRoot":true}}',
+        "nested-json": b"\x01" + compact(prune(arista, 1)),
+    }
+
+
+def write(target, seeds):
+    folder = CORPUS / target
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for name, data in seeds.items():
+        (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode())
+
+
+def main():
+    write("path_fuzz", {f"path-{i:02d}": text for i, text in enumerate(PATHS)})
+    write("strJSON_fuzz", {f"json-{i:02d}": text for i, text in enumerate(JSON_TEXTS)})
+    write("loadSchema_fuzz", schema_seeds())
+    write("unmarshal_fuzz", {f"tree-{i:02d}": bytes([flags]) + json.dumps(doc).encode()
+                             for i, (flags, doc) in enumerate(DECODE_TEXTS)})
+    seeds = {f"lines-{i:02d}": b"\x07" + "\n".join(lines).encode() for i, lines in enumerate(SET_TEXTS)}
+    seeds["lines-no-options"] = b"\x01" + SET_TEXTS[0][1].encode()
+    seeds["notification"] = b"\x06" + encode("Notification", NOTIFICATION_TEXT)
+    write("setNode_fuzz", seeds)
+    write("logSubscribeResponse_fuzz",
+          {name: encode("SubscribeResponse", text) for name, text in SUBSCRIBE_RESPONSES.items()})
+
+
+if __name__ == "__main__":
+    main()
