@@ -12,8 +12,8 @@ void* Arena::allocateInNewBlock(size_t bytes, size_t alignment) {
   // Blocks grow so a big tree needs few of them, while a small one wastes little.
   const size_t size = std::max(blockSize_, bytes + alignment);
   blockSize_ = std::min(blockSize_ * 2, kMaxBlockSize);
-  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-  next_ = blocks_.back().get();
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+  next_ = reinterpret_cast<std::byte*>(blocks_.back().get());
   left_ = size;
   return Allocate(bytes, alignment);
 }

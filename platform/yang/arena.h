@@ -56,6 +56,14 @@ class Arena {
     return {out, n};
   }
 
+  // Carries on in block, whose bytes the caller no longer needs: memory that is
+  // already resident costs no page faults, which dominate a cold load.
+  void Adopt(std::unique_ptr<char[]> block, size_t size) {
+    next_ = reinterpret_cast<std::byte*>(block.get());
+    left_ = size;
+    blocks_.push_back(std::move(block));
+  }
+
   std::string_view Copy(std::string_view text) {
     if (text.empty()) return {};
     char* out = static_cast<char*>(Allocate(text.size(), 1));
@@ -66,7 +74,7 @@ class Arena {
  private:
   void* allocateInNewBlock(size_t bytes, size_t alignment);
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t blockSize_ = 16 * 1024;

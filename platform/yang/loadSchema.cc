@@ -559,7 +559,9 @@ base::Result<std::shared_ptr<SchemaTree>> SchemaBuilder::Build(std::string_view 
   dom::element rootValue;
   // The buffer carries simdjson's padding, so the parser reads it in place.
   if (auto code = parser.parse(text->bytes.get(), text->size, false).get(rootValue)) return jsonFail(code);
-  text = Inflated();  // the parsed document holds copies of every text
+  // The parsed document holds copies of every text, so the inflated bytes, already
+  // resident, become the tree's first block.
+  arena_->Adopt(std::move(text->bytes), text->capacity);
   SchemaNode* root = arena_->New<SchemaNode>();
   if (auto error = parseNode(rootValue, *root, 0, false)) return error;
   tree_->root_ = root;
