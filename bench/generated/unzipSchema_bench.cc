@@ -2,6 +2,7 @@
 // build) and the resident memory a loaded tree keeps.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,6 +56,13 @@ void BM_SchemaArista(benchmark::State& state) {
   }
 }
 
+// Resident memory with the freed heap handed back first, so pages that loading
+// freed and the allocator kept do not count, and reused ones do not hide a tree.
+long liveResidentBytes() {
+  ::malloc_trim(0);
+  return residentBytes();
+}
+
 // Keeps several trees alive and reports the resident memory each one adds.
 void BM_ResidentTreeOpenconfig(benchmark::State& state) {
   constexpr int kTrees = 8;
@@ -62,7 +70,7 @@ void BM_ResidentTreeOpenconfig(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::shared_ptr<yang::SchemaTree>> trees;
     if (auto warm = openconfig::UnzipSchema(); warm.ok()) trees.push_back(*warm);
-    const long before = residentBytes();
+    const long before = liveResidentBytes();
     for (int i = 0; i < kTrees; ++i) {
       auto tree = openconfig::UnzipSchema();
       if (!tree.ok()) {
@@ -71,7 +79,7 @@ void BM_ResidentTreeOpenconfig(benchmark::State& state) {
       }
       trees.push_back(*tree);
     }
-    perTree = static_cast<double>(residentBytes() - before) / kTrees;
+    perTree = static_cast<double>(liveResidentBytes() - before) / kTrees;
   }
   state.counters["resident_bytes_per_tree"] = perTree;
 }
