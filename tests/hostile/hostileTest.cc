@@ -1,0 +1,323 @@
+// The gnmi binary as a process against devices that misbehave on purpose:
+// floods of updates, deep JSON, endless paths, invalid UTF-8, wrong-typed
+// values, and answers that stall, break off or never end. Whatever the device
+// does, the probe must end with its two report records and status 0, in
+// bounded memory and time.
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/wire_format_lite.h>
+#include <google/protobuf/stubs/logging.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "gnmiclient/path.h"
+#include "tests/e2e/runProcess.h"
+#include "tests/hostile/cutProxy.h"
+#include "tests/hostile/rawTarget.h"
+
+namespace hostile {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::BinaryPath;
+using e2e::ProcessResult;
+
+// ----- building answers ------------------------------------------------------
+
+// Devices send the `elem` form only.
+gnmi::Path pathOf(std::string_view text) {
+  base::Result<gnmi::Path> path = gnmi::ParseGNMIElements(gnmi::SplitPath(text));
+  EXPECT_TRUE(path.ok()) << text;
+  if (!path.ok()) return gnmi::Path();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  path->clear_element();
+#pragma GCC diagnostic pop
+  return *path;
+}
+
+gnmi::Update update(std::string_view path, std::function<void(gnmi::TypedValue&)> setValue) {
+  gnmi::Update u;
+  *u.mutable_path() = pathOf(path);
+  setValue(*u.mutable_val());
+  return u;
+}
+
+gnmi::Update stringUpdate(std::string_view path, std::string value) {
+  return update(path, [&](gnmi::TypedValue& v) { v.set_string_val(std::move(value)); });
+}
+
+gnmi::Update jsonUpdate(std::string_view path, std::string json) {
+  return update(path, [&](gnmi::TypedValue& v) { v.set_json_ietf_val(std::move(json)); });
+}
+
+std::string answer(const std::vector<gnmi::Update>& updates) {
+  google::protobuf::LogSilencer quiet;  // invalid UTF-8 is the point of some answers
+  gnmi::GetResponse response;
+  gnmi::Notification& notification = *response.add_notification();
+  for (const gnmi::Update& u : updates) *notification.add_update() = u;
+  return response.SerializeAsString();
+}
+
+// A GetResponse of one notification holding `count` name updates spread over
+// `interfaces` interface names. Serialized notifications concatenate into one,
+// so a block of `interfaces` updates is written once and repeated.
+std::string manyUpdates(size_t count, size_t interfaces) {
+  gnmi::Notification block;
+  for (size_t i = 0; i < interfaces; ++i) {
+    std::string name = "Ethernet" + std::to_string(i);
+    *block.add_update() = stringUpdate("/interfaces/interface[name=" + name + "]/name", name);
+  }
+  const std::string blockBytes = block.SerializeAsString();
+  std::string notification;
+  notification.reserve(blockBytes.size() * (count / interfaces));
+  for (size_t done = 0; done < count; done += interfaces) notification += blockBytes;
+
+  std::string bytes;
+  google::protobuf::io::StringOutputStream stream(&bytes);
+  google::protobuf::io::CodedOutputStream out(&stream);
+  using Wire = google::protobuf::internal::WireFormatLite;
+  out.WriteTag(Wire::MakeTag(gnmi::GetResponse::kNotificationFieldNumber, Wire::WIRETYPE_LENGTH_DELIMITED));
+  out.WriteVarint32(static_cast<uint32_t>(notification.size()));
+  out.WriteRaw(notification.data(), static_cast<int>(notification.size()));
+  out.Trim();
+  return bytes;
+}
+
+std::string repeated(std::string_view piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// ----- running the probe -----------------------------------------------------
+
+struct ProbeRun {
+  ProcessResult process;
+  long peakKilobytes = -1;
+  std::chrono::milliseconds took{};
+  std::vector<std::string> lines;  // standard error, one record per line
+};
+
+// Runs gnmi under /usr/bin/time, whose own small image is what the probe is
+// forked from: a child forked straight from this (large) test process would
+// inherit its resident size into its peak.
+ProbeRun probe(const std::string& address, const std::vector<std::string>& extra,
+               std::chrono::milliseconds limit = 60s) {
+  const std::string timeFile = ::testing::TempDir() + "hostile-time";
+  const std::string passwordFile = ::testing::TempDir() + "hostile-password";
+  std::ofstream(passwordFile) << "unused\n";
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", timeFile, BinaryPath("gnmi"),
+                                   "--address", address, "--password-file", passwordFile};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  ProbeRun run;
+  auto begin = std::chrono::steady_clock::now();
+  run.process = e2e::RunProcess(argv, limit);
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+  std::ifstream(timeFile) >> run.peakKilobytes;
+  std::istringstream err(run.process.err);
+  for (std::string line; std::getline(err, line);) run.lines.push_back(line);
+  return run;
+}
+
+// The report: status 0 and the last two records saying `errors` failures; with
+// a failure, the record before them carries `failure`.
+void expectReport(const ProbeRun& run, int errors, const std::string& failure) {
+  ASSERT_EQ(run.process.status, 0) << run.process.err.substr(0, 2000);
+  const std::vector<std::string>& lines = run.lines;
+  ASSERT_EQ(lines.size(), errors == 0 ? 2u : 3u) << run.process.err.substr(0, 2000);
+  const std::string count = "level=debug msg=\"" + std::to_string(errors) + " errors\"";
+  const std::string percent = "level=debug msg=\"" + std::to_string(errors * 100) + " percent failed\"";
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with(count)) << lines[lines.size() - 2];
+  EXPECT_TRUE(lines.back().ends_with(percent)) << lines.back();
+  if (errors > 0) {
+    EXPECT_NE(lines[0].find(failure), std::string::npos) << lines[0].substr(0, 2000);
+  }
+}
+
+constexpr long kPeakLimitKilobytes = 200 * 1024;
+
+// Sanitizers multiply memory use: their builds check behaviour, not footprint.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void expectPeakBelow(const ProbeRun& run, long limitKilobytes) {
+  EXPECT_GT(run.peakKilobytes, 0) << "no peak from /usr/bin/time";
+  if (!kSanitized) {
+    EXPECT_LT(run.peakKilobytes, limitKilobytes);
+  }
+}
+
+// One line per run for the record of what each input gets.
+void summarize(const std::string& name, const ProbeRun& run) {
+  std::string failure = run.lines.size() == 3 ? run.lines[0].substr(run.lines[0].find("msg=") + 4) : "";
+  if (failure.size() > 110) failure = failure.substr(0, 107) + "...";
+  std::printf("[ hostile  ] %s | status %d | peak %ld kB | %lld ms | %s\n", name.c_str(), run.process.status,
+              run.peakKilobytes, static_cast<long long>(run.took.count()), failure.c_str());
+}
+
+struct Case {
+  std::string name;
+  GetScript script;
+  int errors;
+  std::string failure;  // a part of the failure record
+  long peakLimitKilobytes = kPeakLimitKilobytes;
+  std::optional<CutProxy::Cut> cut;  // a proxy in front that cuts the answer after kCutAfter bytes
+};
+constexpr size_t kCutAfter = 256 * 1024;
+
+// Probes each case's device with the extra options; `within` bounds each run.
+void runCases(const std::vector<Case>& cases, const std::vector<std::string>& extra = {},
+              std::optional<std::chrono::milliseconds> within = std::nullopt) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawTarget target(c.script);
+    ASSERT_FALSE(target.address().empty());
+    std::optional<CutProxy> proxy;
+    if (c.cut) proxy.emplace(target.address(), kCutAfter, *c.cut);
+    ProbeRun run = probe(proxy ? proxy->address() : target.address(), extra);
+    expectReport(run, c.errors, c.failure);
+    expectPeakBelow(run, c.peakLimitKilobytes);
+    if (within) {
+      EXPECT_LT(run.took, *within);
+    }
+    summarize(c.name, run);
+  }
+}
+
+GetScript answering(std::string bytes) { return GetScript{.messages = {std::move(bytes)}}; }
+
+// ----- the cases ---------------------------------------------------------------
+
+// gRPC hands over a unary answer only as a whole message, parsed into one
+// GetResponse before the first update is decoded: about 1.1 kB of protobuf
+// objects per update against some 60 bytes on the wire. The bound holds the
+// probe to that and catches anything that grows on top of it (copies of the
+// answer, a tree that grows with repeated updates, a leak per update).
+TEST(HostileDevice, MillionUpdatesAreDecodedInMemoryLinearInTheAnswer) {
+  constexpr size_t kUpdates = 1'000'000;
+  constexpr long kKilobytesPerThousandUpdates = 1600;
+  runCases({
+      {"1,000,000 updates on 1,000 interfaces", answering(manyUpdates(kUpdates, 1000)), 0, "",
+       64 * 1024 + kUpdates / 1000 * kKilobytesPerThousandUpdates},
+  });
+}
+
+TEST(HostileDevice, MalformedAnswersAreOneFailure) {
+  std::string deep = repeated("[", 1'000'000);
+  deep += repeated("]", 1'000'000);
+  std::string longPath = repeated("/interfaces", 5000);
+  longPath += "/name";
+  std::string manyKeys = "/interfaces/interface";
+  for (int i = 0; i < 5000; ++i) manyKeys += "[k" + std::to_string(i) + "=v]";
+  manyKeys += "/name";
+  runCases({
+      {"JSON nested a million levels deep", answering(answer({jsonUpdate("/interfaces", deep)})), 1,
+       "/interfaces: "},
+      {"path of 5,001 elements", answering(answer({stringUpdate(longPath, "x")})), 1,
+       "unable to find any nodes for the given path"},
+      {"list element with 5,000 keys", answering(answer({stringUpdate(manyKeys, "x")})), 1,
+       "/interfaces/interface: the list has no key "},
+      {"bytes that are no GetResponse", answering("\xff\xff\xff\xff"), 1, "rpc error: code = "},
+  });
+}
+
+TEST(HostileDevice, InvalidUtf8IsOneFailure) {
+  const std::string name = "/interfaces/interface[name=eth0]/name";
+  runCases({
+      {"invalid UTF-8 in a path element name",
+       answering(answer({stringUpdate("/interf\xff" "aces/interface[name=eth0]/name", "eth0")})), 1,
+       "rpc error: code = "},
+      {"invalid UTF-8 in a key value",
+       answering(answer({stringUpdate("/interfaces/interface[name=eth\xc3]/name", "eth0")})), 1,
+       "rpc error: code = "},
+      {"invalid UTF-8 in a string value", answering(answer({stringUpdate(name, "eth\xe2\x82")})), 1,
+       "rpc error: code = "},
+      {"invalid UTF-8 in JSON text",
+       answering(answer({jsonUpdate("/interfaces/interface[name=eth0]/config", "{\"description\":\"\xed\xa0\x80\"}")})),
+       1,
+       "UTF-8"},
+  });
+}
+
+TEST(HostileDevice, WrongTypedValuesInEveryLeafKindAreOneFailure) {
+  using V = gnmi::TypedValue;
+  struct Wrong {
+    std::string leaf;  // below /interfaces/interface[name=eth0]
+    std::function<void(V&)> value;
+    std::string kind;
+    std::string failure;  // "" for the leaf's own data path
+  };
+  const std::vector<Wrong> wrongs = {
+      {"/name", [](V& v) { v.set_int_val(7); }, "leafref key <- int", ""},
+      {"/config/description", [](V& v) { v.set_uint_val(7); }, "string <- uint", ""},
+      {"/config/description", [](V& v) { v.set_bytes_val("abc"); }, "string <- bytes", ""},
+      {"/config/enabled", [](V& v) { v.set_string_val("true"); }, "boolean <- string", ""},
+      {"/config/mtu", [](V& v) { v.set_uint_val(65536); }, "uint16 <- uint out of range", ""},
+      {"/config/mtu", [](V& v) { v.set_int_val(-1); }, "uint16 <- negative int", ""},
+      {"/state/ifindex", [](V& v) { v.set_bool_val(true); }, "uint32 <- bool", ""},
+      {"/state/counters/in-octets", [](V& v) { v.set_float_val(1.5f); }, "uint64 <- float", ""},
+      {"/state/last-change", [](V& v) { v.mutable_decimal_val()->set_digits(15); }, "uint64 <- decimal", ""},
+      {"/state/oper-status", [](V& v) { v.set_string_val("SIDEWAYS"); }, "enumeration <- unknown name", ""},
+      {"/state/admin-status", [](V& v) { v.set_uint_val(1); }, "enumeration <- uint", ""},
+      {"/config/type", [](V& v) { v.set_string_val("iana-if-type:ethernetCsmacd"); },
+       "identityref <- identity the model lacks", ""},
+      {"/config/loopback-mode", [](V& v) { v.mutable_leaflist_val()->add_element()->set_bool_val(true); },
+       "boolean <- leaf list", ""},
+      {"/state/logical", [](V& v) { v.mutable_any_val()->set_type_url("x"); }, "boolean <- any", ""},
+      {"/config/mtu", nullptr, "uint16 <- no value", "no value to store"},
+      {"/config", [](V& v) { v.set_json_ietf_val(R"({"mtu":"1500"})"); }, "uint16 <- JSON string",
+       "/interfaces/interface/config/mtu: "},
+      {"/state/counters", [](V& v) { v.set_json_ietf_val(R"({"in-octets":42})"); }, "uint64 <- JSON number",
+       "/interfaces/interface/state/counters/in-octets: "},
+      {"/state", [](V& v) { v.set_json_val(R"({"enabled":1})"); }, "boolean <- JSON number",
+       "/interfaces/interface/state/enabled: "},
+      {"/state", [](V& v) { v.set_json_ietf_val(R"({"oper-status":["UP"]})"); }, "enumeration <- JSON array",
+       "/interfaces/interface/state/oper-status: "},
+  };
+  std::vector<Case> cases;
+  for (const Wrong& wrong : wrongs) {
+    gnmi::Update u;
+    *u.mutable_path() = pathOf("/interfaces/interface[name=eth0]" + wrong.leaf);
+    if (wrong.value) wrong.value(*u.mutable_val());
+    std::string failure = wrong.failure.empty() ? "/interfaces/interface" + wrong.leaf + ": " : wrong.failure;
+    cases.push_back({wrong.kind, answering(answer({u})), 1, failure});
+  }
+  runCases(cases);
+}
+
+// Answers that never arrive whole end with the deadline the user gave (or,
+// when the connection breaks, at once), never later.
+TEST(HostileDevice, StreamsThatStallBreakOrFloodEndInTime) {
+  const std::string big = manyUpdates(100'000, 1000);  // about 6 MB
+  const std::string small = answer({stringUpdate("/interfaces/interface[name=a]/name", "a")});
+  const std::string deadline = "code = DeadlineExceeded";
+  runCases(
+      {
+          {"no answer at all", {.end = GetScript::End::kStall}, 1, deadline},
+          {"stall in the middle of the answer", answering(big), 1, deadline, kPeakLimitKilobytes,
+           CutProxy::Cut::kStall},
+          {"reset in the middle of the answer", answering(big), 1, "code = Unavailable", kPeakLimitKilobytes,
+           CutProxy::Cut::kReset},
+          {"answer, then no status", {.messages = {small}, .end = GetScript::End::kStall}, 1, deadline},
+          {"endless answers", {.messages = {big}, .end = GetScript::End::kFlood}, 1, deadline},
+      },
+      {"--timeout", "1s"}, 5s);
+}
+
+}  // namespace
+}  // namespace hostile

@@ -1,0 +1,96 @@
+#include "tests/hostile/rawTarget.h"
+
+#include <grpcpp/generic/async_generic_service.h>
+
+#include <mutex>
+
+namespace hostile {
+
+namespace {
+
+// One call. The callback API runs its reactions on gRPC's threads, one at a
+// time per call; `mutex_` guards the end states that OnCancel may race with.
+class GetReactor final : public grpc::ServerGenericBidiReactor {
+ public:
+  GetReactor(const GetScript& script, bool isGet) : script_(script) {
+    if (!isGet) {
+      Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "only Get is served"));
+      return;
+    }
+    StartRead(&request_);
+  }
+
+  void OnReadDone(bool) override { writeNext(); }
+
+  void OnWriteDone(bool ok) override {
+    if (!ok) return finish(grpc::Status(grpc::StatusCode::CANCELLED, "write failed"));
+    writeNext();
+  }
+
+  void OnCancel() override { finish(grpc::Status(grpc::StatusCode::CANCELLED, "cancelled")); }
+
+  void OnDone() override { delete this; }
+
+ private:
+  void writeNext() {
+    const std::vector<std::string>& messages = script_.messages;
+    const bool flooding = script_.end == GetScript::End::kFlood && !messages.empty();
+    if (next_ < messages.size() || flooding) {
+      const std::string& bytes = messages[std::min(next_++, messages.size() - 1)];
+      // The script outlives the call, so gRPC may read the bytes in place.
+      grpc::Slice slice(const_cast<char*>(bytes.data()), bytes.size(), grpc::Slice::STATIC_SLICE);
+      response_ = grpc::ByteBuffer(&slice, 1);
+      std::lock_guard lock(mutex_);
+      if (!finished_) StartWrite(&response_);
+      return;
+    }
+    if (script_.end == GetScript::End::kFinish) finish(script_.status);
+  }
+
+  void finish(const grpc::Status& status) {
+    std::lock_guard lock(mutex_);
+    if (finished_) return;
+    finished_ = true;
+    Finish(status);
+  }
+
+  const GetScript& script_;
+  grpc::ByteBuffer request_, response_;
+  size_t next_ = 0;
+  std::mutex mutex_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+class RawTarget::Service final : public grpc::CallbackGenericService {
+ public:
+  explicit Service(const GetScript& script) : script_(script) {}
+
+  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override {
+    return new GetReactor(script_, context->method() == "/gnmi.gNMI/Get");
+  }
+
+ private:
+  const GetScript& script_;
+};
+
+RawTarget::RawTarget(GetScript script) : script_(std::move(script)), service_(std::make_unique<Service>(script_)) {
+  // When its last object goes, gRPC shuts itself down and waits out its
+  // pending timers, seconds at a time; staying initialized keeps a target
+  // cheap to stop.
+  static const bool initialized = (grpc_init(), true);
+  (void)initialized;
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
+  builder.RegisterCallbackGenericService(service_.get());
+  server_ = builder.BuildAndStart();
+}
+
+RawTarget::~RawTarget() {
+  if (server_) server_->Shutdown(std::chrono::system_clock::now());
+}
+
+std::string RawTarget::address() const { return server_ ? "127.0.0.1:" + std::to_string(port_) : ""; }
+
+}  // namespace hostile
