@@ -83,12 +83,17 @@ void BM_SetNode(benchmark::State& state) {
   if (rootNode == nullptr) return state.SkipWithError("no Device node in the arista schema");
   const auto response = probeResponse(state.range(0), false);
   Teardown teardown(state);
+  auto decode = [&](arista::Device& device) {
+    for (const gnmi::Update& update : response->notification(0).update()) {
+      if (base::Error err = yang::SetNode(*rootNode, device, update.path(), &update.val(), kOptions)) return err;
+    }
+    return base::Error();
+  };
   for (auto _ : state) {
     auto device = std::make_shared<arista::Device>();
-    for (const gnmi::Update& update : response->notification(0).update()) {
-      if (base::Error err = yang::SetNode(*rootNode, *device, update.path(), &update.val(), kOptions)) {
-        return state.SkipWithError(err.message().c_str());
-      }
+    if (base::Error err = decode(*device)) {
+      state.SkipWithError(err.message().c_str());
+      break;
     }
     teardown.Drop(std::move(device));
   }
@@ -105,7 +110,8 @@ void processResponse(benchmark::State& state, bool prefixed) {
   for (auto _ : state) {
     std::shared_ptr<yang::GeneratedRecord> device = std::make_shared<arista::Device>();
     if (base::Error err = transport.ProcessResponse(response, std::any(device), schema)) {
-      return state.SkipWithError(err.message().c_str());
+      state.SkipWithError(err.message().c_str());
+      break;
     }
     teardown.Drop(std::move(device));
   }
