@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/quote.h"
+#include "platform/base/utf8.h"
 
 // `element` is the older path form, deprecated in the protocol and still
 // written and read on purpose for targets that predate `elem`.
@@ -14,34 +15,6 @@ namespace gnmi {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// The length of the valid UTF-8 sequence starting s (lead byte >= 0x80), or 0.
-// The second-byte ranges exclude overlong forms, surrogates and values above
-// U+10FFFF, as a decoder that yields one U+FFFD per bad byte requires.
-size_t utf8SequenceLength(std::string_view s) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  const uint8_t lead = byte(0);
-  size_t length;
-  uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 base::Error keyError(std::string_view what, std::string_view s) {
   return base::Error::New("failed to find " + std::string(what) + " in " + base::Quote(s));
@@ -156,9 +129,10 @@ void writeSafeString(std::string& b, std::string_view s, char esc) {
       ++i;
       continue;
     }
-    if (const size_t length = utf8SequenceLength(s.substr(i)); length != 0) {
-      b.append(s.substr(i, length));
-      i += length;
+    // One U+FFFD for each byte that is not part of a valid sequence.
+    if (const base::Rune rune = base::DecodeRune(s.substr(i)); rune.valid) {
+      b.append(s.substr(i, rune.length));
+      i += rune.length;
     } else {
       b.append(kReplacementCharacter);
       ++i;

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/base/utf8.h"
+
 namespace base {
 namespace {
 
@@ -31,34 +33,6 @@ bool isPrintable(char32_t c) {
   const auto* it = std::upper_bound(std::begin(kNonPrintable), std::end(kNonPrintable), c,
                                     [](char32_t v, const auto& range) { return v < range.first; });
   return it == std::begin(kNonPrintable) || c > std::prev(it)->second;
-}
-
-// decodeRune reads one UTF-8 sequence at the start of s. Overlong forms,
-// surrogates, values above U+10FFFF and truncated sequences are invalid; the
-// result's length is then 0 and the caller escapes a single byte.
-std::pair<char32_t, size_t> decodeRune(std::string_view s) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  const uint8_t lead = byte(0);
-  size_t length;
-  char32_t c;
-  char32_t minimum;
-  if (lead < 0x80) return {lead, 1};
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (s.size() < length) return {0, 0};
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
-    c = (c << 6) | (byte(i) & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, length};
 }
 
 void appendHex(std::string& out, char prefix, uint32_t value, int digits) {
@@ -95,21 +69,19 @@ std::string Quote(std::string_view s) {
   out.reserve(s.size() + 2);
   out += '"';
   while (!s.empty()) {
-    const auto [c, length] = decodeRune(s);
-    if (length == 0) {
+    const Rune rune = DecodeRune(s);
+    const char32_t c = rune.value;
+    if (!rune.valid) {
       appendHex(out, 'x', static_cast<uint8_t>(s[0]), 2);
-      s.remove_prefix(1);
-      continue;
-    }
-    if (c == '"' || c == '\\') {
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (isPrintable(c)) {
-      out.append(s.substr(0, length));
+      out.append(s.substr(0, rune.length));
     } else {
       appendEscaped(out, c);
     }
-    s.remove_prefix(length);
+    s.remove_prefix(rune.length);
   }
   out += '"';
   return out;

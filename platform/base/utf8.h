@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace base {
+
+// One UTF-8 sequence as DecodeRune read it.
+struct Rune {
+  char32_t value;  // U+FFFD when not valid
+  size_t length;   // bytes taken: 1 when not valid, 0 only for empty input
+  bool valid;
+};
+
+// DecodeRune reads the UTF-8 sequence at the start of s. Overlong forms,
+// surrogates, values above U+10FFFF, truncated sequences and stray
+// continuation bytes are not valid; the result then takes a single byte, so
+// a caller that steps by length treats each bad byte on its own. Never fails.
+Rune DecodeRune(std::string_view s);
+
+}  // namespace base
