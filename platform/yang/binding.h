@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/base/result.h"
+#include "platform/yang/enumeration.h"
+#include "platform/yang/schemaTree.h"
+
+// What every generated binding does at start-up: its constant tables become
+// its enumeration registry and EnumTypes, its embedded document its schema
+// tree. The tables stay in the binding as constexpr arrays; these functions
+// read them where they lie.
+namespace yang {
+
+// One enumeration type of a binding: its name and its String().
+struct EnumTypeRow {
+  std::string_view name;
+  std::string (*render)(int64_t value);
+};
+
+// The render of an EnumTypeRow for the generated enumeration E.
+template <GeneratedEnum E>
+std::string RenderEnum(int64_t value) {
+  return String(static_cast<E>(value));
+}
+
+// One registry row: its type as an index into the binding's type table, the
+// value, its YANG name and its defining module.
+struct EnumValueRow {
+  uint16_t type;
+  int64_t value;
+  std::string_view name;
+  std::string_view module;
+};
+
+// One enumerated leaf: its data path and the types its value may take, as
+// indexes into the type table; -1 ends the list early.
+template <std::size_t Width>
+struct EnumPathRow {
+  std::string_view path;
+  std::array<int16_t, Width> types;
+};
+
+// The registry of a binding: an entry for every type, even one without rows,
+// holding the rows that name it. Fastest when types and each type's rows come
+// sorted, as the generator writes them.
+EnumRegistry BuildEnumRegistry(std::span<const EnumTypeRow> types, std::span<const EnumValueRow> values);
+
+// EnumTypes of a binding: every path with its types in row order, each type
+// pointing at registry, which must outlive the result.
+template <std::size_t Width>
+EnumTypes BuildEnumTypes(std::span<const EnumTypeRow> types, std::span<const EnumPathRow<Width>> paths,
+                         const EnumRegistry& registry) {
+  EnumTypes result;
+  for (const EnumPathRow<Width>& row : paths) {
+    std::vector<EnumType>& list = result.try_emplace(result.end(), std::string(row.path))->second;
+    for (int16_t index : row.types) {
+      if (index < 0) break;
+      list.push_back({types[index].name, &registry, types[index].render});
+    }
+  }
+  return result;
+}
+
+// LoadSchema, its failures prefixed "could not unzip the schema; " (code kept).
+base::Result<std::shared_ptr<SchemaTree>> UnzipBindingSchema(std::string_view gzipBytes);
+
+// The start-up tree of a binding: UnzipBindingSchema's tree. On failure it
+// does not return: it writes "schema error: ", the error and a call trace to
+// standard error and ends the process with status 2.
+std::shared_ptr<SchemaTree> StartUpSchema(std::string_view gzipBytes);
+
+}  // namespace yang
