@@ -60,9 +60,9 @@ base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::share
   if (req == nullptr) return base::Error::New("get: no request", base::Code::kInvalidArgument);
   auto client = dial(ctx);
   if (!client.ok()) return client.error();
-  auto response = (*client)->Get(ctx, *req);
+  auto response = (*client)->GetEncoded(ctx, *req);
   if (!response.ok()) return response.error();
-  return std::any(std::make_shared<gnmi::GetResponse>(std::move(*response)));
+  return std::any(std::make_shared<gnmi::EncodedGetResponse>(std::move(*response)));
 }
 
 base::Result<std::any> Gnmi::Capabilities(const base::Context& ctx) {
@@ -81,8 +81,9 @@ std::any Gnmi::GetConfig() { return {}; }
 
 base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root,
                                   const std::shared_ptr<yang::ModelSchema>& schema) {
-  const auto* getResponse = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(&response);
-  if (getResponse == nullptr || *getResponse == nullptr) {
+  const auto* encoded = std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(&response);
+  const auto* parsed = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(&response);
+  if ((encoded == nullptr || *encoded == nullptr) && (parsed == nullptr || *parsed == nullptr)) {
     return base::Error::New("process response: the response is not a gNMI GetResponse",
                             base::Code::kInvalidArgument);
   }
@@ -91,19 +92,21 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
   }
   const yang::SchemaNode* rootNode = nullptr;
   gnmi::Path scratch;
-  for (const gnmi::Notification& notification : (*getResponse)->notification()) {
-    for (const gnmi::Update& update : notification.update()) {
+  auto store = [&](const gnmi::Notification& notification, const gnmi::Update& update) -> base::Error {
+    if (rootNode == nullptr) {
+      rootNode = schema->SchemaTree->Find("Device");
       if (rootNode == nullptr) {
-        rootNode = schema->SchemaTree->Find("Device");
-        if (rootNode == nullptr) {
-          return base::Error::New("process response: the schema tree has no \"Device\" node",
-                                  base::Code::kInvalidArgument);
-        }
+        return base::Error::New("process response: the schema tree has no \"Device\" node",
+                                base::Code::kInvalidArgument);
       }
-      const gnmi::TypedValue* value = update.has_val() ? &update.val() : nullptr;
-      base::Error err = SetNode(*rootNode, root, fullPath(notification, update, scratch), std::any(value),
-                                kSetNodeOptions);
-      if (err) return err;
+    }
+    const gnmi::TypedValue* value = update.has_val() ? &update.val() : nullptr;
+    return SetNode(*rootNode, root, fullPath(notification, update, scratch), std::any(value), kSetNodeOptions);
+  };
+  if (encoded != nullptr && *encoded != nullptr) return (*encoded)->ForEachUpdate(store);
+  for (const gnmi::Notification& notification : (*parsed)->notification()) {
+    for (const gnmi::Update& update : notification.update()) {
+      if (base::Error err = store(notification, update); err) return err;
     }
   }
   return {};

@@ -7,6 +7,7 @@
 
 #include "nucleus/contracts.h"
 #include "gnmiclient/operation.h"
+#include "platform/gnmi/encodedGetResponse.h"
 #include "platform/gnmi/gnmi.pb.h"
 
 namespace nucleus {
@@ -30,11 +31,12 @@ class Gnmi final : public Transport {
   // No exchange with the device: no value, no error.
   base::Result<std::any> Get(const base::Context& ctx, const std::vector<std::string>& params) override;
   std::any GetConfig();
-  // Decodes a std::shared_ptr<gnmi::GetResponse> into the tree below root,
-  // every update against the schema tree's "Device" node with the options
-  // CreateMissingNodes then TolerateJsonDeviations. An update's path is the
-  // notification prefix's elements followed by its own. Stops at the first
-  // failing update; what was stored before it stays.
+  // Decodes a GetResponse (a std::shared_ptr<gnmi::EncodedGetResponse> as
+  // GetWithRequest gives it, or a std::shared_ptr<gnmi::GetResponse>) into the
+  // tree below root, every update against the schema tree's "Device" node with
+  // the options CreateMissingNodes then TolerateJsonDeviations. An update's
+  // path is the notification prefix's elements followed by its own. Stops at
+  // the first failing update; what was stored before it stays.
   base::Error ProcessResponse(const std::any& response, const std::any& root,
                               const std::shared_ptr<yang::ModelSchema>& schema) override;
   // No exchange with the device: no value, no error.
@@ -52,7 +54,9 @@ class Gnmi final : public Transport {
 };
 
 // A gNMI Get with a prepared request, on a connection of its own. The value
-// is a std::shared_ptr<gnmi::GetResponse>.
+// is a std::shared_ptr<gnmi::EncodedGetResponse>: the answer as it came, so
+// that an answer of millions of updates costs its size on the wire and not
+// twenty times that as parsed messages.
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req);
 
 }  // namespace nucleus

@@ -1,5 +1,7 @@
 #include "platform/gnmi/client.h"
 
+#include <future>
+
 #include "platform/gnmi/status.h"
 
 namespace gnmi {
@@ -79,7 +81,7 @@ class GrpcSubscribeStream final : public SubscribeStream {
 }  // namespace
 
 Client::Client(std::shared_ptr<grpc::Channel> channel)
-    : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)) {}
+    : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)), genericStub_(channel_) {}
 
 base::Result<CapabilityResponse> Client::Capabilities(const base::Context& ctx, const CapabilityRequest& request) {
   return unary<CapabilityResponse>(ctx, [&](grpc::ClientContext* call, CapabilityResponse* response) {
@@ -90,6 +92,18 @@ base::Result<CapabilityResponse> Client::Capabilities(const base::Context& ctx, 
 base::Result<GetResponse> Client::Get(const base::Context& ctx, const GetRequest& request) {
   return unary<GetResponse>(
       ctx, [&](grpc::ClientContext* call, GetResponse* response) { return stub_->Get(call, request, response); });
+}
+
+base::Result<EncodedGetResponse> Client::GetEncoded(const base::Context& ctx, const GetRequest& request) {
+  base::Result<grpc::ByteBuffer> bytes =
+      unary<grpc::ByteBuffer>(ctx, [&](grpc::ClientContext* call, grpc::ByteBuffer* response) {
+        std::promise<grpc::Status> done;
+        genericStub_.UnaryCall(call, "/gnmi.gNMI/Get", grpc::StubOptions(), &request, response,
+                               [&done](grpc::Status status) { done.set_value(std::move(status)); });
+        return done.get_future().get();
+      });
+  if (!bytes.ok()) return bytes.error();
+  return EncodedGetResponse(*bytes);
 }
 
 base::Result<std::unique_ptr<SubscribeStream>> Client::Subscribe(const base::Context& ctx) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
 #include <memory>
 
 #include "platform/base/context.h"
 #include "platform/base/result.h"
+#include "platform/gnmi/encodedGetResponse.h"
 #include "platform/gnmi/gnmi.grpc.pb.h"
 
 namespace gnmi {
@@ -31,6 +33,8 @@ class Client {
 
   virtual base::Result<CapabilityResponse> Capabilities(const base::Context& ctx, const CapabilityRequest& request);
   virtual base::Result<GetResponse> Get(const base::Context& ctx, const GetRequest& request);
+  // The same Get, its answer left encoded (see encodedGetResponse.h).
+  virtual base::Result<EncodedGetResponse> GetEncoded(const base::Context& ctx, const GetRequest& request);
   // Opens the stream; the Context's cancellation ends it.
   virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
 
@@ -39,6 +43,8 @@ class Client {
  private:
   std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<gNMI::Stub> stub_;
+  // Calls whose answer stays in its wire form.
+  grpc::TemplatedGenericStub<GetRequest, grpc::ByteBuffer> genericStub_;
 };
 
 }  // namespace gnmi

@@ -51,19 +51,25 @@ struct RecordingSetNode {
   }
 };
 
-std::any responseWith(const gnmi::GetResponse& response) {
-  return std::any(std::make_shared<gnmi::GetResponse>(response));
+// A GetResponse as GetWithRequest hands it over (encoded), or parsed.
+std::any responseWith(const gnmi::GetResponse& response, bool encoded = true) {
+  if (!encoded) return std::any(std::make_shared<gnmi::GetResponse>(response));
+  grpc::Slice bytes(response.SerializeAsString());
+  return std::any(std::make_shared<gnmi::EncodedGetResponse>(grpc::ByteBuffer(&bytes, 1)));
 }
 
-class ProcessResponseTest : public ::testing::Test {
+// Every case with both forms of the response.
+class ProcessResponseTest : public ::testing::TestWithParam<bool> {
  protected:
+  std::any responseWith(const gnmi::GetResponse& response) { return nucleus::responseWith(response, GetParam()); }
+
   std::shared_ptr<yang::ModelSchema> schema = *arista::Schema();
   std::any root = std::any(std::shared_ptr<yang::GeneratedRecord>(schema->Root));
   RecordingSetNode recorder;
   Gnmi transport{recorder.function()};
 };
 
-TEST_F(ProcessResponseTest, EmptyResponsesTouchNothing) {
+TEST_P(ProcessResponseTest, EmptyResponsesTouchNothing) {
   gnmi::GetResponse response;
   EXPECT_FALSE(transport.ProcessResponse(responseWith(response), root, schema));
   response.add_notification();
@@ -72,7 +78,7 @@ TEST_F(ProcessResponseTest, EmptyResponsesTouchNothing) {
   EXPECT_TRUE(recorder.calls.empty());
 }
 
-TEST_F(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
+TEST_P(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
   gnmi::GetResponse response;
   auto* first = response.add_notification();
   *first->add_update()->mutable_path() = pathOf({"interfaces", "ok"});
@@ -86,7 +92,7 @@ TEST_F(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
   EXPECT_EQ(recorder.calls[1].path, "/interfaces/bad");
 }
 
-TEST_F(ProcessResponseTest, EveryUpdateGoesAgainstTheRootNodeWithThePrefixInFront) {
+TEST_P(ProcessResponseTest, EveryUpdateGoesAgainstTheRootNodeWithThePrefixInFront) {
   gnmi::GetResponse response;
   auto* prefixed = response.add_notification();
   *prefixed->mutable_prefix() = pathOf({"interfaces", "interface"});
@@ -115,6 +121,8 @@ TEST_F(ProcessResponseTest, ANonGetResponseIsAClearError) {
   EXPECT_NE(err.message().find("not a gNMI GetResponse"), std::string::npos);
   EXPECT_TRUE(transport.ProcessResponse(std::any(), root, schema));
 }
+
+INSTANTIATE_TEST_SUITE_P(EncodedAndParsed, ProcessResponseTest, ::testing::Bool());
 
 // The real set-node function on the interfaces model: a prefixed answer lands
 // at the right node.
@@ -201,8 +209,13 @@ TEST(GnmiTransportTest, CapabilitiesAndGetReachALiveTarget) {
   ASSERT_TRUE(request.ok());
   auto response = GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(*request));
   ASSERT_TRUE(response.ok()) << response.error().message();
-  auto get = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(*response);
-  EXPECT_GT(get->notification_size(), 0);
+  auto get = std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*response);
+  int updates = 0;
+  EXPECT_FALSE(get->ForEachUpdate([&](const gnmi::Notification&, const gnmi::Update&) {
+    ++updates;
+    return base::Error();
+  }));
+  EXPECT_GT(updates, 0);
 }
 
 // Captures what the process writes to standard output while alive.

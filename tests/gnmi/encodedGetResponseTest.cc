@@ -1,0 +1,185 @@
+#include "platform/gnmi/encodedGetResponse.h"
+
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gnmi {
+namespace {
+
+using google::protobuf::util::MessageDifferencer;
+
+// What ForEachUpdate handed over: each update with its notification's fields.
+struct Seen {
+  std::vector<Notification> notifications;
+  std::vector<Update> updates;
+};
+
+struct Walk {
+  Seen seen;
+  base::Error err;
+};
+
+Walk walk(const grpc::ByteBuffer& bytes) {
+  Walk walk;
+  walk.err = EncodedGetResponse(bytes).ForEachUpdate([&](const Notification& n, const Update& u) {
+    walk.seen.notifications.push_back(n);
+    walk.seen.updates.push_back(u);
+    return base::Error();
+  });
+  return walk;
+}
+
+// The same walk over the parsed message: the reference.
+Seen walkParsed(const GetResponse& response) {
+  Seen seen;
+  for (const Notification& n : response.notification()) {
+    Notification others = n;
+    others.clear_update();
+    others.clear_delete_();
+    for (const Update& u : n.update()) {
+      seen.notifications.push_back(others);
+      seen.updates.push_back(u);
+    }
+  }
+  return seen;
+}
+
+void expectSame(const Seen& got, const Seen& want) {
+  ASSERT_EQ(got.updates.size(), want.updates.size());
+  for (size_t i = 0; i < got.updates.size(); ++i) {
+    EXPECT_TRUE(MessageDifferencer::Equals(got.updates[i], want.updates[i])) << i << ": " << got.updates[i].DebugString();
+    EXPECT_TRUE(MessageDifferencer::Equals(got.notifications[i], want.notifications[i]))
+        << i << ": " << got.notifications[i].DebugString();
+  }
+}
+
+// The bytes in slices of `piece` bytes, as gRPC hands over a large answer.
+grpc::ByteBuffer inSlices(const std::string& bytes, size_t piece) {
+  std::vector<grpc::Slice> slices;
+  for (size_t at = 0; at < bytes.size(); at += piece) slices.emplace_back(bytes.substr(at, piece));
+  return grpc::ByteBuffer(slices.data(), slices.size());
+}
+
+Update nameUpdate(const std::string& name) {
+  Update u;
+  PathElem* interface = u.mutable_path()->add_elem();
+  interface->set_name("interface");
+  (*interface->mutable_key())["name"] = name;
+  u.mutable_path()->add_elem()->set_name("name");
+  u.mutable_val()->set_string_val(name);
+  return u;
+}
+
+GetResponse sample() {
+  GetResponse response;
+  Notification* plain = response.add_notification();
+  *plain->add_update() = nameUpdate("eth0");
+  *plain->add_update() = nameUpdate("eth1");
+  Notification* prefixed = response.add_notification();
+  prefixed->set_timestamp(1500000000);
+  prefixed->mutable_prefix()->set_target("dev1");
+  prefixed->mutable_prefix()->add_elem()->set_name("interfaces");
+  *prefixed->add_update() = nameUpdate("eth2");
+  prefixed->add_update()->mutable_val()->set_json_ietf_val(R"({"a":[1,2]})");
+  *prefixed->add_delete_() = nameUpdate("gone").path();
+  response.add_notification()->set_alias("no updates");
+  *response.add_notification()->add_update() = nameUpdate("eth3");
+  response.mutable_extension()->Add();
+  return response;
+}
+
+TEST(EncodedGetResponseTest, HandsOverWhatTheParsedMessageHolds) {
+  const GetResponse response = sample();
+  const std::string bytes = response.SerializeAsString();
+  for (size_t piece : {bytes.size(), size_t{1}, size_t{7}, size_t{64}}) {
+    SCOPED_TRACE(piece);
+    Walk walked = walk(inSlices(bytes, piece));
+    ASSERT_FALSE(walked.err) << walked.err.message();
+    expectSame(walked.seen, walkParsed(response));
+  }
+  Walk empty = walk(grpc::ByteBuffer());
+  EXPECT_FALSE(empty.err);
+  EXPECT_TRUE(empty.seen.updates.empty());
+}
+
+// Encodings may place and repeat fields in any order; a repeated message
+// field merges. Every update must see the notification's final prefix.
+TEST(EncodedGetResponseTest, PrefixAfterTheUpdatesAndInPartsApplies) {
+  Notification updates, prefixPath, prefixTarget;
+  *updates.add_update() = nameUpdate("eth0");
+  *updates.add_update() = nameUpdate("eth1");
+  prefixPath.mutable_prefix()->add_elem()->set_name("interfaces");
+  prefixTarget.mutable_prefix()->set_target("dev1");
+  const std::string notification =
+      prefixPath.SerializeAsString() + updates.SerializeAsString() + prefixTarget.SerializeAsString();
+  GetResponse wrapper;
+  wrapper.add_notification();
+  std::string bytes = wrapper.SerializeAsString();  // tag and length 0 ...
+  bytes.resize(bytes.size() - 1);
+  bytes.push_back(static_cast<char>(notification.size()));  // ... now the real length (< 128)
+  bytes += notification;
+
+  GetResponse parsed;
+  ASSERT_TRUE(parsed.ParseFromString(bytes));
+  ASSERT_EQ(parsed.notification(0).prefix().target(), "dev1");
+  Walk walked = walk(inSlices(bytes, 5));
+  ASSERT_FALSE(walked.err) << walked.err.message();
+  expectSame(walked.seen, walkParsed(parsed));
+}
+
+TEST(EncodedGetResponseTest, StopsAtTheFirstErrorAndPassesItOn) {
+  const base::Error refused = base::Error::New("refused");
+  int calls = 0;
+  base::Error err = EncodedGetResponse(inSlices(sample().SerializeAsString(), 3))
+                        .ForEachUpdate([&](const Notification&, const Update&) {
+                          return ++calls == 2 ? refused : base::Error();
+                        });
+  EXPECT_EQ(err, refused);
+  EXPECT_EQ(calls, 2);
+}
+
+// Every cut of a valid encoding either parses (then the same updates come) or
+// is malformed (then the updates before the damage come, and the error).
+TEST(EncodedGetResponseTest, DamagedBytesAreAnErrorAfterTheUpdatesBeforeThem) {
+  const GetResponse response = sample();
+  const std::string bytes = response.SerializeAsString();
+  const Seen all = walkParsed(response);
+  for (size_t length = 1; length < bytes.size(); ++length) {
+    SCOPED_TRACE(length);
+    const std::string cut = bytes.substr(0, length);
+    Walk walked = walk(inSlices(cut, 4));
+    GetResponse parsed;
+    if (parsed.ParseFromString(cut)) {
+      ASSERT_FALSE(walked.err) << walked.err.message();
+      expectSame(walked.seen, walkParsed(parsed));
+      continue;
+    }
+    ASSERT_TRUE(walked.err);
+    EXPECT_EQ(walked.err.code(), base::Code::kInternal);
+    EXPECT_EQ(walked.err.message().rfind("malformed GetResponse: ", 0), 0u) << walked.err.message();
+    ASSERT_LE(walked.seen.updates.size(), all.updates.size());
+    for (size_t i = 0; i < walked.seen.updates.size(); ++i) {
+      EXPECT_TRUE(MessageDifferencer::Equals(walked.seen.updates[i], all.updates[i])) << i;
+    }
+  }
+}
+
+TEST(EncodedGetResponseTest, InvalidUtf8InAnUpdateIsMalformed) {
+  google::protobuf::LogSilencer quiet;
+  GetResponse response;
+  Notification* notification = response.add_notification();
+  *notification->add_update() = nameUpdate("eth0");
+  *notification->add_update() = nameUpdate("eth\xff");
+  Walk walked = walk(inSlices(response.SerializeAsString(), 1000));
+  ASSERT_TRUE(walked.err);
+  EXPECT_EQ(walked.err.message().rfind("malformed GetResponse: an update does not parse", 0), 0u)
+      << walked.err.message();
+  EXPECT_EQ(walked.seen.updates.size(), 1u);
+}
+
+}  // namespace
+}  // namespace gnmi
