@@ -119,6 +119,13 @@ SUBSCRIBE_RESPONSES = {
 }
 
 
+GET_RESPONSES = {
+    "notifications": f"notification {{ {NOTIFICATION_TEXT} }} notification {{ timestamp: 2 }} "
+                     'notification { update { val { uint_val: 1 } } prefix { target: "late" } }',
+    "deletes-and-error": 'notification { delete { elem { name: "a" } } update { } } error { code: 3 message: "x" }',
+}
+
+
 def encode(message, text):
     return subprocess.run(
         ["protoc", f"--encode=gnmi.{message}", f"--proto_path={ROOT}", "--proto_path=/usr/include",
@@ -171,6 +178,9 @@ def main():
     seeds["lines-no-options"] = b"\x01" + SET_TEXTS[0][1].encode()
     seeds["notification"] = b"\x06" + encode("Notification", NOTIFICATION_TEXT)
     write("setNode_fuzz", seeds)
+    write("encodedGetResponse_fuzz",
+          {f"{name}-{piece}": bytes([piece]) + encode("GetResponse", text)
+           for name, text in GET_RESPONSES.items() for piece in (0, 3)})
     write("logSubscribeResponse_fuzz",
           {name: encode("SubscribeResponse", text) for name, text in SUBSCRIBE_RESPONSES.items()})
 

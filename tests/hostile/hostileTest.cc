@@ -155,10 +155,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-void expectPeakBelow(const ProbeRun& run, long limitKilobytes) {
+void expectPeakBelow(const ProbeRun& run) {
   EXPECT_GT(run.peakKilobytes, 0) << "no peak from /usr/bin/time";
   if (!kSanitized) {
-    EXPECT_LT(run.peakKilobytes, limitKilobytes);
+    EXPECT_LT(run.peakKilobytes, kPeakLimitKilobytes);
   }
 }
 
@@ -175,7 +175,6 @@ struct Case {
   GetScript script;
   int errors;
   std::string failure;  // a part of the failure record
-  long peakLimitKilobytes = kPeakLimitKilobytes;
   std::optional<CutProxy::Cut> cut;  // a proxy in front that cuts the answer after kCutAfter bytes
 };
 constexpr size_t kCutAfter = 256 * 1024;
@@ -191,7 +190,7 @@ void runCases(const std::vector<Case>& cases, const std::vector<std::string>& ex
     if (c.cut) proxy.emplace(target.address(), kCutAfter, *c.cut);
     ProbeRun run = probe(proxy ? proxy->address() : target.address(), extra);
     expectReport(run, c.errors, c.failure);
-    expectPeakBelow(run, c.peakLimitKilobytes);
+    expectPeakBelow(run);
     if (within) {
       EXPECT_LT(run.took, *within);
     }
@@ -203,18 +202,11 @@ GetScript answering(std::string bytes) { return GetScript{.messages = {std::move
 
 // ----- the cases ---------------------------------------------------------------
 
-// gRPC hands over a unary answer only as a whole message, parsed into one
-// GetResponse before the first update is decoded: about 1.1 kB of protobuf
-// objects per update against some 60 bytes on the wire. The bound holds the
-// probe to that and catches anything that grows on top of it (copies of the
-// answer, a tree that grows with repeated updates, a leak per update).
-TEST(HostileDevice, MillionUpdatesAreDecodedInMemoryLinearInTheAnswer) {
-  constexpr size_t kUpdates = 1'000'000;
-  constexpr long kKilobytesPerThousandUpdates = 1600;
-  runCases({
-      {"1,000,000 updates on 1,000 interfaces", answering(manyUpdates(kUpdates, 1000)), 0, "",
-       64 * 1024 + kUpdates / 1000 * kKilobytesPerThousandUpdates},
-  });
+// The answer stays in its wire form (some 75 bytes an update here) and is
+// decoded one update at a time, so two million updates fit the same bound as
+// every other run.
+TEST(HostileDevice, MillionsOfUpdatesAreDecodedInBoundedMemory) {
+  runCases({{"2,000,000 updates on 1,000 interfaces", answering(manyUpdates(2'000'000, 1000)), 0, ""}});
 }
 
 TEST(HostileDevice, MalformedAnswersAreOneFailure) {
@@ -232,21 +224,19 @@ TEST(HostileDevice, MalformedAnswersAreOneFailure) {
        "unable to find any nodes for the given path"},
       {"list element with 5,000 keys", answering(answer({stringUpdate(manyKeys, "x")})), 1,
        "/interfaces/interface: the list has no key "},
-      {"bytes that are no GetResponse", answering("\xff\xff\xff\xff"), 1, "rpc error: code = "},
+      {"bytes that are no GetResponse", answering("\xff\xff\xff\xff"), 1, "malformed GetResponse: "},
   });
 }
 
 TEST(HostileDevice, InvalidUtf8IsOneFailure) {
   const std::string name = "/interfaces/interface[name=eth0]/name";
+  const std::string unparsed = "malformed GetResponse: an update does not parse";
   runCases({
       {"invalid UTF-8 in a path element name",
-       answering(answer({stringUpdate("/interf\xff" "aces/interface[name=eth0]/name", "eth0")})), 1,
-       "rpc error: code = "},
+       answering(answer({stringUpdate("/interf\xff" "aces/interface[name=eth0]/name", "eth0")})), 1, unparsed},
       {"invalid UTF-8 in a key value",
-       answering(answer({stringUpdate("/interfaces/interface[name=eth\xc3]/name", "eth0")})), 1,
-       "rpc error: code = "},
-      {"invalid UTF-8 in a string value", answering(answer({stringUpdate(name, "eth\xe2\x82")})), 1,
-       "rpc error: code = "},
+       answering(answer({stringUpdate("/interfaces/interface[name=eth\xc3]/name", "eth0")})), 1, unparsed},
+      {"invalid UTF-8 in a string value", answering(answer({stringUpdate(name, "eth\xe2\x82")})), 1, unparsed},
       {"invalid UTF-8 in JSON text",
        answering(answer({jsonUpdate("/interfaces/interface[name=eth0]/config", "{\"description\":\"\xed\xa0\x80\"}")})),
        1,
@@ -309,10 +299,8 @@ TEST(HostileDevice, StreamsThatStallBreakOrFloodEndInTime) {
   runCases(
       {
           {"no answer at all", {.end = GetScript::End::kStall}, 1, deadline},
-          {"stall in the middle of the answer", answering(big), 1, deadline, kPeakLimitKilobytes,
-           CutProxy::Cut::kStall},
-          {"reset in the middle of the answer", answering(big), 1, "code = Unavailable", kPeakLimitKilobytes,
-           CutProxy::Cut::kReset},
+          {"stall in the middle of the answer", answering(big), 1, deadline, CutProxy::Cut::kStall},
+          {"reset in the middle of the answer", answering(big), 1, "code = Unavailable", CutProxy::Cut::kReset},
           {"answer, then no status", {.messages = {small}, .end = GetScript::End::kStall}, 1, deadline},
           {"endless answers", {.messages = {big}, .end = GetScript::End::kFlood}, 1, deadline},
       },
