@@ -69,7 +69,9 @@ std::string Quote(std::string_view s) {
   out.reserve(s.size() + 2);
   out += '"';
   while (!s.empty()) {
-    const Rune rune = DecodeRune(s);
+    // Most text is ASCII, which needs no call into the decoder.
+    const auto lead = static_cast<uint8_t>(s[0]);
+    const Rune rune = lead < 0x80 ? Rune{lead, 1, true} : DecodeRune(s);
     const char32_t c = rune.value;
     if (!rune.valid) {
       appendHex(out, 'x', static_cast<uint8_t>(s[0]), 2);

@@ -1,7 +1,5 @@
 #include "platform/base/utf8.h"
 
-#include <cstdint>
-
 namespace base {
 namespace {
 
@@ -12,7 +10,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 // U+10FFFF (F4); the later bytes are any continuation byte.
 struct LeadRange {
   uint8_t first, last;
-  size_t length;
+  uint8_t length;
   uint8_t low, high;  // the second byte's range
 };
 constexpr LeadRange kLeads[] = {
@@ -33,7 +31,7 @@ Rune DecodeRune(std::string_view s) {
     if (lead < range.first || lead > range.last) continue;
     if (s.size() < range.length || byte(1) < range.low || byte(1) > range.high) return kInvalid;
     char32_t value = lead & (0x7F >> range.length);
-    for (size_t i = 1; i < range.length; ++i) {
+    for (uint8_t i = 1; i < range.length; ++i) {
       if ((byte(i) & 0xC0) != 0x80) return kInvalid;
       value = (value << 6) | (byte(i) & 0x3F);
     }

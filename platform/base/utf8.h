@@ -1,14 +1,15 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace base {
 
-// One UTF-8 sequence as DecodeRune read it.
+// One UTF-8 sequence as DecodeRune read it; small enough to come back in a
+// register.
 struct Rune {
   char32_t value;  // U+FFFD when not valid
-  size_t length;   // bytes taken: 1 when not valid, 0 only for empty input
+  uint8_t length;  // bytes taken: 1 when not valid, 0 only for empty input
   bool valid;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace base {
@@ -11,7 +12,7 @@ TEST(DecodeRuneTest, ReadsOnlyWellFormedSequences) {
   const struct {
     std::string input;
     char32_t value;
-    size_t length;
+    uint8_t length;
     bool valid;
   } kCases[] = {
       {"A", U'A', 1, true},
