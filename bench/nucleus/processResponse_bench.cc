@@ -1,10 +1,14 @@
 // Decoding the probe's Get answer into a Device tree: the data-tree library's
 // SetNode alone, and the transport's ProcessResponse through the AristaOC
-// set-node, for answers of 1, 1,000 and 100,000 interfaces. Every iteration
-// decodes into a new empty Device, as the probe does; tearing the trees down is
-// left out of the time, since the probe never does it.
+// set-node, for answers of 1, 1,000 and 100,000 interfaces: in the wire form
+// GetWithRequest hands over (with and without a notification prefix) and as a
+// parsed message. Every iteration decodes into a new empty Device, as the probe
+// does; tearing the trees down is left out of the time, since the probe never
+// does it.
 
 #include <benchmark/benchmark.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/slice.h>
 
 #include <any>
 #include <memory>
@@ -14,6 +18,7 @@
 #include "generated/arista/yang.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/southbound.h"
+#include "platform/gnmi/encodedGetResponse.h"
 #include "platform/yang/setNode.h"
 
 namespace {
@@ -100,12 +105,20 @@ void BM_SetNode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void processResponse(benchmark::State& state, bool prefixed) {
+// The answer as it comes off the wire.
+std::shared_ptr<gnmi::EncodedGetResponse> encoded(const gnmi::GetResponse& response) {
+  const std::string bytes = response.SerializeAsString();
+  grpc::Slice slice(bytes);
+  return std::make_shared<gnmi::EncodedGetResponse>(grpc::ByteBuffer(&slice, 1));
+}
+
+void processResponse(benchmark::State& state, bool prefixed, bool wireForm) {
   const auto schema = modelSchema();
   if (schema == nullptr) return state.SkipWithError("the arista schema does not load");
   nucleus::AristaOC sbi;
   nucleus::Gnmi transport(sbi.SetNode());
-  const std::any response(probeResponse(state.range(0), prefixed));
+  const auto parsed = probeResponse(state.range(0), prefixed);
+  const std::any response = wireForm ? std::any(encoded(*parsed)) : std::any(parsed);
   Teardown teardown(state);
   for (auto _ : state) {
     std::shared_ptr<yang::GeneratedRecord> device = std::make_shared<arista::Device>();
@@ -118,11 +131,13 @@ void processResponse(benchmark::State& state, bool prefixed) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ProcessResponse(benchmark::State& state) { processResponse(state, false); }
-void BM_ProcessResponsePrefixed(benchmark::State& state) { processResponse(state, true); }
+void BM_ProcessResponse(benchmark::State& state) { processResponse(state, false, true); }
+void BM_ProcessResponsePrefixed(benchmark::State& state) { processResponse(state, true, true); }
+void BM_ProcessResponseParsed(benchmark::State& state) { processResponse(state, false, false); }
 
 BENCHMARK(BM_SetNode)->Arg(1)->Arg(1'000)->Arg(100'000);
 BENCHMARK(BM_ProcessResponse)->Arg(1)->Arg(1'000)->Arg(100'000);
 BENCHMARK(BM_ProcessResponsePrefixed)->Arg(1)->Arg(1'000)->Arg(100'000);
+BENCHMARK(BM_ProcessResponseParsed)->Arg(1)->Arg(1'000)->Arg(100'000);
 
 }  // namespace
