@@ -1,5 +1,6 @@
 #include "platform/gnmi/encodedGetResponse.h"
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
@@ -76,49 +77,32 @@ class SliceReader final : public google::protobuf::io::ZeroCopyInputStream {
   int64_t count_ = 0;
 };
 
-}  // namespace
-
-EncodedGetResponse::EncodedGetResponse(const grpc::ByteBuffer& bytes) {
-  (void)bytes.Dump(&slices_);
-  starts_.reserve(slices_.size() + 1);
-  for (const grpc::Slice& slice : slices_) {
-    starts_.push_back(size_);
-    size_ += slice.size();
+// Parses updates onto an arena cleared every few dozen updates: a heap message
+// cleared for the next update would free its path and elements and allocate
+// them afresh, and a small arena stays in the cache.
+class UpdateParser {
+ public:
+  const Update* Parse(CodedInputStream& in) {
+    if (parsed_++ % kUpdatesPerArena == 0) arena_.Reset();
+    Update* update = google::protobuf::Arena::CreateMessage<Update>(&arena_);
+    return update->ParseFromCodedStream(&in) ? update : nullptr;
   }
-  // An empty answer still gives the reader a position to start from.
-  if (starts_.empty()) starts_.push_back(0);
-}
 
-base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
-  SliceReader reader(slices_, starts_, 0);
-  CodedInputStream in(&reader);
-  in.SetTotalBytesLimit(INT_MAX);
-  Update update;
-  while (uint32_t tag = in.ReadTag()) {
-    if (!isLengthDelimited(tag, kNotificationField)) {
-      if (!Wire::SkipField(&in, tag)) {
-        return malformed("a field does not parse", static_cast<size_t>(in.CurrentPosition()));
-      }
-      continue;
-    }
-    uint32_t length;
-    if (!in.ReadVarint32(&length)) return malformed("a notification does not parse", static_cast<size_t>(in.CurrentPosition()));
-    const size_t begin = static_cast<size_t>(in.CurrentPosition());
-    if (begin + length > size_) return malformed("a notification overruns the message", begin);
-    if (base::Error err = forEachInNotification(begin, static_cast<int>(length), fn, update); err) return err;
-    in.Skip(static_cast<int>(length));
-  }
-  if (!in.ConsumedEntireMessage()) return malformed("a tag does not parse", static_cast<size_t>(in.CurrentPosition()));
-  return {};
-}
+ private:
+  static constexpr size_t kUpdatesPerArena = 64;
+  google::protobuf::Arena arena_;
+  size_t parsed_ = 0;
+};
 
-base::Error EncodedGetResponse::forEachInNotification(size_t begin, int length, const UpdateFunc& fn,
-                                                      Update& update) const {
+// Hands over the updates of the notification encoded at [begin, begin + length).
+base::Error forEachInNotification(const std::vector<grpc::Slice>& slices, const std::vector<size_t>& starts,
+                                  size_t begin, int length, const EncodedGetResponse::UpdateFunc& fn,
+                                  UpdateParser& parser) {
   // First the notification without its lists, so that every update sees the
   // prefix even when the encoding places it after them.
   Notification notification;
   {
-    SliceReader reader(slices_, starts_, begin);
+    SliceReader reader(slices, starts, begin);
     CodedInputStream in(&reader);
     in.PushLimit(length);
     std::string others;
@@ -136,7 +120,7 @@ base::Error EncodedGetResponse::forEachInNotification(size_t begin, int length, 
     if (!notification.ParseFromString(others)) return malformed("a notification does not parse", begin);
   }
 
-  SliceReader reader(slices_, starts_, begin);
+  SliceReader reader(slices, starts, begin);
   CodedInputStream in(&reader);
   in.PushLimit(length);
   while (uint32_t tag = in.ReadTag()) {
@@ -148,12 +132,49 @@ base::Error EncodedGetResponse::forEachInNotification(size_t begin, int length, 
     uint32_t updateLength;
     if (!in.ReadVarint32(&updateLength)) return malformed("an update does not parse", at);
     const CodedInputStream::Limit limit = in.PushLimit(static_cast<int>(updateLength));
-    if (!update.ParseFromCodedStream(&in) || !in.ConsumedEntireMessage()) {
-      return malformed("an update does not parse", at);
-    }
+    const Update* update = parser.Parse(in);
+    if (update == nullptr || !in.ConsumedEntireMessage()) return malformed("an update does not parse", at);
     in.PopLimit(limit);
-    if (base::Error err = fn(notification, update); err) return err;
+    if (base::Error err = fn(notification, *update); err) return err;
   }
+  return {};
+}
+
+}  // namespace
+
+EncodedGetResponse::EncodedGetResponse(const grpc::ByteBuffer& bytes) {
+  (void)bytes.Dump(&slices_);
+  starts_.reserve(slices_.size() + 1);
+  for (const grpc::Slice& slice : slices_) {
+    starts_.push_back(size_);
+    size_ += slice.size();
+  }
+  // An empty answer still gives the reader a position to start from.
+  if (starts_.empty()) starts_.push_back(0);
+}
+
+base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
+  SliceReader reader(slices_, starts_, 0);
+  CodedInputStream in(&reader);
+  in.SetTotalBytesLimit(INT_MAX);
+  UpdateParser parser;
+  while (uint32_t tag = in.ReadTag()) {
+    if (!isLengthDelimited(tag, kNotificationField)) {
+      if (!Wire::SkipField(&in, tag)) {
+        return malformed("a field does not parse", static_cast<size_t>(in.CurrentPosition()));
+      }
+      continue;
+    }
+    uint32_t length;
+    if (!in.ReadVarint32(&length)) return malformed("a notification does not parse", static_cast<size_t>(in.CurrentPosition()));
+    const size_t begin = static_cast<size_t>(in.CurrentPosition());
+    if (begin + length > size_) return malformed("a notification overruns the message", begin);
+    if (base::Error err = forEachInNotification(slices_, starts_, begin, static_cast<int>(length), fn, parser); err) {
+      return err;
+    }
+    in.Skip(static_cast<int>(length));
+  }
+  if (!in.ConsumedEntireMessage()) return malformed("a tag does not parse", static_cast<size_t>(in.CurrentPosition()));
   return {};
 }
 

@@ -32,8 +32,6 @@ class EncodedGetResponse {
   size_t size() const { return size_; }
 
  private:
-  base::Error forEachInNotification(size_t begin, int length, const UpdateFunc& fn, Update& update) const;
-
   std::vector<grpc::Slice> slices_;
   std::vector<size_t> starts_;  // byte offset of each slice
   size_t size_ = 0;
