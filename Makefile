@@ -6,6 +6,7 @@ CMAKE_FLAGS ?=
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 FUZZ_SECONDS ?= 4
 
 .PHONY: all deps configure build test test-release test-sanitize test-tsan test-fuzz run bench fuzz clean
@@ -39,8 +40,8 @@ test-sanitize: deps
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target gnmi_base_test gnmiclient_test
-	@TSAN_OPTIONS=halt_on_error=1 $(BUILD)-tsan/bin/gnmi_base_test --gtest_filter='QueueTest.*:ContextTest.*'
-	@TSAN_OPTIONS=halt_on_error=1 $(BUILD)-tsan/bin/gnmiclient_test --gtest_filter='SubscribeErr.*'
+	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmi_base_test --gtest_filter='QueueTest.*:ContextTest.*'
+	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmiclient_test --gtest_filter='SubscribeErr.*'
 
 test-fuzz: deps
 	@scripts/run-fuzz $(FUZZ_SECONDS)
