@@ -35,13 +35,15 @@ test-sanitize: deps
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# gRPC's own libraries are not instrumented, so ThreadSanitizer runs the tests
-# whose threads are ours: the queue, contexts and the subscription loop.
+# ThreadSanitizer runs the tests whose threads are ours: the queue, contexts,
+# the subscription loop and the transport's printing task. gRPC's libraries
+# are not instrumented; tests/sanitizers/tsan.supp keeps their noise out.
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target gnmi_base_test gnmiclient_test
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target gnmi_base_test gnmiclient_test gnmi_nucleus_test
 	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmi_base_test --gtest_filter='QueueTest.*:ContextTest.*'
 	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmiclient_test --gtest_filter='SubscribeErr.*'
+	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmi_nucleus_test --gtest_filter='GnmiSubscribeTest.*'
 
 test-fuzz: deps
 	@scripts/run-fuzz $(FUZZ_SECONDS)
