@@ -155,7 +155,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-void expectPeakBelow(const ProbeRun& run) {
+void expectBoundedPeak(const ProbeRun& run) {
   EXPECT_GT(run.peakKilobytes, 0) << "no peak from /usr/bin/time";
   if (!kSanitized) {
     EXPECT_LT(run.peakKilobytes, kPeakLimitKilobytes);
@@ -190,7 +190,7 @@ void runCases(const std::vector<Case>& cases, const std::vector<std::string>& ex
     if (c.cut) proxy.emplace(target.address(), kCutAfter, *c.cut);
     ProbeRun run = probe(proxy ? proxy->address() : target.address(), extra);
     expectReport(run, c.errors, c.failure);
-    expectPeakBelow(run);
+    expectBoundedPeak(run);
     if (within) {
       EXPECT_LT(run.took, *within);
     }
