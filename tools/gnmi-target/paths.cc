@@ -107,7 +107,9 @@ class Resolver {
       std::vector<const Node*> keys = EntryKeys(*entry);
       bool selected = true;
       for (const auto& [keyName, wanted] : elem.key()) {
-        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == keyName; });
+        // Named again: clang 14 cannot capture a structured binding.
+        const std::string& name = keyName;
+        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == name; });
         if (key == keys.end()) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
         if (wanted != "*" && ScalarText((*key)->value) != wanted) selected = false;
       }
