@@ -1,5 +1,6 @@
 #include "nucleus/gnmi_transport.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "gnmiclient/client.h"
@@ -33,16 +34,15 @@ base::Result<std::unique_ptr<gnmi::Client>> dial(const base::Context& ctx) {
   return gnmi::Dial(**config);
 }
 
-// The full path of an update: the prefix's elements, then the update's own.
-// The prefix's origin and target name no node, so they play no part.
-const gnmi::Path& fullPath(const gnmi::Notification& notification, const gnmi::Update& update,
-                           gnmi::Path& scratch) {
-  if (!notification.has_prefix() || notification.prefix().elem_size() == 0) return update.path();
-  scratch.Clear();
-  scratch.mutable_elem()->Reserve(notification.prefix().elem_size() + update.path().elem_size());
-  for (const auto& elem : notification.prefix().elem()) *scratch.add_elem() = elem;
-  for (const auto& elem : update.path().elem()) *scratch.add_elem() = elem;
-  return scratch;
+// Puts the prefix's elements in front of the update's own, so that the
+// update's path is its full path. The update's elements only change places, so
+// their key maps are not copied. The prefix's origin and target name no node,
+// so they play no part.
+void prependPrefix(const gnmi::Notification& notification, gnmi::Update& update) {
+  auto& elems = *update.mutable_path()->mutable_elem();
+  const int ownSize = elems.size();
+  for (const auto& elem : notification.prefix().elem()) *elems.Add() = elem;
+  std::rotate(elems.pointer_begin(), elems.pointer_begin() + ownSize, elems.pointer_end());
 }
 
 // Takes responses until the queue is closed and prints each; an error
@@ -91,8 +91,7 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
     return base::Error::New("process response: no schema tree", base::Code::kInvalidArgument);
   }
   const yang::SchemaNode* rootNode = nullptr;
-  gnmi::Path scratch;
-  auto store = [&](const gnmi::Notification& notification, const gnmi::Update& update) -> base::Error {
+  auto store = [&](const gnmi::Update& update) -> base::Error {
     if (rootNode == nullptr) {
       rootNode = schema->SchemaTree->Find("Device");
       if (rootNode == nullptr) {
@@ -101,12 +100,19 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
       }
     }
     const gnmi::TypedValue* value = update.has_val() ? &update.val() : nullptr;
-    return SetNode(*rootNode, root, fullPath(notification, update, scratch), std::any(value), kSetNodeOptions);
+    return SetNode(*rootNode, root, update.path(), std::any(value), kSetNodeOptions);
   };
-  if (encoded != nullptr && *encoded != nullptr) return (*encoded)->ForEachUpdate(store);
+  auto storeOwn = [&](const gnmi::Notification& notification, gnmi::Update& update) -> base::Error {
+    if (notification.prefix().elem_size() != 0) prependPrefix(notification, update);
+    return store(update);
+  };
+  if (encoded != nullptr && *encoded != nullptr) return (*encoded)->ForEachUpdate(storeOwn);
+  // A parsed answer may be shared, so an update under a prefix is completed in a copy.
+  gnmi::Update scratch;
   for (const gnmi::Notification& notification : (*parsed)->notification()) {
     for (const gnmi::Update& update : notification.update()) {
-      if (base::Error err = store(notification, update); err) return err;
+      base::Error err = notification.prefix().elem_size() == 0 ? store(update) : storeOwn(notification, scratch = update);
+      if (err) return err;
     }
   }
   return {};

@@ -82,7 +82,7 @@ class SliceReader final : public google::protobuf::io::ZeroCopyInputStream {
 // them afresh, and a small arena stays in the cache.
 class UpdateParser {
  public:
-  const Update* Parse(CodedInputStream& in) {
+  Update* Parse(CodedInputStream& in) {
     if (parsed_++ % kUpdatesPerArena == 0) arena_.Reset();
     Update* update = google::protobuf::Arena::CreateMessage<Update>(&arena_);
     return update->ParseFromCodedStream(&in) ? update : nullptr;
@@ -132,7 +132,7 @@ base::Error forEachInNotification(const std::vector<grpc::Slice>& slices, const 
     uint32_t updateLength;
     if (!in.ReadVarint32(&updateLength)) return malformed("an update does not parse", at);
     const CodedInputStream::Limit limit = in.PushLimit(static_cast<int>(updateLength));
-    const Update* update = parser.Parse(in);
+    Update* update = parser.Parse(in);
     if (update == nullptr || !in.ConsumedEntireMessage()) return malformed("an update does not parse", at);
     in.PopLimit(limit);
     if (base::Error err = fn(notification, *update); err) return err;

@@ -22,11 +22,11 @@ class EncodedGetResponse {
   // Calls fn for every update of every notification, in order. `notification`
   // holds the notification's other fields (prefix, timestamp, ...) but not its
   // update and delete lists, whatever their place in the encoding; `update` is
-  // parsed afresh for each call and valid only during it. Stops at the first
-  // error fn returns and passes it on unchanged. Bytes that do not encode a
-  // GetResponse give kInternal "malformed GetResponse: ..." once the updates
-  // before the damage have been handed over.
-  using UpdateFunc = std::function<base::Error(const Notification& notification, const Update& update)>;
+  // parsed afresh for each call, valid only during it, and fn may change it.
+  // Stops at the first error fn returns and passes it on unchanged. Bytes that
+  // do not encode a GetResponse give kInternal "malformed GetResponse: ..."
+  // once the updates before the damage have been handed over.
+  using UpdateFunc = std::function<base::Error(const Notification& notification, Update& update)>;
   base::Error ForEachUpdate(const UpdateFunc& fn) const;
 
   size_t size() const { return size_; }
