@@ -77,20 +77,24 @@ class SliceReader final : public google::protobuf::io::ZeroCopyInputStream {
   int64_t count_ = 0;
 };
 
-// Parses updates onto an arena cleared every few dozen updates: a heap message
-// cleared for the next update would free its path and elements and allocate
-// them afresh, and a small arena stays in the cache.
+// Parses updates onto an arena into one message, reused until the arena is
+// cleared every few dozen updates: parsing into a used message keeps its path,
+// elements and strings, and a small arena stays in the cache. A heap message
+// would free its key maps on every parse and allocate them afresh.
 class UpdateParser {
  public:
   Update* Parse(CodedInputStream& in) {
-    if (parsed_++ % kUpdatesPerArena == 0) arena_.Reset();
-    Update* update = google::protobuf::Arena::CreateMessage<Update>(&arena_);
-    return update->ParseFromCodedStream(&in) ? update : nullptr;
+    if (parsed_++ % kUpdatesPerArena == 0) {
+      arena_.Reset();
+      update_ = google::protobuf::Arena::CreateMessage<Update>(&arena_);
+    }
+    return update_->ParseFromCodedStream(&in) ? update_ : nullptr;
   }
 
  private:
   static constexpr size_t kUpdatesPerArena = 64;
   google::protobuf::Arena arena_;
+  Update* update_ = nullptr;
   size_t parsed_ = 0;
 };
 
