@@ -7,6 +7,7 @@
 
 #include "platform/base/quote.h"
 #include "platform/base/rfc3339.h"
+#include "platform/log/redaction.h"
 
 namespace logging {
 namespace {
@@ -57,8 +58,10 @@ ConsoleLogger::ConsoleLogger(ConsoleOptions options)
 void ConsoleLogger::Log(Level level, std::string_view msg) {
   if (level > level_.load()) return;
   const auto now = options_.now();
+  // Before escaping or quoting, which would change how a secret reads.
+  const std::string text = Redacted(msg);
   std::lock_guard lock(mutex_);
-  options_.write(format(level, msg, now));
+  options_.write(format(level, text, now));
 }
 
 std::string ConsoleLogger::format(Level level, std::string_view msg,

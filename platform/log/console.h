@@ -39,7 +39,8 @@ struct ConsoleOptions {
 //              RFC 3339 time, lower-case level; a value holding anything but
 //              letters, digits and - . _ / @ ^ + is quoted with base::Quote (an
 //              empty value is written bare: "msg=").
-// Messages are written as given, never read as a format. Any thread may log.
+// Messages are never read as a format; every registered secret in them is
+// replaced by "***" first (redaction.h). Any thread may log.
 class ConsoleLogger {
  public:
   explicit ConsoleLogger(ConsoleOptions options = {});
