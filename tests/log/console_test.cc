@@ -121,7 +121,8 @@ TEST(ConsoleLoggerTest, TerminalLayoutEscapesControlCharacters) {
       {"\x9b" "2J", R"(\x9b2J)", 6},                                     // the same as a bare byte
       {"\xe2\x80\xae" "txt", R"(\u202etxt)", 9},                         // bidirectional override
       {"\xcd\xb8", R"(\u0378)", 6},                                      // unassigned
-      {"Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \"q\" C:\\x", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \"q\" C:\\x", 16},
+      {"Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \"q\" C:\\x",                          // printable
+       "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \"q\" C:\\x", 16},
   };
   for (const auto& c : kCases) {
     Recorder recorder;
@@ -226,6 +227,8 @@ TEST_F(ConsoleLoggerDeathTest, FatalAndPanicWriteThenExit) {
 TEST_F(ConsoleLoggerDeathTest, DefaultsWriteToStderrAndExitWithStatusOne) {
   EXPECT_EXIT(ConsoleLogger().Fatal("no device"), ::testing::ExitedWithCode(1),
               "^time=\"[-0-9T:+Z]+\" level=fatal msg=\"no device\"\n$");
+  EXPECT_EXIT(ConsoleLogger().Fatal(""), ::testing::ExitedWithCode(1),
+              "^time=\"[-0-9T:+Z]+\" level=fatal msg=\n$");
 }
 
 TEST_F(ConsoleLoggerDeathTest, ExitFunctionThatReturnsAborts) {

@@ -71,7 +71,8 @@ TEST(RedactionTest, ConsoleWritesNoSecretInEitherLayout) {
 TEST(RedactionTest, AuxiliaryWritesNoSecret) {
   registerSecrets();
   std::vector<std::string> writes;
-  AuxiliaryLogger logger(AuxiliaryOptions{.write = [&](std::string_view text) { writes.emplace_back(text); }});
+  AuxiliaryLogger logger(
+      AuxiliaryOptions{.write = [&](std::string_view text) { writes.emplace_back(text); }});
   logger.Error("device.cc", 9, "schema for " + kLeft + "-right-qv: " + kPassword);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_TRUE(writes[0].ends_with(" device.cc:9] schema for ***: ***\n")) << writes[0];
