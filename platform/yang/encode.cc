@@ -1,11 +1,12 @@
 #include "platform/yang/encode.h"
 
-#include <simdjson.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -59,57 +60,121 @@ size_t utf8Length(std::string_view s) {
   return 0;
 }
 
-void appendEscaped(std::string& out, std::string_view s) {
-  size_t plain = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const std::string_view escape = kEscapes[static_cast<uint8_t>(s[i])];
-    if (escape.empty()) continue;
-    out.append(s.data() + plain, i - plain).append(escape);
-    plain = i + 1;
+// The text being written. Encoding is a stream of short pieces, so the buffer
+// is grown ahead and written through a raw pointer rather than one
+// std::string::append per piece; realloc grows it without the zero fill and
+// copies of std::string::resize, and the text is copied out once at the end.
+class Output {
+ public:
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { std::free(begin_); }
+
+  void put(char c) {
+    reserve(1);
+    *pos_++ = c;
   }
-  out.append(s.data() + plain, s.size() - plain);
+  void put(std::string_view s) {
+    reserve(s.size());
+    std::memcpy(pos_, s.data(), s.size());
+    pos_ += s.size();
+  }
+  void fill(size_t count, char c) {
+    reserve(count);
+    std::memset(pos_, c, count);
+    pos_ += count;
+  }
+  template <typename Integer>
+  void number(Integer value) {
+    reserve(24);
+    pos_ = std::to_chars(pos_, pos_ + 24, value).ptr;
+  }
+  std::string text() const { return std::string(begin_, pos_); }
+
+ private:
+  void reserve(size_t count) {
+    if (static_cast<size_t>(end_ - pos_) < count) grow(count);
+  }
+  void grow(size_t count) {
+    const size_t used = static_cast<size_t>(pos_ - begin_);
+    const size_t capacity = std::max({2 * static_cast<size_t>(end_ - begin_), used + count, size_t{4096}});
+    char* grown = static_cast<char*>(std::realloc(begin_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    begin_ = grown;
+    pos_ = grown + used;
+    end_ = grown + capacity;
+  }
+
+  char* begin_ = nullptr;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// Whether none of the eight bytes of word needs a second look: no control
+// character, quote, backslash or non-ASCII byte (the usual bit tricks for a
+// byte below n and a byte equal to c; exact when asking for any byte).
+bool plainWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  const uint64_t quote = word ^ (kOnes * '"');
+  const uint64_t backslash = word ^ (kOnes * '\\');
+  const uint64_t control = (word - kOnes * 0x20) & ~word;
+  return ((control | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word) & kHigh) == 0;
 }
 
-// A JSON string of s. Valid UTF-8 is the rule, so it is checked once in bulk;
-// only text that fails goes through the byte-wise repair.
-void appendString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  if (simdjson::validate_utf8(s.data(), s.size())) {
-    appendEscaped(out, s);
-  } else {
-    size_t valid = 0;
-    for (size_t i = 0; i < s.size();) {
-      const size_t length = utf8Length(s.substr(i));
-      if (length != 0) {
+// A JSON string of s: ASCII runs are copied in bulk, the rest looked at byte
+// by byte.
+void appendString(Output& out, std::string_view s) {
+  out.put('"');
+  const char* const data = s.data();
+  const size_t size = s.size();
+  size_t plain = 0;  // start of the bytes not yet written
+  for (size_t i = 0; i < size;) {
+    if (i + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (plainWord(word)) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto byte = static_cast<uint8_t>(data[i]);
+    if (byte >= 0x80) {
+      if (const size_t length = utf8Length(s.substr(i)); length != 0) {
         i += length;
         continue;
       }
-      appendEscaped(out, s.substr(valid, i - valid));
-      out.append(kReplacement);
-      valid = ++i;
+      out.put(s.substr(plain, i - plain));
+      out.put(kReplacement);
+      plain = ++i;
+      continue;
     }
-    appendEscaped(out, s.substr(valid));
+    if (const std::string_view escape = kEscapes[byte]; !escape.empty()) {
+      out.put(s.substr(plain, i - plain));
+      out.put(escape);
+      plain = i + 1;
+    }
+    ++i;
   }
-  out.push_back('"');
+  out.put(s.substr(plain));
+  out.put('"');
 }
 
 bool isWide(ScalarKind kind) { return kind == ScalarKind::kInt64 || kind == ScalarKind::kUint64; }
 
-void appendScalar(std::string& out, ScalarKind kind, const ScalarValue& value) {
+void appendScalar(Output& out, ScalarKind kind, const ScalarValue& value) {
   if (const auto* text = std::get_if<std::string_view>(&value)) return appendString(out, *text);
-  if (const auto* flag = std::get_if<bool>(&value)) {
-    out.append(*flag ? "true" : "false");
-    return;
-  }
-  char digits[24];
-  const std::to_chars_result end = std::holds_alternative<int64_t>(value)
-                                       ? std::to_chars(digits, digits + sizeof digits, std::get<int64_t>(value))
-                                       : std::to_chars(digits, digits + sizeof digits, std::get<uint64_t>(value));
+  if (const auto* flag = std::get_if<bool>(&value)) return out.put(*flag ? "true" : "false");
   // RFC 7951: 64-bit integers travel as strings, since JSON readers often
   // hold numbers as doubles.
-  if (isWide(kind)) out.push_back('"');
-  out.append(digits, end.ptr);
-  if (isWide(kind)) out.push_back('"');
+  if (isWide(kind)) out.put('"');
+  if (const auto* number = std::get_if<int64_t>(&value)) {
+    out.number(*number);
+  } else {
+    out.number(std::get<uint64_t>(value));
+  }
+  if (isWide(kind)) out.put('"');
 }
 
 struct Plan;
@@ -118,6 +183,10 @@ struct Plan;
 struct Member {
   const SchemaNode* node = nullptr;
   const FieldInfo* field = nullptr;
+  // Copies of the field's form and scalar kind: read for every record, so
+  // they sit beside the name rather than one indirection and call away.
+  FieldForm form = FieldForm::kScalar;
+  ScalarKind kind = ScalarKind::kString;
   std::string name;  // "\"module:name\":" and, when indenting, a blank
   // Enumerations: value -> the JSON string of its name, sorted by value.
   std::vector<std::pair<int64_t, std::string>> enumNames;
@@ -144,7 +213,7 @@ class Encoder {
     Plan* plan = makePlan(node, record.recordType(), {}, false);
     if (plan != nullptr) object(*plan, record, nullptr, ScalarKind::kString);
     if (error_) return error_;
-    return std::move(out_);
+    return out_.text();
   }
 
  private:
@@ -170,6 +239,8 @@ class Encoder {
       Member& member = plan.members.emplace_back();
       member.node = child;
       member.field = field;
+      member.form = field->form;
+      if (field->form == FieldForm::kScalar) member.kind = field->scalar->Kind();
       member.name = std::move(name);
       if (field->form == FieldForm::kEnumeration) enumNames(member);
     }
@@ -180,10 +251,10 @@ class Encoder {
     std::string qualified;
     if (module.empty() || field.module != module) qualified.append(field.module).push_back(':');
     qualified.append(child.Name);
-    std::string name;
+    Output name;
     appendString(name, qualified);
-    name.append(indent_ ? ": " : ":");
-    return name;
+    name.put(indent_ ? ": " : ":");
+    return name.text();
   }
 
   // The names of every value the leaf's types define; the first type that
@@ -208,20 +279,20 @@ class Encoder {
         } else if (row.DefiningModule.empty()) {
           text = std::string(StripPrefix(text));
         }
-        std::string json;
+        Output json;
         appendString(json, text);
-        member.enumNames.emplace(at, value, std::move(json));
+        member.enumNames.emplace(at, value, json.text());
       }
     }
   }
 
   void object(const Plan& plan, const GeneratedRecord& record, const ScalarValue* key, ScalarKind keyKind) {
-    out_.push_back('{');
+    out_.put('{');
     ++depth_;
     bool first = true;
     if (key != nullptr) {
       separate(first);
-      out_.append(plan.keyName);
+      out_.put(plan.keyName);
       appendScalar(out_, keyKind, *key);
     }
     for (const Member& member : plan.members) {
@@ -229,27 +300,27 @@ class Encoder {
     }
     --depth_;
     if (!first) newline();
-    out_.push_back('}');
+    out_.put('}');
   }
 
   // Writes member's value when it is set; false after a failure.
   bool write(const Member& member, const GeneratedRecord& record, bool& first) {
     const FieldInfo& field = *member.field;
-    switch (field.form) {
+    switch (member.form) {
       case FieldForm::kContainer: {
         const GeneratedRecord* child = field.container->Get(record);
         if (child == nullptr) return true;
         const Plan* plan = childPlan(member, *child, false);
         if (plan == nullptr) return false;
         separate(first);
-        out_.append(member.name);
+        out_.put(member.name);
         object(*plan, *child, nullptr, ScalarKind::kString);
         break;
       }
       case FieldForm::kKeyedList:
         if (field.list->Size(record) == 0) return true;
         separate(first);
-        out_.append(member.name);
+        out_.put(member.name);
         list(member, record);
         break;
       case FieldForm::kEnumeration: {
@@ -263,15 +334,16 @@ class Encoder {
           return false;
         }
         separate(first);
-        out_.append(member.name).append(at->second);
+        out_.put(member.name);
+        out_.put(at->second);
         break;
       }
       case FieldForm::kScalar: {
         const std::optional<ScalarValue> value = field.scalar->Get(record);
         if (!value) return true;
         separate(first);
-        out_.append(member.name);
-        appendScalar(out_, field.scalar->Kind(), *value);
+        out_.put(member.name);
+        appendScalar(out_, member.kind, *value);
         break;
       }
     }
@@ -281,7 +353,7 @@ class Encoder {
   void list(const Member& member, const GeneratedRecord& record) {
     const ListAccess& access = *member.field->list;
     const ScalarKind keyKind = access.KeyKind();
-    out_.push_back('[');
+    out_.put('[');
     ++depth_;
     bool first = true;
     access.ForEach(record, [&](const ScalarValue& key, const GeneratedRecord& entry) {
@@ -293,7 +365,7 @@ class Encoder {
     });
     --depth_;
     if (!first) newline();
-    out_.push_back(']');
+    out_.put(']');
   }
 
   // Member records of one field share one C++ type, so the first one met
@@ -306,15 +378,15 @@ class Encoder {
   }
 
   void separate(bool& first) {
-    if (!first) out_.push_back(',');
+    if (!first) out_.put(',');
     first = false;
     newline();
   }
 
   void newline() {
     if (!indent_) return;
-    out_.push_back('\n');
-    out_.append(2 * depth_, ' ');
+    out_.put('\n');
+    out_.fill(2 * depth_, ' ');
   }
 
   Plan* fail(std::string message) {
@@ -325,7 +397,7 @@ class Encoder {
   const bool indent_;
   const EnumTypes* types_ = nullptr;
   std::deque<Plan> plans_;  // stable addresses: members point at their children's plans
-  std::string out_;
+  Output out_;
   size_t depth_ = 0;
   base::Error error_;
 };
