@@ -244,6 +244,8 @@ class Encoder {
       member.name = std::move(name);
       if (field->form == FieldForm::kEnumeration) enumNames(member);
     }
+    // Without its key an entry would not read back.
+    if (keyed && plan.keyName.empty()) return fail(DataPath(node) + ": no field holds the key " + base::Quote(node.Key));
     return &plan;
   }
 
