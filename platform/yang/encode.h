@@ -28,22 +28,27 @@ struct EncodeOptions {
 // not UTF-8 become U+FFFD); booleans true or false; 64-bit integers strings
 // holding the decimal number, other integers numbers. Enumerations are their
 // registry names and identities "module:name", looked up through record's
-// EnumTypeMap(). No line end follows the text.
+// EnumTypeMap(). No line end follows the text. Leaves are written by their
+// field's C++ type, as Decode reads them: records have no form for leaf-lists,
+// decimal64 or empty leaves, so none of those is ever written.
 //
 // Fails, returning no text, on an enumeration value without a registry name,
-// on a list keyed by several leaves, or when a field's form does not fit its
-// node (a container field for a leaf, ...). Reads the tree only; any number of
+// on a list keyed by several leaves or whose key leaf has no field, or when a
+// field's form does not fit its node (a container field for a leaf, a field
+// for a leaf-list, ...). Reads the tree only; any number of
 // threads may encode one tree at a time as long as none changes it.
 //
-// For the interfaces model's tree, as the probe decodes it into a Device:
+// For the interfaces model's tree, as the probe decodes it into a device
+// record's `Device` (a std::shared_ptr<yang::GeneratedRecord> holding an
+// arista::Device), the schema node is the "Device" entry of the model's tree:
 //
-//   std::shared_ptr<yang::ModelSchema> model = southbound.Schema();  // or *arista::Schema()
-//   // ... fill model->Root through the transport ...
+//   const yang::SchemaTree* tree = arista::SchemaTree();  // loaded by arista::Init() at start-up
+//   // or: std::shared_ptr<yang::ModelSchema> model = sbi.Schema(); model->SchemaTree.get()
 //   base::Result<std::string> json =
-//       yang::EncodeJSON(*model->Root, *model->SchemaTree->Find("Device"), {.indent = true});
-//   // json: {"openconfig-interfaces:interfaces": {"interface": [{"name": "Ethernet1", ...}]}}
-//
-// A record of arista::Device built elsewhere pairs with arista::SchemaTree()->Find("Device").
+//       yang::EncodeJSON(*device.Device, *tree->Find("Device"), {.indent = true});
+//   if (!json.ok()) ... json.error().message() ...
+//   // *json: {"openconfig-interfaces:interfaces": {"interface": [{"name": "Ethernet1"}, ...]}},
+//   // indented, without a final line end
 base::Result<std::string> EncodeJSON(const GeneratedRecord& record, const SchemaNode& node, EncodeOptions options = {});
 
 }  // namespace yang
