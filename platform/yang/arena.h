@@ -17,7 +17,9 @@ namespace yang {
 // allocations. Only trivially destructible objects may live in it.
 class Arena {
  public:
-  Arena() = default;
+  // firstBlock: the size of the first block, for a caller that knows roughly
+  // how much it will need; pages of a block that are never written cost nothing.
+  explicit Arena(size_t firstBlock = 16 * 1024) : blockSize_(firstBlock) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -56,13 +58,8 @@ class Arena {
     return {out, n};
   }
 
-  // Carries on in block, whose bytes the caller no longer needs: memory that is
-  // already resident costs no page faults, which dominate a cold load.
-  void Adopt(std::unique_ptr<char[]> block, size_t size) {
-    next_ = reinterpret_cast<std::byte*>(block.get());
-    left_ = size;
-    blocks_.push_back(std::move(block));
-  }
+  // Keeps block, which objects in the arena point into, as long as the arena.
+  void Keep(std::unique_ptr<char[]> block) { blocks_.push_back(std::move(block)); }
 
   std::string_view Copy(std::string_view text) {
     if (text.empty()) return {};
@@ -77,7 +74,7 @@ class Arena {
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
-  size_t blockSize_ = 16 * 1024;
+  size_t blockSize_;
 };
 
 }  // namespace yang
