@@ -12,6 +12,19 @@
 
 namespace yang {
 
+// A block of memory from NewBlock.
+struct FreeBlock {
+  void operator()(char* block) const;
+};
+using Block = std::unique_ptr<char[], FreeBlock>;
+
+// An uninitialised block of bytes. A large one is aligned so that its first
+// `hugeBytes` (rounded down to whole huge pages) are backed by huge pages: the
+// schema document and its tree are written from end to end at start-up, and
+// one fault per 2 MiB instead of one per 4 KiB is most of a cold load's cost.
+// Null when memory is exhausted.
+Block NewBlock(size_t bytes, size_t hugeBytes = 0);
+
 // Arena hands out memory that lives until the arena is destroyed, from a few
 // large blocks, so a schema tree of thousands of nodes costs a handful of
 // allocations. Only trivially destructible objects may live in it.
@@ -59,7 +72,7 @@ class Arena {
   }
 
   // Keeps block, which objects in the arena point into, as long as the arena.
-  void Keep(std::unique_ptr<char[]> block) { blocks_.push_back(std::move(block)); }
+  void Keep(Block block) { blocks_.push_back(std::move(block)); }
 
   std::string_view Copy(std::string_view text) {
     if (text.empty()) return {};
@@ -71,7 +84,7 @@ class Arena {
  private:
   void* allocateInNewBlock(size_t bytes, size_t alignment);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Block> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t blockSize_;

@@ -39,7 +39,7 @@ class Scanner {
  public:
   Scanner(char* text, size_t size) : p_(text), begin_(text), end_(text + size), b_(arenaBytesFor(size)) {}
 
-  base::Result<std::shared_ptr<SchemaTree>> Read(std::unique_ptr<char[]> text);
+  base::Result<std::shared_ptr<SchemaTree>> Read(Block text);
 
  private:
   // ---- JSON primitives ----
@@ -146,7 +146,10 @@ base::Error Scanner::utf8() {
 
 // The string at p_ (its opening quote), as a view into the buffer.
 base::Error Scanner::string(std::string_view& out) {
-  char* const start = ++p_;
+  char* const start = p_ + 1;
+  // A local cursor: the compiler cannot keep a member in a register across
+  // the stores of unescape().
+  char* at = start;
   for (;;) {
 #if defined(__SSE2__)
     // Quotes, backslashes, control bytes and (as negative bytes) non-ASCII.
@@ -154,31 +157,33 @@ base::Error Scanner::string(std::string_view& out) {
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i space = _mm_set1_epi8(0x20);
     for (;;) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
                                            _mm_cmplt_epi8(chunk, space));
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
       if (mask != 0) {
-        p_ += __builtin_ctz(mask);
+        at += __builtin_ctz(mask);
         break;
       }
-      p_ += 16;
+      at += 16;
     }
 #else
-    while (*p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-           static_cast<unsigned char>(*p_) < 0x80) {
-      ++p_;
+    while (*at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
+           static_cast<unsigned char>(*at) < 0x80) {
+      ++at;
     }
 #endif
-    const unsigned char c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-      out = {start, static_cast<size_t>(p_ - start)};
-      ++p_;
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '"') [[likely]] {
+      out = {start, static_cast<size_t>(at - start)};
+      p_ = at + 1;
       return {};
     }
+    p_ = at;
     if (c == '\\') return unescape(p_, out, start);
     if (c < 0x20) return syntax(p_ == end_ ? "a string does not end" : "a control character in a string");
     if (auto error = utf8()) return error;
+    at = p_;
   }
 }
 
@@ -694,7 +699,7 @@ base::Error Scanner::annotation(NodeAnnotation& out) {
   });
 }
 
-base::Result<std::shared_ptr<SchemaTree>> Scanner::Read(std::unique_ptr<char[]> text) {
+base::Result<std::shared_ptr<SchemaTree>> Scanner::Read(Block text) {
   b_.Keep(std::move(text));
   skipSpace();
   if (p_ == end_) return syntax("no JSON text");

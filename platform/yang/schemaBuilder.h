@@ -57,8 +57,12 @@ inline constexpr std::string_view kAnnotationMembers[] = {"schemapath", "structn
 // The position of key in names, or -1.
 template <size_t N>
 int MemberIndex(const std::string_view (&names)[N], std::string_view key) {
+  // Length and first letter rule out all but one name, mostly without a memcmp call.
   for (size_t i = 0; i < N; ++i) {
-    if (names[i] == key) return static_cast<int>(i);
+    if (names[i].size() == key.size() && names[i][0] == key[0] &&
+        std::char_traits<char>::compare(names[i].data(), key.data(), key.size()) == 0) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -78,7 +82,7 @@ class SchemaBuilder {
 
   Arena& arena() { return *arena_; }
   // Keeps bytes that the tree's texts point into.
-  void Keep(std::unique_ptr<char[]> bytes) { arena_->Keep(std::move(bytes)); }
+  void Keep(Block bytes) { arena_->Keep(std::move(bytes)); }
 
   // An error naming the node being read: "schema document: node /a/b: detail".
   base::Error Fail(std::string_view detail) const;
