@@ -2,7 +2,9 @@
 // the rest is taken as gzip bytes; odd, the rest is JSON text that the harness
 // wraps in gzip so that the JSON reader and the tree builder are reached. A
 // loaded tree must hold together: every structname finds its node, and every
-// child's parent link points at the directory that holds it.
+// child's parent link points at the directory that holds it. The DOM reader is
+// the reference: it must accept and refuse the same inputs and build the same
+// tree, node by node.
 #include <libdeflate.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/yang/schemaDiff.h"
 #include "platform/yang/schemaTree.h"
 
 namespace {
@@ -41,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string document = (data[0] & 1) != 0 ? gzipped(rest) : std::string(rest);
   base::Result<std::shared_ptr<yang::SchemaTree>> tree = yang::LoadSchema(document);
+  base::Result<std::shared_ptr<yang::SchemaTree>> reference = yang::LoadSchemaWithDom(document);
+  if (tree.ok() != reference.ok()) abort();
   if (!tree.ok()) return 0;
+  if (!yang::DiffSchemaTrees(**tree, **reference).empty()) abort();
   checkLinks((*tree)->Root());
   for (const auto& [name, node] : (*tree)->entries()) {
     if ((*tree)->Find(name) != node || node->Annotation.structname != name) abort();

@@ -12,12 +12,27 @@
 
 namespace yang {
 
+// A block of memory from NewBlock.
+struct FreeBlock {
+  void operator()(char* block) const;
+};
+using Block = std::unique_ptr<char[], FreeBlock>;
+
+// An uninitialised block of bytes. A large one is aligned so that its first
+// `hugeBytes` (rounded down to whole huge pages) are backed by huge pages: the
+// schema document and its tree are written from end to end at start-up, and
+// one fault per 2 MiB instead of one per 4 KiB is most of a cold load's cost.
+// Null when memory is exhausted.
+Block NewBlock(size_t bytes, size_t hugeBytes = 0);
+
 // Arena hands out memory that lives until the arena is destroyed, from a few
 // large blocks, so a schema tree of thousands of nodes costs a handful of
 // allocations. Only trivially destructible objects may live in it.
 class Arena {
  public:
-  Arena() = default;
+  // firstBlock: the size of the first block, for a caller that knows roughly
+  // how much it will need; pages of a block that are never written cost nothing.
+  explicit Arena(size_t firstBlock = 16 * 1024) : blockSize_(firstBlock) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -56,13 +71,8 @@ class Arena {
     return {out, n};
   }
 
-  // Carries on in block, whose bytes the caller no longer needs: memory that is
-  // already resident costs no page faults, which dominate a cold load.
-  void Adopt(std::unique_ptr<char[]> block, size_t size) {
-    next_ = reinterpret_cast<std::byte*>(block.get());
-    left_ = size;
-    blocks_.push_back(std::move(block));
-  }
+  // Keeps block, which objects in the arena point into, as long as the arena.
+  void Keep(Block block) { blocks_.push_back(std::move(block)); }
 
   std::string_view Copy(std::string_view text) {
     if (text.empty()) return {};
@@ -74,10 +84,10 @@ class Arena {
  private:
   void* allocateInNewBlock(size_t bytes, size_t alignment);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Block> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
-  size_t blockSize_ = 16 * 1024;
+  size_t blockSize_;
 };
 
 }  // namespace yang

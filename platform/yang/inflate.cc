@@ -73,7 +73,8 @@ base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
   size_t consumed = 0;
   for (;;) {
     out.capacity = room + padding;
-    out.bytes = std::make_unique_for_overwrite<char[]>(out.capacity);
+    out.bytes = NewBlock(out.capacity, room);
+    if (!out.bytes) return base::Error::New("schema document: out of memory", base::Code::kResourceExhausted);
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         decompressor.get(), in + start, size - start, out.bytes.get(), room, &consumed, &out.size);
     if (result == LIBDEFLATE_SUCCESS) break;

@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "platform/base/result.h"
+#include "platform/yang/arena.h"
 
 namespace yang {
 
 // The decompressed bytes of a gzip stream, followed by `padding` spare bytes
 // (the JSON reader reads a little past the end).
 struct Inflated {
-  std::unique_ptr<char[]> bytes;
+  Block bytes;
   size_t size = 0;
   size_t capacity = 0;
 };

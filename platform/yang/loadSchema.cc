@@ -1,580 +1,723 @@
-// Builds a SchemaTree from a gzip'd schema document: inflate, parse with
-// simdjson's DOM parser (its kernels are picked at run time for the CPU, unlike
-// the on-demand front end, which is fixed by our compile flags), then one walk
-// over the parsed document that puts every node, type and text into the tree's
-// arena. The inflated text and the parsed document are dropped once the tree
-// stands.
+// The start-up reader of schema documents: inflate, then one pass over the JSON
+// text that checks it (RFC 8259, UTF-8 included) and builds nodes and types as
+// it goes, with no DOM in between. Texts stay where they lie in the inflated
+// buffer, which the tree keeps; escapes are undone in place, since a text never
+// grows by unescaping. Everything else the tree holds comes from one arena,
+// sized from the document, so a cold load touches few fresh pages.
 
-#include <simdjson.h>
-
-#include <algorithm>
-#include <array>
+#include <charconv>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "platform/base/quote.h"
-#include "platform/yang/arena.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/yang/inflate.h"
-#include "platform/yang/schemaTree.h"
+#include "platform/yang/schemaBuilder.h"
 
 namespace yang {
 
-namespace dom = simdjson::dom;
-
-class SchemaBuilder {
- public:
-  base::Result<std::shared_ptr<SchemaTree>> Build(std::string_view gzipBytes);
-
- private:
-  // Nesting through "Dir", "Augmented" and union "Type" lists counts towards
-  // kMaxSchemaDepth; each level holds at most a few JSON levels.
-  static constexpr size_t kMaxJsonDepth = 4 * kMaxSchemaDepth + 16;
-
-  base::Error parseNode(dom::element value, SchemaNode& node, int depth, bool augment);
-  base::Error parseDir(dom::element value, SchemaNode& node, int depth, bool augment);
-  base::Error parseAugmented(dom::element value, SchemaNode& node, int depth);
-  base::Result<const YangType*> parseType(dom::element value, int depth);
-  base::Error parseIntervals(dom::element value, std::string_view member, std::span<const Interval>& out);
-  base::Error parseNumber(dom::element value, std::string_view member, Number& out);
-  base::Error parseTexts(dom::element value, std::string_view member, std::span<const std::string_view>& out);
-  base::Error parseIdentityBase(dom::element value, const IdentityBase*& out);
-  base::Error parseStatement(dom::element value, std::string_view member, Statement& out);
-  base::Error parseStatements(dom::element value, std::string_view member, std::span<const Statement>& out);
-  base::Error parsePrefix(dom::element value, NodePrefix& out);
-  base::Error parseListAttr(dom::element value, const ListAttributes*& out);
-  base::Error parseAnnotation(dom::element value, NodeAnnotation& out);
-
-  // Member readers; null reads as absent and leaves out unchanged.
-  base::Error readText(dom::element value, std::string_view member, std::string_view& out);
-  base::Error readBool(dom::element value, std::string_view member, bool& out);
-  base::Error readUint(dom::element value, std::string_view member, uint64_t max, uint64_t& out);
-  // Sets isObject (isArray) false for null.
-  base::Error readObject(dom::element value, std::string_view member, dom::object& out, bool& isObject);
-  base::Error readArray(dom::element value, std::string_view member, dom::array& out, bool& isArray);
-
-  // A copy of text in the tree, shared with an equal short text kept before.
-  std::string_view keep(std::string_view text);
-
-  base::Error fail(std::string detail) const;
-  base::Error jsonFail(simdjson::error_code code) const;
-  base::Error kindFail(std::string_view member, std::string_view want) const;
-
-  std::shared_ptr<SchemaTree> tree_;
-  Arena* arena_ = nullptr;
-  std::vector<std::string_view> where_;  // Dir keys from the root to the node being read
-  std::vector<const SchemaNode*> nodeStack_;
-  std::vector<const YangType*> typeStack_;
-  std::vector<Interval> intervals_;
-  std::vector<std::string_view> texts_;
-  std::vector<Statement> statements_;
-  std::vector<Identity> identities_;
-  std::vector<uint32_t> order_;
-  std::array<std::string_view, 512> recent_{};
-};
-
 namespace {
 
-// Member names are compared against literals; with the length known at compile
-// time the comparison is a few inline instructions instead of a memcmp call.
-template <size_t N>
-bool is(std::string_view key, const char (&name)[N]) {
-  return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+// Bytes behind the text, zeroed: a NUL stops every scan, and strings are
+// searched 16 bytes at a time.
+constexpr size_t kPadding = 64;
+
+// The catalogue's tree takes about three quarters of its JSON text's size; a
+// block of the text's size holds it, and pages it leaves untouched cost nothing.
+size_t arenaBytesFor(size_t textSize) { return textSize + 4096; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A JSON number, classified the way the DOM reader's parser does.
+struct ScannedNumber {
+  enum Kind { kUnsigned, kOther } kind = kOther;
+  uint64_t value = 0;
+};
+
+class Scanner {
+ public:
+  Scanner(char* text, size_t size) : p_(text), begin_(text), end_(text + size), b_(arenaBytesFor(size)) {}
+
+  base::Result<std::shared_ptr<SchemaTree>> Read(Block text);
+
+ private:
+  // ---- JSON primitives ----
+  base::Error syntax(std::string_view what) const {
+    return b_.Fail("malformed JSON at byte " + std::to_string(p_ - begin_) + ": " + std::string(what));
+  }
+  void skipSpace() {
+    while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
+  }
+  bool isNull() const { return std::memcmp(p_, "null", 4) == 0; }
+  base::Error literal(std::string_view word);
+  base::Error string(std::string_view& out);
+  base::Error unescape(char* out, std::string_view& text, const char* start);
+  base::Error utf8();
+  base::Error number(ScannedNumber& out);
+  base::Error skipValue();
+  base::Error enter();
+  // Calls each(key) for every member, with p_ at the member's value; each
+  // must read the value.
+  template <typename Each>
+  base::Error object(Each each);
+  template <typename Each>
+  base::Error array(Each each);
+  // object() for the objects the loader reads: dispatches each member by its
+  // index in names, skips unknown ones and refuses repeated ones. present is
+  // false for null; anything else but an object fails as "what is not an object".
+  template <size_t N, typename Each>
+  base::Error members(std::string_view what, const std::string_view (&names)[N], bool& present, Each each);
+  // array() that reads null as an empty list and fails on anything else but an array.
+  template <typename Each>
+  base::Error elements(std::string_view member, Each each);
+
+  // ---- member readers; null reads as absent and leaves out unchanged ----
+  base::Error text(std::string_view member, std::string_view& out);
+  base::Error boolean(std::string_view member, bool& out);
+  base::Error uint(std::string_view member, uint64_t max, uint64_t& out);
+  template <typename Out>
+  base::Error small(std::string_view member, uint64_t max, Out& out) {
+    uint64_t n = static_cast<uint64_t>(out);
+    if (auto error = uint(member, max, n)) return error;
+    out = static_cast<Out>(n);
+    return {};
+  }
+
+  // ---- schema objects ----
+  base::Error node(SchemaNode& node, int depth, bool augment);
+  base::Error dir(SchemaNode& node, int depth, bool augment);
+  base::Error augmented(SchemaNode& node, int depth);
+  base::Result<const YangType*> type(int depth);
+  base::Error intervals(std::string_view member, std::span<const Interval>& out);
+  base::Error number(std::string_view member, Number& out);
+  base::Error texts(std::string_view member, std::span<const std::string_view>& out);
+  base::Error identityBase(const IdentityBase*& out);
+  base::Error statement(std::string_view member, Statement& out);
+  base::Error statements(std::string_view member, std::span<const Statement>& out);
+  base::Error prefix(NodePrefix& out);
+  base::Error listAttr(const ListAttributes*& out);
+  base::Error annotation(NodeAnnotation& out);
+
+  char* p_;
+  const char* begin_;
+  const char* end_;
+  size_t depth_ = 0;  // open JSON objects and arrays
+  SchemaBuilder b_;
+};
+
+base::Error Scanner::enter() {
+  if (++depth_ > static_cast<size_t>(kMaxSchemaJsonDepth)) return syntax("objects and arrays nest too deep");
+  ++p_;
+  skipSpace();
+  return {};
 }
 
-template <typename Enum>
-Enum toEnum(uint64_t value) {
-  return static_cast<Enum>(value);
+base::Error Scanner::literal(std::string_view word) {
+  if (std::memcmp(p_, word.data(), word.size()) != 0) return syntax("not a JSON value");
+  p_ += word.size();
+  return {};
+}
+
+// One UTF-8 sequence of two to four bytes at p_ (RFC 3629: no overlong forms,
+// no surrogates, nothing above U+10FFFF).
+base::Error Scanner::utf8() {
+  const auto* s = reinterpret_cast<const unsigned char*>(p_);
+  auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  size_t length = 0;
+  if (s[0] >= 0xC2 && s[0] <= 0xDF) {
+    length = 2;
+  } else if (s[0] >= 0xE0 && s[0] <= 0xEF) {
+    const unsigned char low = s[0] == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = s[0] == 0xED ? 0x9F : 0xBF;
+    if (s[1] >= low && s[1] <= high) length = 3;
+  } else if (s[0] >= 0xF0 && s[0] <= 0xF4) {
+    const unsigned char low = s[0] == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = s[0] == 0xF4 ? 0x8F : 0xBF;
+    if (s[1] >= low && s[1] <= high) length = 4;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (!cont(s[i])) length = 0;
+  }
+  if (length == 0) return syntax("the text is not valid UTF-8");
+  p_ += length;
+  return {};
+}
+
+// The string at p_ (its opening quote), as a view into the buffer.
+base::Error Scanner::string(std::string_view& out) {
+  char* const start = p_ + 1;
+  // A local cursor: the compiler cannot keep a member in a register across
+  // the stores of unescape().
+  char* at = start;
+  for (;;) {
+#if defined(__SSE2__)
+    // Quotes, backslashes, control bytes and (as negative bytes) non-ASCII.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (;;) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                                           _mm_cmplt_epi8(chunk, space));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (mask != 0) {
+        at += __builtin_ctz(mask);
+        break;
+      }
+      at += 16;
+    }
+#else
+    while (*at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
+           static_cast<unsigned char>(*at) < 0x80) {
+      ++at;
+    }
+#endif
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '"') [[likely]] {
+      out = {start, static_cast<size_t>(at - start)};
+      p_ = at + 1;
+      return {};
+    }
+    p_ = at;
+    if (c == '\\') return unescape(p_, out, start);
+    if (c < 0x20) return syntax(p_ == end_ ? "a string does not end" : "a control character in a string");
+    if (auto error = utf8()) return error;
+    at = p_;
+  }
+}
+
+// The rest of a string from its first backslash at out, each escape written
+// over in place.
+base::Error Scanner::unescape(char* out, std::string_view& text, const char* start) {
+  auto hex4 = [&](const char* at, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = at[i];
+      uint32_t digit = 0;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      else return false;
+      value = value << 4 | digit;
+    }
+    return true;
+  };
+  for (;;) {
+    const unsigned char c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      text = {start, static_cast<size_t>(out - start)};
+      ++p_;
+      return {};
+    }
+    if (c < 0x20) return syntax(p_ == end_ ? "a string does not end" : "a control character in a string");
+    if (c >= 0x80) {
+      const char* from = p_;
+      if (auto error = utf8()) return error;
+      while (from < p_) *out++ = *from++;
+      continue;
+    }
+    if (c != '\\') {
+      *out++ = *p_++;
+      continue;
+    }
+    static constexpr std::string_view kSimple = "\"\\/bfnrt";
+    static constexpr std::string_view kMeaning = "\"\\/\b\f\n\r\t";
+    const char kind = p_[1];
+    if (const size_t at = kSimple.find(kind); kind != '\0' && at != std::string_view::npos) {
+      *out++ = kMeaning[at];
+      p_ += 2;
+      continue;
+    }
+    uint32_t code = 0;
+    if (kind != 'u' || !hex4(p_ + 2, code)) return syntax("a bad escape in a string");
+    p_ += 6;
+    if (code >= 0xDC00 && code <= 0xDFFF) return syntax("a lone surrogate in a string");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      uint32_t low = 0;
+      if (p_[0] != '\\' || p_[1] != 'u' || !hex4(p_ + 2, low) || low < 0xDC00 || low > 0xDFFF) {
+        return syntax("a lone surrogate in a string");
+      }
+      p_ += 6;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (code < 0x80) {
+      *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+      *out++ = static_cast<char>(0xC0 | code >> 6);
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | code >> 12);
+      *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | code >> 18);
+      *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+}
+
+// A number: integers that fit 64 bits unsigned (and -0) read as unsigned, other
+// integers down to -2^63 and finite doubles as other; anything else fails, as
+// it does for the DOM reader.
+base::Error Scanner::number(ScannedNumber& out) {
+  const char* const start = p_;
+  const bool negative = *p_ == '-';
+  if (negative) ++p_;
+  if (!isDigit(*p_)) return syntax("a bad number");
+  const char* const digits = p_;
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  if (*p_ == '0') {
+    ++p_;
+  } else {
+    while (isDigit(*p_)) {
+      const uint64_t digit = static_cast<uint64_t>(*p_ - '0');
+      overflow |= magnitude > (UINT64_MAX - digit) / 10;
+      magnitude = magnitude * 10 + digit;
+      ++p_;
+    }
+  }
+  const size_t integerDigits = static_cast<size_t>(p_ - digits);
+  size_t leadingZeros = 0;  // of the fraction, when the integer part is 0
+  bool fraction = false;
+  bool exponent = false;
+  int64_t exponentValue = 0;
+  if (*p_ == '.') {
+    fraction = true;
+    ++p_;
+    if (!isDigit(*p_)) return syntax("a bad number");
+    const char* const fractionStart = p_;
+    while (*p_ == '0') ++p_;
+    leadingZeros = static_cast<size_t>(p_ - fractionStart);
+    while (isDigit(*p_)) ++p_;
+  }
+  if (*p_ == 'e' || *p_ == 'E') {
+    exponent = true;
+    ++p_;
+    const bool down = *p_ == '-';
+    if (*p_ == '+' || *p_ == '-') ++p_;
+    if (!isDigit(*p_)) return syntax("a bad number");
+    while (isDigit(*p_)) {
+      if (exponentValue < 1'000'000'000) exponentValue = exponentValue * 10 + (*p_ - '0');
+      ++p_;
+    }
+    if (down) exponentValue = -exponentValue;
+  }
+  if (!fraction && !exponent) {
+    if (overflow || (negative && magnitude > (uint64_t{1} << 63))) return syntax("a number out of range");
+    out.kind = !negative || magnitude == 0 ? ScannedNumber::kUnsigned : ScannedNumber::kOther;
+    out.value = out.kind == ScannedNumber::kUnsigned ? magnitude : 0;
+    return {};
+  }
+  double value = 0;
+  const auto [end, code] = std::from_chars(start, p_, value);
+  if (end != p_) return syntax("a bad number");
+  // Out of range is an error only when too large; too small reads as zero.
+  const bool zeroInteger = integerDigits == 1 && *digits == '0';
+  const int64_t magnitudeOrder = exponentValue + (zeroInteger ? -static_cast<int64_t>(leadingZeros)
+                                                              : static_cast<int64_t>(integerDigits));
+  if (code == std::errc::result_out_of_range && magnitudeOrder > 0) return syntax("a number out of range");
+  out.kind = ScannedNumber::kOther;
+  return {};
+}
+
+base::Error Scanner::skipValue() {
+  switch (*p_) {
+    case '{':
+      return object([&](std::string_view) { return skipValue(); });
+    case '[':
+      return array([&] { return skipValue(); });
+    case '"': {
+      std::string_view ignored;
+      return string(ignored);
+    }
+    case 't':
+      return literal("true");
+    case 'f':
+      return literal("false");
+    case 'n':
+      return literal("null");
+    default: {
+      ScannedNumber ignored;
+      return number(ignored);
+    }
+  }
+}
+
+template <typename Each>
+base::Error Scanner::object(Each each) {
+  if (auto error = enter()) return error;
+  if (*p_ == '}') {
+    ++p_;
+    --depth_;
+    return {};
+  }
+  for (;;) {
+    if (*p_ != '"') return syntax("a member name was expected");
+    std::string_view key;
+    if (auto error = string(key)) return error;
+    skipSpace();
+    if (*p_ != ':') return syntax("':' was expected");
+    ++p_;
+    skipSpace();
+    if (auto error = each(key)) return error;
+    skipSpace();
+    if (*p_ == ',') {
+      ++p_;
+      skipSpace();
+      continue;
+    }
+    if (*p_ != '}') return syntax("',' or '}' was expected");
+    ++p_;
+    --depth_;
+    return {};
+  }
+}
+
+template <typename Each>
+base::Error Scanner::array(Each each) {
+  if (auto error = enter()) return error;
+  if (*p_ == ']') {
+    ++p_;
+    --depth_;
+    return {};
+  }
+  for (;;) {
+    if (auto error = each()) return error;
+    skipSpace();
+    if (*p_ == ',') {
+      ++p_;
+      skipSpace();
+      continue;
+    }
+    if (*p_ != ']') return syntax("',' or ']' was expected");
+    ++p_;
+    --depth_;
+    return {};
+  }
+}
+
+template <size_t N, typename Each>
+base::Error Scanner::members(std::string_view what, const std::string_view (&names)[N], bool& present, Each each) {
+  present = false;
+  if (*p_ == 'n' && isNull()) return literal("null");
+  if (*p_ != '{') return b_.KindFail(what, "an object");
+  present = true;
+  SchemaBuilder::Members seen(b_);
+  return object([&](std::string_view key) -> base::Error {
+    const int index = MemberIndex(names, key);
+    if (auto error = seen.Add(index, key)) return error;
+    if (index < 0) return skipValue();
+    return each(index);
+  });
+}
+
+template <typename Each>
+base::Error Scanner::elements(std::string_view member, Each each) {
+  if (*p_ == 'n' && isNull()) return literal("null");
+  if (*p_ != '[') return b_.KindFail(member, "an array");
+  return array(each);
+}
+
+base::Error Scanner::text(std::string_view member, std::string_view& out) {
+  if (*p_ == '"') return string(out);
+  if (*p_ == 'n' && isNull()) return literal("null");
+  return b_.KindFail(member, "a string");
+}
+
+base::Error Scanner::boolean(std::string_view member, bool& out) {
+  if (*p_ == 't' && std::memcmp(p_, "true", 4) == 0) {
+    out = true;
+    return literal("true");
+  }
+  if (*p_ == 'f' && std::memcmp(p_, "false", 5) == 0) {
+    out = false;
+    return literal("false");
+  }
+  if (*p_ == 'n' && isNull()) return literal("null");
+  return b_.KindFail(member, "a boolean");
+}
+
+base::Error Scanner::uint(std::string_view member, uint64_t max, uint64_t& out) {
+  if (*p_ == 'n' && isNull()) return literal("null");
+  if (*p_ != '-' && !isDigit(*p_)) return b_.KindFail(member, "a non-negative integer");
+  ScannedNumber number;
+  if (auto error = this->number(number)) return error;
+  if (number.kind != ScannedNumber::kUnsigned) return b_.KindFail(member, "a non-negative integer");
+  if (auto error = b_.CheckNumber(member, number.value, max)) return error;
+  out = number.value;
+  return {};
+}
+
+base::Error Scanner::node(SchemaNode& node, int depth, bool augment) {
+  if (depth > kMaxSchemaDepth) return b_.DepthFail("nodes");
+  if (*p_ == 'n' && isNull()) return b_.Fail("the node is null");
+  bool present = false;
+  auto error = members("node", kNodeMembers, present, [&](int index) -> base::Error {
+    switch (static_cast<NodeMember>(index)) {
+      case NodeMember::kName: return text("Name", node.Name);
+      case NodeMember::kKind: return small("Kind", kMaxNodeKind, node.Kind);
+      case NodeMember::kConfig: return small("Config", kMaxTriState, node.Config);
+      case NodeMember::kMandatory: return small("Mandatory", kMaxTriState, node.Mandatory);
+      case NodeMember::kDefault: return text("Default", node.Default);
+      case NodeMember::kPrefix: return prefix(node.Prefix);
+      case NodeMember::kDescription: return text("Description", node.Description);
+      case NodeMember::kDir: return dir(node, depth, augment);
+      case NodeMember::kKey: return text("Key", node.Key);
+      case NodeMember::kListAttr: return listAttr(node.ListAttr);
+      case NodeMember::kExts: return statements("Exts", node.Exts);
+      case NodeMember::kAugmented: return augmented(node, depth);
+      case NodeMember::kAnnotation: return annotation(node.Annotation);
+      case NodeMember::kType: {
+        auto type = this->type(depth);
+        if (!type.ok()) return type.error();
+        node.Type = *type;
+        return {};
+      }
+    }
+    return {};
+  });
+  if (error) return error;
+  if (node.Name.empty()) return b_.Fail("the node has no \"Name\"");
+  if (!augment) b_.AddRecord(node);
+  return {};
+}
+
+base::Error Scanner::dir(SchemaNode& node, int depth, bool augment) {
+  if (*p_ == 'n' && isNull()) return literal("null");
+  if (*p_ != '{') return b_.KindFail("Dir", "an object");
+  const size_t mark = b_.nodes.size();
+  auto error = object([&](std::string_view key) -> base::Error {
+    SchemaNode* child = b_.NewNode(&node);
+    b_.Enter(key);
+    if (auto e = this->node(*child, depth + 1, augment)) return e;
+    if (child->Name != key) return b_.Fail("the node is filed under another name in its parent's \"Dir\"");
+    b_.Leave();
+    b_.nodes.push_back(child);
+    return {};
+  });
+  if (error) return error;
+  error = b_.SetChildren(node, std::span<const SchemaNode* const>(b_.nodes).subspan(mark));
+  b_.nodes.resize(mark);
+  return error;
+}
+
+base::Error Scanner::augmented(SchemaNode& node, int depth) {
+  const size_t mark = b_.nodes.size();
+  auto error = elements("Augmented", [&]() -> base::Error {
+    SchemaNode* entry = b_.NewNode(&node);
+    if (auto e = this->node(*entry, depth + 1, true)) return e;
+    b_.nodes.push_back(entry);
+    return {};
+  });
+  if (error) return error;
+  node.Augmented = b_.arena().Copy(std::span<const SchemaNode* const>(b_.nodes).subspan(mark));
+  b_.nodes.resize(mark);
+  return {};
+}
+
+base::Result<const YangType*> Scanner::type(int depth) {
+  if (depth > kMaxSchemaDepth) return b_.DepthFail("types");
+  if (*p_ == 'n' && isNull()) {
+    if (auto error = literal("null")) return error;
+    return static_cast<const YangType*>(nullptr);
+  }
+  YangType* type = b_.NewType();
+  bool present = false;
+  auto error = members("Type", kTypeMembers, present, [&](int index) -> base::Error {
+    switch (static_cast<TypeMember>(index)) {
+      case TypeMember::kName: return text("Name", type->Name);
+      case TypeMember::kKind: return small("Kind", kMaxTypeKind, type->Kind);
+      case TypeMember::kRange: return intervals("Range", type->Range);
+      case TypeMember::kLength: return intervals("Length", type->Length);
+      case TypeMember::kFractionDigits: return small("FractionDigits", kMaxFractionDigits, type->FractionDigits);
+      case TypeMember::kUnits: return text("Units", type->Units);
+      case TypeMember::kPath: return text("Path", type->Path);
+      case TypeMember::kPattern: return texts("Pattern", type->Pattern);
+      case TypeMember::kPOSIXPattern: return texts("POSIXPattern", type->POSIXPattern);
+      case TypeMember::kIdentityBase: return identityBase(type->IdentityBase);
+      case TypeMember::kDefault: return text("Default", type->Default);
+      case TypeMember::kType: {
+        const size_t mark = b_.types.size();
+        auto e = elements("Type", [&]() -> base::Error {
+          auto memberType = this->type(depth + 1);
+          if (!memberType.ok()) return memberType.error();
+          if (*memberType != nullptr) b_.types.push_back(*memberType);
+          return {};
+        });
+        if (e) return e;
+        type->Type = b_.arena().Copy(std::span<const YangType* const>(b_.types).subspan(mark));
+        b_.types.resize(mark);
+        return {};
+      }
+    }
+    return {};
+  });
+  if (error) return error;
+  b_.FinishType(*type);
+  return static_cast<const YangType*>(type);
+}
+
+base::Error Scanner::number(std::string_view member, Number& out) {
+  bool present = false;
+  return members(member, kNumberMembers, present, [&](int index) -> base::Error {
+    switch (static_cast<NumberMember>(index)) {
+      case NumberMember::kKind: return small("Kind", kMaxNumberKind, out.Kind);
+      case NumberMember::kValue: return uint("Value", UINT64_MAX, out.Value);
+      case NumberMember::kFractionDigits: return small("FractionDigits", kMaxFractionDigits, out.FractionDigits);
+    }
+    return {};
+  });
+}
+
+base::Error Scanner::intervals(std::string_view member, std::span<const Interval>& out) {
+  if (*p_ == 'n' && isNull()) return literal("null");
+  b_.intervals.clear();
+  auto error = elements(member, [&]() -> base::Error {
+    Interval interval;
+    bool present = false;
+    auto e = members(member, kIntervalMembers, present, [&](int index) {
+      return number(kIntervalMembers[index],
+                    static_cast<IntervalMember>(index) == IntervalMember::kMin ? interval.Min : interval.Max);
+    });
+    if (e) return e;
+    if (present) b_.intervals.push_back(interval);
+    return {};
+  });
+  if (error) return error;
+  out = b_.arena().Copy(std::span<const Interval>(b_.intervals));
+  return {};
+}
+
+base::Error Scanner::texts(std::string_view member, std::span<const std::string_view>& out) {
+  if (*p_ == 'n' && isNull()) return literal("null");
+  b_.texts.clear();
+  auto error = elements(member, [&]() -> base::Error {
+    std::string_view item;
+    if (auto e = text(member, item)) return e;
+    b_.texts.push_back(item);
+    return {};
+  });
+  if (error) return error;
+  out = b_.arena().Copy(std::span<const std::string_view>(b_.texts));
+  return {};
+}
+
+base::Error Scanner::identityBase(const IdentityBase*& out) {
+  IdentityBase* base = b_.arena().New<IdentityBase>();
+  bool present = false;
+  auto error = members("IdentityBase", kIdentityBaseMembers, present, [&](int index) {
+    if (static_cast<IdentityBaseMember>(index) == IdentityBaseMember::kName) return text("Name", base->Name);
+    const bool listed = !(*p_ == 'n' && isNull());
+    b_.identities.clear();
+    auto e = elements("Values", [&]() -> base::Error {
+      Identity identity;
+      bool isObject = false;
+      auto f = members("Values", kNamedMembers, isObject, [&](int) { return text("Name", identity.Name); });
+      if (f) return f;
+      if (isObject) b_.identities.push_back(identity);
+      return {};
+    });
+    if (e) return e;
+    if (listed) base->Values = b_.arena().Copy(std::span<const Identity>(b_.identities));
+    return base::Error();
+  });
+  if (error) return error;
+  if (present) out = base;
+  return {};
+}
+
+base::Error Scanner::statement(std::string_view member, Statement& out) {
+  bool present = false;
+  return members(member, kStatementMembers, present, [&](int index) -> base::Error {
+    switch (static_cast<StatementMember>(index)) {
+      case StatementMember::kKeyword: return text("Keyword", out.Keyword);
+      case StatementMember::kHasArgument: return boolean("HasArgument", out.HasArgument);
+      case StatementMember::kArgument: return text("Argument", out.Argument);
+    }
+    return {};
+  });
+}
+
+base::Error Scanner::statements(std::string_view member, std::span<const Statement>& out) {
+  if (*p_ == 'n' && isNull()) return literal("null");
+  b_.statements.clear();
+  auto error = elements(member, [&]() -> base::Error {
+    Statement item;
+    if (auto e = statement(member, item)) return e;
+    b_.statements.push_back(item);
+    return {};
+  });
+  if (error) return error;
+  out = b_.arena().Copy(std::span<const Statement>(b_.statements));
+  return {};
+}
+
+base::Error Scanner::prefix(NodePrefix& out) {
+  bool present = false;
+  return members("Prefix", kPrefixMembers, present, [&](int index) {
+    if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", out.Name);
+    return statement("Source", out.Source);
+  });
+}
+
+base::Error Scanner::listAttr(const ListAttributes*& out) {
+  ListAttributes* attributes = b_.arena().New<ListAttributes>();
+  bool present = false;
+  auto error = members("ListAttr", kListAttrMembers, present, [&](int index) -> base::Error {
+    switch (static_cast<ListAttrMember>(index)) {
+      case ListAttrMember::kMinElements: return uint("MinElements", UINT64_MAX, attributes->MinElements);
+      case ListAttrMember::kMaxElements: return uint("MaxElements", UINT64_MAX, attributes->MaxElements);
+      case ListAttrMember::kOrderedBy: {
+        std::string_view name;
+        bool isObject = false;
+        auto e = members("OrderedBy", kNamedMembers, isObject, [&](int) { return text("Name", name); });
+        if (e) return e;
+        if (isObject) attributes->OrderedByUser = name == "user";
+        return {};
+      }
+    }
+    return {};
+  });
+  if (error) return error;
+  if (present) out = attributes;
+  return {};
+}
+
+base::Error Scanner::annotation(NodeAnnotation& out) {
+  bool present = false;
+  return members("Annotation", kAnnotationMembers, present, [&](int index) -> base::Error {
+    switch (static_cast<AnnotationMember>(index)) {
+      case AnnotationMember::kSchemapath: return text("schemapath", out.schemapath);
+      case AnnotationMember::kStructname: return text("structname", out.structname);
+      case AnnotationMember::kIsFakeRoot: return boolean("isFakeRoot", out.isFakeRoot);
+    }
+    return {};
+  });
+}
+
+base::Result<std::shared_ptr<SchemaTree>> Scanner::Read(Block text) {
+  b_.Keep(std::move(text));
+  skipSpace();
+  if (p_ == end_) return syntax("no JSON text");
+  SchemaNode* root = b_.NewNode(nullptr);
+  if (auto error = node(*root, 0, false)) return error;
+  skipSpace();
+  if (p_ != end_) return syntax("more text after the root node");
+  return b_.Finish(root);
 }
 
 }  // namespace
 
-std::string_view SchemaBuilder::keep(std::string_view text) {
-  // Most texts repeat from node to node ("oc-if", "prefix", "uint32", "config");
-  // a small direct-mapped cache of recent copies saves both the copying and the
-  // tree's memory.
-  constexpr size_t kShort = 32;
-  if (text.size() > kShort || text.empty()) return arena_->Copy(text);
-  uint64_t head = 0;
-  uint64_t tail = 0;
-  const size_t part = std::min<size_t>(text.size(), 8);
-  std::memcpy(&head, text.data(), part);
-  std::memcpy(&tail, text.data() + text.size() - part, part);
-  const uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xBF58476D1CE4E5B9ull) ^ text.size();
-  std::string_view& cached = recent_[(hash >> 40) % recent_.size()];
-  if (cached != text) cached = arena_->Copy(text);
-  return cached;
-}
-
-base::Error SchemaBuilder::fail(std::string detail) const {
-  std::string message = "schema document: node ";
-  for (std::string_view name : where_) message.append("/").append(name);
-  if (where_.empty()) message.append("/");
-  message.append(": ").append(detail);
-  return base::Error::New(std::move(message), base::Code::kDataLoss);
-}
-
-base::Error SchemaBuilder::jsonFail(simdjson::error_code code) const {
-  return fail(simdjson::error_message(code));
-}
-
-base::Error SchemaBuilder::kindFail(std::string_view member, std::string_view want) const {
-  return fail(base::Quote(member) + " is not " + std::string(want));
-}
-
-base::Error SchemaBuilder::readText(dom::element value, std::string_view member, std::string_view& out) {
-  const dom::element_type type = value.type();
-  if (type == dom::element_type::NULL_VALUE) return {};
-  if (type != dom::element_type::STRING) return kindFail(member, "a string");
-  std::string_view text;
-  if (auto code = value.get_string().get(text)) return jsonFail(code);
-  out = keep(text);
-  return {};
-}
-
-base::Error SchemaBuilder::readBool(dom::element value, std::string_view member, bool& out) {
-  const dom::element_type type = value.type();
-  if (type == dom::element_type::NULL_VALUE) return {};
-  if (type != dom::element_type::BOOL) return kindFail(member, "a boolean");
-  if (auto code = value.get_bool().get(out)) return jsonFail(code);
-  return {};
-}
-
-base::Error SchemaBuilder::readUint(dom::element value, std::string_view member, uint64_t max, uint64_t& out) {
-  const dom::element_type type = value.type();
-  if (type == dom::element_type::NULL_VALUE) return {};
-  uint64_t number = 0;
-  if (value.get_uint64().get(number)) {
-    return kindFail(member, "a non-negative integer");
-  }
-  if (number > max) return fail(base::Quote(member) + " has the unknown value " + std::to_string(number));
-  out = number;
-  return {};
-}
-
-base::Error SchemaBuilder::readObject(dom::element value, std::string_view member, dom::object& out, bool& isObject) {
-  const dom::element_type type = value.type();
-  isObject = type == dom::element_type::OBJECT;
-  if (type == dom::element_type::NULL_VALUE) return {};
-  if (!isObject) return kindFail(member, "an object");
-  if (auto code = value.get_object().get(out)) return jsonFail(code);
-  return {};
-}
-
-base::Error SchemaBuilder::readArray(dom::element value, std::string_view member, dom::array& out, bool& isArray) {
-  const dom::element_type type = value.type();
-  isArray = type == dom::element_type::ARRAY;
-  if (type == dom::element_type::NULL_VALUE) return {};
-  if (!isArray) return kindFail(member, "an array");
-  if (auto code = value.get_array().get(out)) return jsonFail(code);
-  return {};
-}
-
-base::Error SchemaBuilder::parseNode(dom::element value, SchemaNode& node, int depth, bool augment) {
-  if (depth > kMaxSchemaDepth) {
-    return fail("nodes nest deeper than " + std::to_string(kMaxSchemaDepth) + " levels");
-  }
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "node", object, present)) return error;
-  if (!present) return fail("the node is null");
-  for (const dom::key_value_pair field : object) {
-    const std::string_view key = field.key;
-    dom::element member = field.value;
-    base::Error error;
-    uint64_t number = 0;
-    switch (key.empty() ? '\0' : key.front()) {
-      case 'N':
-        if (is(key, "Name")) error = readText(member, "Name", node.Name);
-        break;
-      case 'K':
-        if (is(key, "Kind")) {
-          error = readUint(member, "Kind", static_cast<uint64_t>(NodeKind::kDeviate), number);
-          node.Kind = toEnum<NodeKind>(number);
-        } else if (is(key, "Key")) {
-          error = readText(member, "Key", node.Key);
-        }
-        break;
-      case 'C':
-        if (is(key, "Config")) {
-          error = readUint(member, "Config", 2, number);
-          node.Config = toEnum<TriState>(number);
-        }
-        break;
-      case 'M':
-        if (is(key, "Mandatory")) {
-          error = readUint(member, "Mandatory", 2, number);
-          node.Mandatory = toEnum<TriState>(number);
-        }
-        break;
-      case 'D':
-        if (is(key, "Dir")) error = parseDir(member, node, depth, augment);
-        else if (is(key, "Default")) error = readText(member, "Default", node.Default);
-        else if (is(key, "Description")) error = readText(member, "Description", node.Description);
-        break;
-      case 'P':
-        if (is(key, "Prefix")) error = parsePrefix(member, node.Prefix);
-        break;
-      case 'L':
-        if (is(key, "ListAttr")) error = parseListAttr(member, node.ListAttr);
-        break;
-      case 'E':
-        if (is(key, "Exts")) error = parseStatements(member, "Exts", node.Exts);
-        break;
-      case 'A':
-        if (is(key, "Annotation")) error = parseAnnotation(member, node.Annotation);
-        else if (is(key, "Augmented")) error = parseAugmented(member, node, depth);
-        break;
-      case 'T':
-        if (is(key, "Type")) {
-          auto type = parseType(member, depth);
-          if (!type.ok()) return type.error();
-          node.Type = *type;
-        }
-        break;
-      default:
-        break;  // members the library does not use
-    }
-    if (error) return error;
-  }
-  if (node.Name.empty()) return fail("the node has no \"Name\"");
-  if (!augment && !node.Annotation.structname.empty()) {
-    tree_->entries_.emplace_back(node.Annotation.structname, &node);
-  }
-  return {};
-}
-
-base::Error SchemaBuilder::parseDir(dom::element value, SchemaNode& node, int depth, bool augment) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "Dir", object, present)) return error;
-  if (!present) return {};
-  const size_t mark = nodeStack_.size();
-  for (const dom::key_value_pair field : object) {
-    const std::string_view key = field.key;
-    SchemaNode* child = arena_->New<SchemaNode>();
-    child->Parent = &node;
-    where_.push_back(key);
-    if (auto error = parseNode(field.value, *child, depth + 1, augment)) return error;
-    if (child->Name != key) return fail("the node is filed under another name in its parent's \"Dir\"");
-    where_.pop_back();
-    nodeStack_.push_back(child);
-  }
-  auto children = std::span<const SchemaNode* const>(nodeStack_).subspan(mark);
-  node.Dir.children_ = arena_->Copy(children).data();
-  node.Dir.size_ = static_cast<uint32_t>(children.size());
-  // Documents usually list children in name order; then one pass proves the
-  // order and that no two share a name, and no index is needed.
-  size_t inOrder = 1;
-  while (inOrder < children.size() && children[inOrder - 1]->Name < children[inOrder]->Name) ++inOrder;
-  if (inOrder < children.size()) {
-    auto byName = [&](uint32_t a, uint32_t b) { return children[a]->Name < children[b]->Name; };
-    order_.resize(children.size());
-    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::sort(order_.begin(), order_.end(), byName);
-    auto sameName = [&](uint32_t a, uint32_t b) { return children[a]->Name == children[b]->Name; };
-    if (auto twin = std::adjacent_find(order_.begin(), order_.end(), sameName); twin != order_.end()) {
-      return fail("two children are named " + base::Quote(children[*twin]->Name));
-    }
-    node.Dir.byName_ = arena_->Copy(std::span<const uint32_t>(order_)).data();
-  }
-  nodeStack_.resize(mark);
-  return {};
-}
-
-base::Error SchemaBuilder::parseAugmented(dom::element value, SchemaNode& node, int depth) {
-  dom::array array;
-  bool present = false;
-  if (auto error = readArray(value, "Augmented", array, present)) return error;
-  if (!present) return {};
-  const size_t mark = nodeStack_.size();
-  for (dom::element element : array) {
-    SchemaNode* entry = arena_->New<SchemaNode>();
-    entry->Parent = &node;
-    if (auto error = parseNode(element, *entry, depth + 1, true)) return error;
-    nodeStack_.push_back(entry);
-  }
-  node.Augmented = arena_->Copy(std::span<const SchemaNode* const>(nodeStack_).subspan(mark));
-  nodeStack_.resize(mark);
-  return {};
-}
-
-base::Result<const YangType*> SchemaBuilder::parseType(dom::element value, int depth) {
-  if (depth > kMaxSchemaDepth) {
-    return fail("types nest deeper than " + std::to_string(kMaxSchemaDepth) + " levels");
-  }
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "Type", object, present)) return error;
-  if (!present) return static_cast<const YangType*>(nullptr);
-  YangType* type = arena_->New<YangType>();
-  for (const dom::key_value_pair field : object) {
-    const std::string_view key = field.key;
-    dom::element member = field.value;
-    base::Error error;
-    uint64_t number = 0;
-    if (is(key, "Name")) {
-      error = readText(member, "Name", type->Name);
-    } else if (is(key, "Kind")) {
-      error = readUint(member, "Kind", static_cast<uint64_t>(TypeKind::kUnion), number);
-      type->Kind = toEnum<TypeKind>(number);
-    } else if (is(key, "Range")) {
-      error = parseIntervals(member, "Range", type->Range);
-    } else if (is(key, "Length")) {
-      error = parseIntervals(member, "Length", type->Length);
-    } else if (is(key, "FractionDigits")) {
-      error = readUint(member, "FractionDigits", 18, number);
-      type->FractionDigits = static_cast<uint8_t>(number);
-    } else if (is(key, "Units")) {
-      error = readText(member, "Units", type->Units);
-    } else if (is(key, "Path")) {
-      error = readText(member, "Path", type->Path);
-    } else if (is(key, "Pattern")) {
-      error = parseTexts(member, "Pattern", type->Pattern);
-    } else if (is(key, "POSIXPattern")) {
-      error = parseTexts(member, "POSIXPattern", type->POSIXPattern);
-    } else if (is(key, "IdentityBase")) {
-      error = parseIdentityBase(member, type->IdentityBase);
-    } else if (is(key, "Default")) {
-      error = readText(member, "Default", type->Default);
-    } else if (is(key, "Type")) {
-      dom::array array;
-      bool isArray = false;
-      if (auto e = readArray(member, "Type", array, isArray)) return e;
-      if (!isArray) continue;
-      const size_t mark = typeStack_.size();
-      for (dom::element element : array) {
-        auto memberType = parseType(element, depth + 1);
-        if (!memberType.ok()) return memberType.error();
-        if (*memberType != nullptr) typeStack_.push_back(*memberType);
-      }
-      type->Type = arena_->Copy(std::span<const YangType* const>(typeStack_).subspan(mark));
-      typeStack_.resize(mark);
-    }
-    if (error) return error;
-  }
-  if (const auto patterns = type->POSIXPattern.empty() ? type->Pattern : type->POSIXPattern; !patterns.empty()) {
-    auto slots = arena_->NewArray<std::atomic<const re2::RE2*>>(patterns.size());
-    type->compiledPatterns = slots.data();
-    tree_->patternSlots_.push_back(slots);
-  }
-  return static_cast<const YangType*>(type);
-}
-
-base::Error SchemaBuilder::parseNumber(dom::element value, std::string_view member, Number& out) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, member, object, present)) return error;
-  if (!present) return {};
-  for (const dom::key_value_pair field : object) {
-    const std::string_view key = field.key;
-    uint64_t number = 0;
-    base::Error error;
-    if (is(key, "Kind")) {
-      error = readUint(field.value, "Kind", static_cast<uint64_t>(NumberKind::kMax), number);
-      out.Kind = toEnum<NumberKind>(number);
-    } else if (is(key, "Value")) {
-      error = readUint(field.value, "Value", UINT64_MAX, out.Value);
-    } else if (is(key, "FractionDigits")) {
-      error = readUint(field.value, "FractionDigits", 18, number);
-      out.FractionDigits = static_cast<uint8_t>(number);
-    }
-    if (error) return error;
-  }
-  return {};
-}
-
-base::Error SchemaBuilder::parseIntervals(dom::element value, std::string_view member, std::span<const Interval>& out) {
-  dom::array array;
-  bool present = false;
-  if (auto error = readArray(value, member, array, present)) return error;
-  if (!present) return {};
-  intervals_.clear();
-  for (dom::element element : array) {
-    dom::object object;
-    bool isObject = false;
-    if (auto error = readObject(element, member, object, isObject)) return error;
-    if (!isObject) continue;
-    Interval interval;
-    for (const dom::key_value_pair field : object) {
-      base::Error error;
-      if (is(field.key, "Min")) error = parseNumber(field.value, "Min", interval.Min);
-      else if (is(field.key, "Max")) error = parseNumber(field.value, "Max", interval.Max);
-      if (error) return error;
-    }
-    intervals_.push_back(interval);
-  }
-  out = arena_->Copy(std::span<const Interval>(intervals_));
-  return {};
-}
-
-base::Error SchemaBuilder::parseTexts(dom::element value, std::string_view member, std::span<const std::string_view>& out) {
-  dom::array array;
-  bool present = false;
-  if (auto error = readArray(value, member, array, present)) return error;
-  if (!present) return {};
-  texts_.clear();
-  for (dom::element element : array) {
-    std::string_view text;
-    if (auto error = readText(element, member, text)) return error;
-    texts_.push_back(text);
-  }
-  out = arena_->Copy(std::span<const std::string_view>(texts_));
-  return {};
-}
-
-base::Error SchemaBuilder::parseIdentityBase(dom::element value, const IdentityBase*& out) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "IdentityBase", object, present)) return error;
-  if (!present) return {};
-  IdentityBase* base = arena_->New<IdentityBase>();
-  for (const dom::key_value_pair field : object) {
-    if (is(field.key, "Name")) {
-      if (auto error = readText(field.value, "Name", base->Name)) return error;
-    } else if (is(field.key, "Values")) {
-      dom::array array;
-      bool isArray = false;
-      if (auto error = readArray(field.value, "Values", array, isArray)) return error;
-      if (!isArray) continue;
-      identities_.clear();
-      for (dom::element element : array) {
-        dom::object identity;
-        bool isObject = false;
-        if (auto error = readObject(element, "Values", identity, isObject)) return error;
-        if (!isObject) continue;
-        Identity entry;
-        for (const dom::key_value_pair f : identity) {
-          if (is(f.key, "Name")) {
-            if (auto error = readText(f.value, "Name", entry.Name)) return error;
-          }
-        }
-        identities_.push_back(entry);
-      }
-      base->Values = arena_->Copy(std::span<const Identity>(identities_));
-    }
-  }
-  out = base;
-  return {};
-}
-
-base::Error SchemaBuilder::parseStatement(dom::element value, std::string_view member, Statement& out) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, member, object, present)) return error;
-  if (!present) return {};
-  for (const dom::key_value_pair field : object) {
-    base::Error error;
-    if (is(field.key, "Keyword")) error = readText(field.value, "Keyword", out.Keyword);
-    else if (is(field.key, "HasArgument")) error = readBool(field.value, "HasArgument", out.HasArgument);
-    else if (is(field.key, "Argument")) error = readText(field.value, "Argument", out.Argument);
-    if (error) return error;
-  }
-  return {};
-}
-
-base::Error SchemaBuilder::parseStatements(dom::element value, std::string_view member, std::span<const Statement>& out) {
-  dom::array array;
-  bool present = false;
-  if (auto error = readArray(value, member, array, present)) return error;
-  if (!present) return {};
-  statements_.clear();
-  for (dom::element element : array) {
-    Statement statement;
-    if (auto error = parseStatement(element, member, statement)) return error;
-    statements_.push_back(statement);
-  }
-  out = arena_->Copy(std::span<const Statement>(statements_));
-  return {};
-}
-
-base::Error SchemaBuilder::parsePrefix(dom::element value, NodePrefix& out) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "Prefix", object, present)) return error;
-  if (!present) return {};
-  for (const dom::key_value_pair field : object) {
-    base::Error error;
-    if (is(field.key, "Name")) error = readText(field.value, "Name", out.Name);
-    else if (is(field.key, "Source")) error = parseStatement(field.value, "Source", out.Source);
-    if (error) return error;
-  }
-  return {};
-}
-
-base::Error SchemaBuilder::parseListAttr(dom::element value, const ListAttributes*& out) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "ListAttr", object, present)) return error;
-  if (!present) return {};
-  ListAttributes* attributes = arena_->New<ListAttributes>();
-  for (const dom::key_value_pair field : object) {
-    base::Error error;
-    if (is(field.key, "MinElements")) {
-      error = readUint(field.value, "MinElements", UINT64_MAX, attributes->MinElements);
-    } else if (is(field.key, "MaxElements")) {
-      error = readUint(field.value, "MaxElements", UINT64_MAX, attributes->MaxElements);
-    } else if (is(field.key, "OrderedBy")) {
-      Statement orderedBy;
-      dom::object statement;
-      bool isObject = false;
-      if (auto e = readObject(field.value, "OrderedBy", statement, isObject)) return e;
-      if (!isObject) continue;
-      for (const dom::key_value_pair f : statement) {
-        if (is(f.key, "Name")) {
-          if (auto e = readText(f.value, "Name", orderedBy.Argument)) return e;
-        }
-      }
-      attributes->OrderedByUser = orderedBy.Argument == "user";
-    }
-    if (error) return error;
-  }
-  out = attributes;
-  return {};
-}
-
-base::Error SchemaBuilder::parseAnnotation(dom::element value, NodeAnnotation& out) {
-  dom::object object;
-  bool present = false;
-  if (auto error = readObject(value, "Annotation", object, present)) return error;
-  if (!present) return {};
-  for (const dom::key_value_pair field : object) {
-    base::Error error;
-    if (is(field.key, "schemapath")) error = readText(field.value, "schemapath", out.schemapath);
-    else if (is(field.key, "structname")) error = readText(field.value, "structname", out.structname);
-    else if (is(field.key, "isFakeRoot")) error = readBool(field.value, "isFakeRoot", out.isFakeRoot);
-    if (error) return error;
-  }
-  return {};
-}
-
-base::Result<std::shared_ptr<SchemaTree>> SchemaBuilder::Build(std::string_view gzipBytes) {
-  auto text = Inflate(gzipBytes, simdjson::SIMDJSON_PADDING);
-  if (!text.ok()) return text.error();
-
-  tree_.reset(new SchemaTree());
-  arena_ = tree_->arena_.get();
-  dom::parser parser;
-  if (auto code = parser.allocate(text->size, kMaxJsonDepth)) return jsonFail(code);
-  dom::element rootValue;
-  // The buffer carries simdjson's padding, so the parser reads it in place.
-  if (auto code = parser.parse(text->bytes.get(), text->size, false).get(rootValue)) return jsonFail(code);
-  // The parsed document holds copies of every text, so the inflated bytes, already
-  // resident, become the tree's first block.
-  arena_->Adopt(std::move(text->bytes), text->capacity);
-  SchemaNode* root = arena_->New<SchemaNode>();
-  if (auto error = parseNode(rootValue, *root, 0, false)) return error;
-  tree_->root_ = root;
-
-  if (auto shared = tree_->index()) {
-    return base::Error::New("schema document: two nodes have the structname " + std::string(*shared),
-                            base::Code::kDataLoss);
-  }
-  return std::move(tree_);
-}
-
 base::Result<std::shared_ptr<SchemaTree>> LoadSchema(std::string_view gzipBytes) {
-  return SchemaBuilder().Build(gzipBytes);
+  auto text = Inflate(gzipBytes, kPadding);
+  if (!text.ok()) return text.error();
+  std::memset(text->bytes.get() + text->size, 0, text->capacity - text->size);
+  Scanner scanner(text->bytes.get(), text->size);
+  return scanner.Read(std::move(text->bytes));
 }
 
 }  // namespace yang

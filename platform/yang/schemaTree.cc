@@ -29,7 +29,7 @@ size_t hashName(std::string_view name) {
 
 }  // namespace
 
-SchemaTree::SchemaTree() : arena_(std::make_unique<Arena>()) {}
+SchemaTree::SchemaTree(size_t arenaBytes) : arena_(std::make_unique<Arena>(arenaBytes)) {}
 
 SchemaTree::~SchemaTree() {
   for (auto slots : patternSlots_) {

@@ -38,7 +38,7 @@ class SchemaTree {
 
  private:
   friend class SchemaBuilder;
-  SchemaTree();
+  explicit SchemaTree(size_t arenaBytes);
   // Builds slots_ from entries_; the name two entries share, if any.
   std::optional<std::string_view> index();
 
@@ -62,9 +62,19 @@ class SchemaTree {
 // not gzip, are truncated or corrupt or followed by further bytes, when the
 // text is not JSON, when a member has the wrong JSON type, a node or type has
 // an unknown "Kind", a node has no "Name", two directories share a structname,
-// or nodes nest deeper than kMaxSchemaDepth. Unknown members are skipped, and
-// null reads as an absent member. Runs on the calling thread.
+// or nodes nest deeper than kMaxSchemaDepth, or an object holds a member twice.
+// Unknown members are skipped, and null reads as an absent member. Reads the
+// text in one pass, without a DOM; the tree's texts point into the inflated
+// text, which the tree keeps. Runs on the calling thread.
 inline constexpr int kMaxSchemaDepth = 512;
+// How deep objects and arrays may nest anywhere in the text (a schema level
+// takes at most a few).
+inline constexpr int kMaxSchemaJsonDepth = 4 * kMaxSchemaDepth + 16;
 base::Result<std::shared_ptr<SchemaTree>> LoadSchema(std::string_view gzipBytes);
+
+// The same load through simdjson's DOM: slower, and kept as the reference that
+// LoadSchema is checked against. Accepts and refuses the same documents and
+// builds the same tree (error texts may differ).
+base::Result<std::shared_ptr<SchemaTree>> LoadSchemaWithDom(std::string_view gzipBytes);
 
 }  // namespace yang

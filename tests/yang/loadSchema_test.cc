@@ -1,15 +1,154 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/yang/schemaDiff.h"
 #include "platform/yang/schemaTree.h"
 #include "tests/yang/fixture.h"
 
 namespace {
 
 using yang::LoadSchema;
+using yang::LoadSchemaWithDom;
+
+// The bytes of a file below the project's root.
+std::string sourceFile(const std::string& relative) {
+  const char* root = std::getenv("GNMI_SOURCE_DIR");
+  const std::filesystem::path base = root != nullptr
+                                         ? std::filesystem::path(root)
+                                         : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::ifstream in(base / relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Both readers load bytes alike: both refuse them, or both build the same tree.
+void expectSameOutcome(const std::string& bytes, const std::string& what) {
+  auto fast = LoadSchema(bytes);
+  auto dom = LoadSchemaWithDom(bytes);
+  ASSERT_EQ(fast.ok(), dom.ok()) << what << ": one-pass: " << (fast.ok() ? "loads" : fast.error().message())
+                                 << "; DOM: " << (dom.ok() ? "loads" : dom.error().message());
+  if (fast.ok()) {
+    EXPECT_EQ(yang::DiffSchemaTrees(**fast, **dom), "") << what;
+  }
+}
+
+TEST(LoadSchema, BothReadersBuildTheSameTreeFromTheBuiltInDocuments) {
+  for (const char* document : {"generated/arista/schema.json.gz", "generated/openconfig/schema.json.gz"}) {
+    const std::string bytes = sourceFile(document);
+    ASSERT_FALSE(bytes.empty()) << document;
+    auto fast = LoadSchema(bytes);
+    auto dom = LoadSchemaWithDom(bytes);
+    ASSERT_TRUE(fast.ok()) << fast.error().message();
+    ASSERT_TRUE(dom.ok()) << dom.error().message();
+    EXPECT_EQ(yang::DiffSchemaTrees(**fast, **dom), "") << document;
+    EXPECT_GT((*fast)->entries().size(), 10u);
+  }
+  expectSameOutcome(fixture::Gzip(fixture::SchemaJson()), "fixture");
+}
+
+// JSON at the edges, where a hand-written reader most easily parts from the
+// reference: both must accept or refuse each text alike.
+TEST(LoadSchema, BothReadersAgreeOnJsonEdgeCases) {
+  auto deepArray = [](int levels) {
+    return R"({"Name":"d","X":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  const std::string cases[] = {
+      R"({"Name":"d","Kind":-0})",
+      R"({"Name":"d","Kind":-1})",
+      R"({"Name":"d","Kind":1.0})",
+      R"({"Name":"d","Kind":1e0})",
+      R"({"Name":"d","Kind":01})",
+      R"({"Name":"d","ListAttr":{"MaxElements":18446744073709551615}})",
+      R"({"Name":"d","ListAttr":{"MaxElements":18446744073709551616}})",
+      R"({"Name":"d","X":-9223372036854775808})",
+      R"({"Name":"d","X":-9223372036854775809})",
+      R"({"Name":"d","X":1e400})",
+      R"({"Name":"d","X":-1e400})",
+      R"({"Name":"d","X":1e-400})",
+      R"({"Name":"d","X":0.0000000001e-400})",
+      R"({"Name":"d","X":1.5e+3})",
+      R"({"Name":"d","X":1.})",
+      R"({"Name":"d","X":.5})",
+      R"({"Name":"d","X":[1,]})",
+      R"({"Name":"d",})",
+      R"({"Name":"d"} )",
+      R"({"Name":"d"} {})",
+      " \t\r\n{\"Name\":\"d\"}\n",
+      "{\"Name\":\"d\"}\f",
+      "\xef\xbb\xbf{\"Name\":\"d\"}",
+      R"({"Name":"d\u00e9\ud83d\ude00\n\/"})",
+      R"({"Name":"d\ud800"})",
+      R"({"Name":"d\udc00"})",
+      R"({"Name":"d\ud800\u0041"})",
+      R"({"Name":"d\x"})",
+      R"({"Name":"d\U0041"})",
+      R"({"N\u0061me":"d"})",
+      R"({"Name":"d","Dir":{"\u0061":{"Name":"a"}}})",
+      "{\"Name\":\"d\x01\"}",
+      "{\"Name\":\"d\x7f\"}",
+      "{\"Name\":\"d\xc3\xa9\"}",
+      "{\"Name\":\"d\xc0\x80\"}",
+      "{\"Name\":\"d\xed\xa0\x80\"}",
+      "{\"Name\":\"d\xf4\x90\x80\x80\"}",
+      "{\"Name\":\"d\xe2\x82\"}",
+      "{\"Name\":\"d\"",
+      std::string("{\"Name\":\"d\"}\0", 13),
+      std::string("{\"Name\":\"d\0\"}", 13),
+      R"({"Name":"d","X":truex})",
+      R"({"Name":"d","Annotation":{"isFakeRoot":1}})",
+      R"({"Name":"d","Exts":[null,{"Keyword":"k"}],"Type":{"Type":[null,{"Name":"u"}],"Range":[null]}})",
+      R"({"Name":"d","Type":{"IdentityBase":{"Name":"b","Values":[null,{"Name":"v"}]}}})",
+      R"({"Name":"d","Type":{"IdentityBase":{"Name":"b","Values":null}}})",
+      R"([{"Name":"d"}])",
+      R"("device")",
+      R"(null)",
+      "",
+      "   ",
+      deepArray(yang::kMaxSchemaJsonDepth - 1),
+      deepArray(yang::kMaxSchemaJsonDepth),
+  };
+  for (const std::string& json : cases) expectSameOutcome(fixture::Gzip(json), json.substr(0, 80));
+}
+
+// Two members of one name would leave a tree whose index and parent links do
+// not agree (the second "Dir" replaces the first after its nodes were filed).
+TEST(LoadSchema, RefusesObjectsThatRepeatAMember) {
+  const struct {
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {R"({"Name":"d","Dir":{"a":{"Name":"a"}},"Dir":{"b":{"Name":"b"}}})",
+       R"(schema document: node /: duplicate member "Dir")"},
+      {R"({"Name":"d","Dir":{"a":{"Name":"a","Type":{"Kind":1},"Type":{"Kind":2}}}})",
+       R"(schema document: node /a: duplicate member "Type")"},
+      {R"({"Name":"d","Kind":1,"Kind":1})", R"(schema document: node /: duplicate member "Kind")"},
+      {R"({"Name":"d","Prefix":{"Name":"p","Name":"q"}})", R"(schema document: node /: duplicate member "Name")"},
+      {R"({"Name":"d","Type":{"Range":[{"Min":{"Value":1,"Value":2}}]}})",
+       R"(schema document: node /: duplicate member "Value")"},
+      {R"({"Name":"d","Extra":1,"Extra":2})", R"(schema document: node /: duplicate member "Extra")"},
+  };
+  for (const auto& c : cases) {
+    for (auto load : {&LoadSchema, &LoadSchemaWithDom}) {
+      auto tree = load(fixture::Gzip(c.json));
+      ASSERT_FALSE(tree.ok()) << c.json;
+      EXPECT_EQ(tree.error().message(), c.message);
+    }
+  }
+  // The document the fuzz target found, in the harness's form: first byte odd, the rest JSON.
+  const std::string found = sourceFile("fuzz/corpus/loadSchema_fuzz/duplicate-members");
+  ASSERT_GT(found.size(), 1u);
+  ASSERT_EQ(found[0] & 1, 1);
+  for (auto load : {&LoadSchema, &LoadSchemaWithDom}) {
+    auto tree = load(fixture::Gzip(std::string_view(found).substr(1)));
+    ASSERT_FALSE(tree.ok());
+    EXPECT_NE(tree.error().message().find(": duplicate member \""), std::string::npos) << tree.error().message();
+  }
+}
 
 TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   const yang::SchemaTree& tree = fixture::Tree();
@@ -108,11 +247,13 @@ std::string nested(int levels) {
 }
 
 TEST(LoadSchema, NestingIsCappedWithAClearError) {
-  EXPECT_TRUE(LoadSchema(fixture::Gzip(nested(yang::kMaxSchemaDepth))).ok());
-  auto deep = LoadSchema(fixture::Gzip(nested(yang::kMaxSchemaDepth + 1)));
-  ASSERT_FALSE(deep.ok());
-  EXPECT_NE(deep.error().message().find(": nodes nest deeper than 512 levels"), std::string::npos)
-      << deep.error().message();
+  for (auto load : {&LoadSchema, &LoadSchemaWithDom}) {
+    EXPECT_TRUE(load(fixture::Gzip(nested(yang::kMaxSchemaDepth))).ok());
+    auto deep = load(fixture::Gzip(nested(yang::kMaxSchemaDepth + 1)));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_NE(deep.error().message().find(": nodes nest deeper than 512 levels"), std::string::npos)
+        << deep.error().message();
+  }
 }
 
 TEST(LoadSchema, RejectsBrokenDocuments) {
@@ -155,13 +296,16 @@ TEST(LoadSchema, RejectsBrokenDocuments) {
        "schema document: two nodes have the structname S"},
   };
   for (const Case& c : cases) {
-    auto tree = LoadSchema(c.bytes);
-    ASSERT_FALSE(tree.ok()) << c.what;
-    if (c.message.empty()) {
-      // The JSON reader's own text, behind our prefix.
-      EXPECT_EQ(tree.error().message().rfind("schema document: node /: ", 0), 0u) << c.what << ": " << tree.error().message();
-    } else {
-      EXPECT_EQ(tree.error().message(), c.message) << c.what;
+    for (auto load : {&LoadSchema, &LoadSchemaWithDom}) {
+      auto tree = load(c.bytes);
+      ASSERT_FALSE(tree.ok()) << c.what;
+      if (c.message.empty()) {
+        // The JSON reader's own text, behind our prefix.
+        EXPECT_EQ(tree.error().message().rfind("schema document: node /: ", 0), 0u)
+            << c.what << ": " << tree.error().message();
+      } else {
+        EXPECT_EQ(tree.error().message(), c.message) << c.what;
+      }
     }
   }
 }
