@@ -1,3 +1,4 @@
+#include "cmd/gnmi/capabilities.h"
 #include "cmd/gnmi/probe.h"
 #include "cmd/gnmi/subcommand.h"
 
@@ -7,6 +8,7 @@ namespace {
 
 const SubcommandEntry kSubcommands[] = {
     {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe},
+    {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
 };
 
 }  // namespace
