@@ -1,5 +1,7 @@
 #include "cmd/gnmi/capabilities.h"
+#include "cmd/gnmi/get.h"
 #include "cmd/gnmi/probe.h"
+#include "cmd/gnmi/subscribe.h"
 #include "cmd/gnmi/subcommand.h"
 
 namespace probe {
@@ -9,6 +11,8 @@ namespace {
 const SubcommandEntry kSubcommands[] = {
     {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe},
     {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
+    {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet},
+    {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
 };
 
 }  // namespace
