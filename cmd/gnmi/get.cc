@@ -8,14 +8,19 @@
 #include "cmd/gnmi/outputFormat.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
+#include "generated/arista/yang.h"
 #include "gnmiclient/path.h"
+#include "nucleus/gnmi_transport.h"
+#include "nucleus/southbound.h"
+#include "platform/gnmi/encodedGetResponse.h"
+#include "platform/yang/encode.h"
 #include "platform/base/slashPath.h"
 
 namespace probe {
 
 namespace {
 
-constexpr std::string_view kFormats[] = {"text", "json"};
+constexpr std::string_view kFormats[] = {"text", "json", "tree"};
 
 struct DataTypeName {
   std::string_view name;
@@ -42,6 +47,51 @@ std::string notificationText(const gnmi::Notification& notification) {
   }
   for (const gnmi::Path& path : notification.delete_()) out += "Deleted " + joinedPath(prefix, &path) + "\n";
   return out;
+}
+
+// The answer decoded into the interfaces model as the probe decodes it, each
+// update on its own so that one that does not decode is reported and the
+// rest still shown; then the tree as RFC 7951 JSON.
+int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& request) {
+  auto answer = nucleus::GetWithRequest(ctx, request);
+  if (!answer.ok()) {
+    ReportError(answer.error().message());
+    return 1;
+  }
+  auto sbi = std::make_shared<nucleus::AristaOC>();
+  nucleus::Gnmi transport(sbi->SetNode());
+  std::shared_ptr<yang::ModelSchema> schema = sbi->Schema();
+  std::shared_ptr<yang::GeneratedRecord> root = std::make_shared<arista::Device>();
+  const std::any rootValue(root);
+
+  // One update at a time through ProcessResponse, in a response of its own.
+  auto single = std::make_shared<gnmi::GetResponse>();
+  gnmi::Notification& carrier = *single->add_notification();
+  const std::any singleValue(single);
+  int failed = 0;
+  const auto& encoded = *std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*answer);
+  base::Error malformed = encoded.ForEachUpdate([&](const gnmi::Notification& notification, gnmi::Update& update) {
+    *carrier.mutable_prefix() = notification.prefix();
+    carrier.mutable_update()->Clear();
+    carrier.mutable_update()->Add()->Swap(&update);
+    if (base::Error err = transport.ProcessResponse(singleValue, rootValue, schema); err) {
+      ++failed;
+      ReportError(joinedPath(gnmi::StrPath(&notification.prefix()), &carrier.update(0).path()) + ": " +
+                  err.message());
+    }
+    return base::Error();
+  });
+  if (malformed) {
+    ReportError(malformed.message());
+    ++failed;
+  }
+  auto json = yang::EncodeJSON(*root, *schema->SchemaTree->Find("Device"), {.indent = true});
+  if (!json.ok()) {
+    ReportError(json.error().message());
+    return 1;
+  }
+  WriteStdout(*json + "\n");
+  return failed == 0 ? 0 : 1;
 }
 
 class Get final : public Subcommand {
@@ -81,6 +131,7 @@ class Get final : public Subcommand {
   int Run(const Connection& connection) override {
     std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
     base::Context ctx = CallContext(connection, config);
+    if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
     auto client = gnmi::Dial(*config);
     if (!client.ok()) {
       ReportError(client.error().message());
