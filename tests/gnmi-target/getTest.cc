@@ -168,6 +168,14 @@ TEST_F(DataFileTest, BadDataFilesFailTheStart) {
       {R"({"interfaces":{}})", "not module-qualified"},
       {R"({"openconfig-interfaces:interfaces":)", "malformed JSON"},
       {R"([1,2])", "not a JSON object"},
+      {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1"},{"name":"Ethernet1"}]}})",
+       "list entry /interfaces/interface[name=Ethernet1] appears more than once"},
+      {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1"},{"config":{"name":"Ethernet2"}}]}})",
+       "list entry 2 of /interfaces/interface has no key leaf \"name\""},
+      {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1","subinterfaces":{"subinterface":)"
+       R"([{"index":0},{"index":1},{"index":0}]}}]}})",
+       "list entry /interfaces/interface[name=Ethernet1]/subinterfaces/subinterface[index=0] appears more than once"},
+      {R"({"m:top":{"list":[{"config":{}}]}})", "list entry 1 of /top/list has no key leaf"},
   };
   for (const auto& [text, message] : cases) {
     TargetOptions options;
@@ -179,9 +187,20 @@ TEST_F(DataFileTest, BadDataFilesFailTheStart) {
     EXPECT_NE(started.error().message().find(options.dataFile), std::string::npos) << started.error().message();
     EXPECT_NE(started.error().message().find(message), std::string::npos) << started.error().message();
   }
-  TargetOptions missing;
-  missing.dataFile = ::testing::TempDir() + "no-such-file.json";
-  EXPECT_EQ(Target::Start(missing).error().code(), base::Code::kNotFound);
+  // Files it cannot read, each refused with the reader's text rather than read without bound.
+  const std::pair<std::string, std::string> unreadable[] = {
+      {::testing::TempDir() + "no-such-file.json", "open "},
+      {"/dev/zero", "larger than 268435456 bytes"},
+      {::testing::TempDir(), "is a directory"},
+  };
+  for (const auto& [file, message] : unreadable) {
+    TargetOptions options;
+    options.dataFile = file;
+    auto started = Target::Start(options);
+    ASSERT_FALSE(started.ok()) << file;
+    EXPECT_EQ(started.error().code(), base::Code::kInvalidArgument);
+    EXPECT_NE(started.error().message().find(message), std::string::npos) << started.error().message();
+  }
 }
 
 TEST_F(GetTest, GeneratedInterfacesForLoad) {

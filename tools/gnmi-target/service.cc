@@ -148,10 +148,8 @@ grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetRespon
       if (!matches.ok()) return statusOf(matches.error());
       gnmi::Notification& notification = *response.add_notification();
       notification.set_timestamp(nowNanos());
-      for (Match& match : *matches) {
-        if (request.encoding() == gnmi::PROTO) AppendLeafUpdates(*match.node, match.path, gnmi::PROTO, 0, notification);
-        else AppendTreeUpdate(match, request.encoding(), notification);
-      }
+      for (Match& match : *matches)
+        AppendMatchUpdates(std::move(match), static_cast<gnmi::Encoding>(request.encoding()), notification);
       if (options_.prefixedNotifications) hoistCommonElems(notification);
       const std::string& origin = path.origin().empty() ? request.prefix().origin() : path.origin();
       if (!origin.empty() || !request.prefix().target().empty()) {
