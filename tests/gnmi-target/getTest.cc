@@ -23,6 +23,44 @@ TEST_F(GetTest, CapabilitiesNameVersionModelsAndEncodings) {
   EXPECT_EQ(model->organization(), "OpenConfig working group");
 }
 
+// A device that serves only some encodings lists only those and refuses the
+// rest, in Get and Subscribe alike.
+TEST_F(GetTest, EncodingsCanBeRestricted) {
+  TargetOptions options;
+  options.encodings = {"json_ietf"};
+  Start(options);
+  auto capabilities = client->Capabilities(ctx, {});
+  ASSERT_TRUE(capabilities.ok()) << capabilities.error().message();
+  EXPECT_EQ(std::vector<int>(capabilities->supported_encodings().begin(), capabilities->supported_encodings().end()),
+            std::vector<int>{gnmi::JSON_IETF});
+  struct Case {
+    gnmi::Encoding encoding;
+    base::Code code;
+  };
+  for (const Case& c : {Case{gnmi::JSON_IETF, base::Code::kOk}, Case{gnmi::PROTO, base::Code::kUnimplemented},
+                        Case{gnmi::JSON, base::Code::kUnimplemented}}) {
+    std::string name = gnmi::Encoding_Name(c.encoding);
+    auto got = client->Get(ctx, GetOf("/interfaces/interface[name=*]/name", c.encoding));
+    EXPECT_EQ(got.error().code(), c.code) << name;
+    if (c.code != base::Code::kOk) {
+      EXPECT_EQ(got.error().message(), "unsupported encoding: " + name);
+    }
+
+    auto stream = client->Subscribe(ctx);
+    ASSERT_TRUE(stream.ok());
+    gnmi::SubscribeRequest request;
+    request.mutable_subscribe()->set_mode(gnmi::SubscriptionList::ONCE);
+    request.mutable_subscribe()->set_encoding(c.encoding);
+    *request.mutable_subscribe()->add_subscription()->mutable_path() = ParsePath("/interfaces");
+    ASSERT_FALSE((*stream)->Write(request));
+    EXPECT_EQ((*stream)->Read().error().code(), c.code) << name;
+  }
+  TargetOptions unknown;
+  unknown.encodings = {"json", "bytes"};
+  unknown.address = "127.0.0.1:0";
+  EXPECT_EQ(Target::Start(unknown).error().code(), base::Code::kInvalidArgument);
+}
+
 // The probe's own request: one typed update per interface, at a concrete path.
 TEST_F(GetTest, ProbePathAnswersEveryInterfaceName) {
   for (bool prefixed : {false, true}) {

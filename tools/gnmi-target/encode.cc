@@ -61,21 +61,6 @@ void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encod
 
 }  // namespace
 
-base::Error CheckEncoding(int encoding) {
-  switch (encoding) {
-    case gnmi::JSON:
-    case gnmi::JSON_IETF:
-    case gnmi::PROTO:
-      return {};
-    case gnmi::BYTES:
-    case gnmi::ASCII:
-      return base::Error::New("encoding " + gnmi::Encoding_Name(encoding) + " is not supported",
-                              base::Code::kUnimplemented);
-    default:
-      return base::Error::New("unknown encoding " + std::to_string(encoding), base::Code::kInvalidArgument);
-  }
-}
-
 gnmi::TypedValue ProtoValue(const Node& node) {
   gnmi::TypedValue typed;
   if (node.kind == Node::Kind::kLeafList) {

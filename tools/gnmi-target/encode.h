@@ -9,10 +9,6 @@
 
 namespace gnmitarget {
 
-// Empty for JSON, JSON_IETF and PROTO; Unimplemented for the encodings a
-// device may decline (BYTES, ASCII), InvalidArgument for unknown numbers.
-base::Error CheckEncoding(int encoding);
-
 // The typed value of a leaf or leaf-list. Non-negative integers are uint_val,
 // negative ones int_val, decimals float_val; the strings RFC 7951 uses for the
 // interfaces model's 64-bit counters and times become integers again. The

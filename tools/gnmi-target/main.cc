@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember(gnmitarget::FaultModes()));
   app.add_option("--counter-interval", counterMillis, "move every interface's in-octets each MS milliseconds")
       ->check(CLI::Range(0, 86400000));
+  app.add_option("--encodings", options.encodings,
+                 "encodings served, of json, json_ietf and proto (default: all); others are answered "
+                 "UNIMPLEMENTED \"unsupported encoding: NAME\"")
+      ->delimiter(',');
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

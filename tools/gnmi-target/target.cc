@@ -122,7 +122,9 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   malloc_trim(0);
   auto creds = credentials(options);
   if (!creds.ok()) return creds.error();
-  server->service = std::make_unique<Service>(options, *server->store, *server->fault);
+  auto encodings = Encodings::Parse(options.encodings);
+  if (!encodings.ok()) return encodings.error();
+  server->service = std::make_unique<Service>(options, std::move(*encodings), *server->store, *server->fault);
 
   grpc::ServerBuilder builder;
   builder.AddListeningPort(address->host + ":" + std::to_string(address->port), *creds, &server->port);

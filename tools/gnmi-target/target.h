@@ -30,6 +30,18 @@ struct TargetOptions {
                                             // the notification's prefix, as many devices do
   std::string fault;                        // "" or a fault mode (FaultModes() lists them)
   std::chrono::milliseconds counterInterval{0};  // > 0: Touch() this often, so counters move
+  std::vector<std::string> encodings;       // "json", "json_ietf", "proto": what Capabilities lists
+                                            // and Get and Subscribe accept; empty: all three
+  bool readOnly = false;                    // Set answers PERMISSION_DENIED
+
+  // Bounds on what one client can make the target do (RESOURCE_EXHAUSTED beyond).
+  size_t maxPaths = 1000;                   // paths in one Get, subscriptions in one Subscribe
+  size_t maxAnswerBytes = 64u << 20;        // one GetResponse, or one round of a subscription
+  std::chrono::seconds writeTimeout{10};    // a subscription write the client does not take
+                                            // within this ends its stream
+  int maxStreamsPerConnection = 100;        // concurrent calls on one HTTP/2 connection
+  int maxThreads = 256;                     // server threads serving calls, over all connections
+  size_t maxBufferBytes = 256u << 20;       // gRPC's buffers over all calls
 };
 
 // The fault modes a target knows, for --help and option checks.
