@@ -43,7 +43,7 @@ TEST_F(GetTest, EncodingsCanBeRestricted) {
     auto got = client->Get(ctx, GetOf("/interfaces/interface[name=*]/name", c.encoding));
     EXPECT_EQ(got.error().code(), c.code) << name;
     if (c.code != base::Code::kOk) {
-      EXPECT_EQ(got.error().message(), "unsupported encoding: " + name);
+      EXPECT_NE(got.error().message().find("desc = unsupported encoding: " + name), std::string::npos);
     }
 
     auto stream = client->Subscribe(ctx);
