@@ -9,9 +9,9 @@ namespace probe {
 namespace {
 
 const SubcommandEntry kSubcommands[] = {
-    {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe},
+    {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe, true},
     {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
-    {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet},
+    {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
     {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
 };
 
