@@ -286,6 +286,14 @@ TEST_F(SubcommandTest, SubscribeFailures) {
                                      30s);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("code = Unauthenticated"), std::string::npos) << refused.err;
+
+  // An error response ends the process with a fatal record, after the lines before it.
+  start({.fault = "subscribe-error"});
+  ProcessResult errorResponse = gnmi({"subscribe", kCounter});
+  EXPECT_EQ(errorResponse.status, 1);
+  EXPECT_NE(errorResponse.err.find("level=fatal msg=\"simulated subscription failure\""), std::string::npos)
+      << errorResponse.err;
+  expectSubscriptionLines(errorResponse.out, 1);
 }
 
 }  // namespace
