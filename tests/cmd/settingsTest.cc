@@ -97,6 +97,9 @@ TEST(SettingsTest, AnEmptyValueAfterEqualsIsEmpty) {
       {"--timeout", "--timeout: invalid duration"},
       {"--encoding", "--encoding: must be one of"},
       {"--ca-file", ""},
+      {"--cert-file", ""},
+      {"--key-file", ""},
+      {"--config", "--config: open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
