@@ -37,7 +37,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     // Small texts only: they fit the pipe, so the write cannot block.
     [[maybe_unused]] ssize_t n = write(inPipe[1], input.stdinText->data(), input.stdinText->size());
   }
-  close(inPipe[1]);
+  // With a signal to send, standard input stays open until it is sent: the
+  // process is still waiting for input when the signal comes.
+  int inputOpen = inPipe[1];
+  if (input.signal == 0) {
+    close(inputOpen);
+    inputOpen = -1;
+  }
   ProcessResult result;
   const auto begin = std::chrono::steady_clock::now();
   auto deadline = begin + limit;
@@ -59,6 +65,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
       if (untilSignal.count() <= 0) {
         kill(pid, input.signal);
         signalled = true;
+        if (inputOpen >= 0) close(inputOpen);
+        inputOpen = -1;
         continue;
       }
       left = std::min(left, untilSignal);
@@ -80,6 +88,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   for (auto& fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
+  if (inputOpen >= 0) close(inputOpen);
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
