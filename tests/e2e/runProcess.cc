@@ -37,8 +37,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     // Small texts only: they fit the pipe, so the write cannot block.
     [[maybe_unused]] ssize_t n = write(inPipe[1], input.stdinText->data(), input.stdinText->size());
   }
-  // With a signal to send, standard input stays open until it is sent: the
-  // process is still waiting for input when the signal comes.
+  // With a signal to send, standard input stays open until the process ends,
+  // as a terminal's would: only the signal can end its wait for input.
   int inputOpen = inPipe[1];
   if (input.signal == 0) {
     close(inputOpen);
@@ -65,8 +65,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
       if (untilSignal.count() <= 0) {
         kill(pid, input.signal);
         signalled = true;
-        if (inputOpen >= 0) close(inputOpen);
-        inputOpen = -1;
         continue;
       }
       left = std::min(left, untilSignal);
