@@ -1,0 +1,22 @@
+#include "cmd/gnmi/capabilities.h"
+#include "cmd/gnmi/get.h"
+#include "cmd/gnmi/probe.h"
+#include "cmd/gnmi/subscribe.h"
+#include "cmd/gnmi/subcommand.h"
+
+namespace probe {
+
+namespace {
+
+const SubcommandEntry kSubcommands[] = {
+    {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe, true},
+    {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
+    {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
+    {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
+};
+
+}  // namespace
+
+std::span<const SubcommandEntry> Subcommands() { return kSubcommands; }
+
+}  // namespace probe
