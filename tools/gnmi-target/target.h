@@ -35,10 +35,12 @@ struct TargetOptions {
   bool readOnly = false;                    // Set answers PERMISSION_DENIED
 
   // Bounds on what one client can make the target do (RESOURCE_EXHAUSTED beyond).
-  size_t maxPaths = 1000;                   // paths in one Get, subscriptions in one Subscribe
-  size_t maxAnswerBytes = 64u << 20;        // one GetResponse, or one round of a subscription
-  std::chrono::seconds writeTimeout{10};    // a subscription write the client does not take
-                                            // within this ends its stream
+  size_t maxPaths = 1000;                   // paths in one Get, subscriptions in one Subscribe,
+                                            // operations in one Set
+  size_t maxAnswerBytes = 128u << 20;       // one GetResponse, or one round of a subscription:
+                                            // room for every name of kMaxInterfaces interfaces
+  std::chrono::milliseconds writeTimeout{10000};  // a subscription write the client does not
+                                                 // take within this ends its stream
   int maxStreamsPerConnection = 100;        // concurrent calls on one HTTP/2 connection
   int maxThreads = 256;                     // server threads serving calls, over all connections
   size_t maxBufferBytes = 256u << 20;       // gRPC's buffers over all calls
