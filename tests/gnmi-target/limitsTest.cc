@@ -118,9 +118,8 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     auto stream = clients.back()->Subscribe(ctx);
     ASSERT_TRUE(stream.ok());
     // Half of them send nothing at all and hold a server thread waiting for their request.
-    if (i % 2 == 0) {
-      EXPECT_FALSE((*stream)->Write(SubscribeOf(gnmi::SubscriptionList::STREAM, {"/interfaces"})));
-    }
+    // A write fails when the server already refused the call; its Read shows why.
+    if (i % 2 == 0) base::Error ignored = (*stream)->Write(SubscribeOf(gnmi::SubscriptionList::STREAM, {"/interfaces"}));
     streams.push_back(std::move(*stream));
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -26,6 +26,7 @@ class TargetServer {
   std::unique_ptr<grpc::Server> server;
   std::string host;
   int port = 0;
+  bool unixSocket = false;
   std::thread ticker, trimmer;
   std::once_flag shutdown;
 };
@@ -134,12 +135,15 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   quota.Resize(options.maxBufferBytes);
   builder.SetResourceQuota(quota);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, options.maxStreamsPerConnection);
-  builder.AddListeningPort(address->host + ":" + std::to_string(address->port), *creds, &server->port);
+  bool unixSocket = address->port < 0;
+  builder.AddListeningPort(unixSocket ? address->host : address->host + ":" + std::to_string(address->port), *creds,
+                           &server->port);
   builder.RegisterService(server->service.get());
   server->server = builder.BuildAndStart();
   if (server->server == nullptr || server->port == 0)
     return base::Error::New("cannot listen on " + options.address, base::Code::kUnavailable);
   server->host = address->host;
+  server->unixSocket = unixSocket;
 
   std::unique_ptr<Target> target(new Target(std::move(server)));
   // Hands memory back to the system once a large answer or a stream is done with it.
@@ -169,7 +173,9 @@ Target::~Target() { Shutdown(); }
 
 int Target::port() const { return server_->port; }
 
-std::string Target::address() const { return server_->host + ":" + std::to_string(server_->port); }
+std::string Target::address() const {
+  return server_->unixSocket ? server_->host : server_->host + ":" + std::to_string(server_->port);
+}
 
 base::Metadata Target::lastMetadata() const { return server_->service->lastMetadata(); }
 

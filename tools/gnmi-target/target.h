@@ -18,7 +18,8 @@ inline constexpr int kMaxInterfaces = 1000000;
 
 // What a simulated device serves and demands.
 struct TargetOptions {
-  std::string address = "127.0.0.1:9339";  // HOST:PORT, port 0-65535; 0 picks a free one
+  std::string address = "127.0.0.1:9339";  // HOST:PORT, port 0-65535, 0 picks a free one;
+                                            // or unix:PATH
   std::string username, password;           // empty username: no credentials demanded
   std::string tlsCert, tlsKey, clientCa;    // PEM paths; empty tlsCert: plaintext;
                                             // clientCa: client certificates required and verified
@@ -65,7 +66,8 @@ class Target {
   Target& operator=(const Target&) = delete;
 
   int port() const;
-  std::string address() const;  // "127.0.0.1:<port>" (the host it bound, with the real port)
+  std::string address() const;  // "127.0.0.1:<port>" (the host it bound, with the real port);
+                                // a Unix socket address as given
 
   // Client metadata of the latest RPC, names in lower case.
   base::Metadata lastMetadata() const;
