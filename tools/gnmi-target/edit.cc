@@ -39,8 +39,8 @@ void Edit::SetLeaf(Node& leaf, Scalar value) {
 Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::string_view module) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = std::string(name);
-  node->module = module.empty() || module == parent.module ? parent.module : *tree_.modules_.emplace(module).first;
+  node->name = Intern(tree_.names_, name);
+  node->module = module.empty() || parent.module == module ? parent.module : Intern(tree_.names_, module);
   node->parent = &parent;
   Node& added = *node;
   parent.children.push_back(std::move(node));

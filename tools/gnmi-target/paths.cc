@@ -91,7 +91,7 @@ class Resolver {
         if (anyName) continue;
         return invalid(quoted(elem.name()) + " is not a list; it takes no keys");
       }
-      path.add_elem()->set_name(child->name);
+      path.add_elem()->set_name(child->name.str());
       base::Error err = walk(*child, index + 1, path);
       path.mutable_elem()->RemoveLast();
       if (err) return err;
@@ -110,13 +110,13 @@ class Resolver {
         // Named again: clang 14 cannot capture a structured binding.
         const std::string& name = keyName;
         auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == name; });
-        if (key == keys.end()) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
+        if (key == keys.end()) return invalid("list " + quoted(list.name.view()) + " has no key " + quoted(keyName));
         if (wanted != "*" && ScalarText((*key)->value) != wanted) selected = false;
       }
       if (!selected) continue;
       gnmi::PathElem* added = path.add_elem();
-      added->set_name(list.name);
-      for (const Node* key : keys) (*added->mutable_key())[key->name] = ScalarText(key->value);
+      added->set_name(list.name.str());
+      for (const Node* key : keys) (*added->mutable_key())[key->name.str()] = ScalarText(key->value);
       base::Error err = walk(*entry, index + 1, path);
       path.mutable_elem()->RemoveLast();
       if (err) return err;
@@ -134,7 +134,7 @@ class Resolver {
 base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin) {
   if (origin.empty() || origin == "openconfig") return std::string_view();
   for (const auto& child : root.children)
-    if (child->module == origin) return child->module;
+    if (child->module == origin) return child->module.view();
   return base::Error::New("unknown origin " + quoted(origin), base::Code::kNotFound);
 }
 
@@ -195,9 +195,9 @@ gnmi::Path ConcretePath(const Node& node) {
     const Node& step = **at;
     if (step.kind == Node::Kind::kList && &step != &node) continue;  // its entry names it
     gnmi::PathElem* elem = path.add_elem();
-    elem->set_name(step.name);
+    elem->set_name(step.name.str());
     if (step.parent->kind == Node::Kind::kList)
-      for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name] = ScalarText(key->value);
+      for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name.str()] = ScalarText(key->value);
   }
   return path;
 }

@@ -79,7 +79,7 @@ base::Result<std::unique_ptr<ParsedValue>> valueOf(const gnmi::TypedValue& typed
   if (typed.value_case() == gnmi::TypedValue::kJsonVal) return json(gnmi::JSON, typed.json_val());
   if (base::Error err = encodings.Check(gnmi::PROTO); err) return err;
   auto value = std::make_unique<ParsedValue>();
-  value->node.name = std::string(name);
+  value->node.name = Intern(value->names, name);
   if (typed.value_case() != gnmi::TypedValue::kLeaflistVal) {
     auto scalar = scalarOf(typed, name);
     if (!scalar.ok()) return scalar.error();
