@@ -104,16 +104,17 @@ class Resolver {
  private:
   base::Error walkEntries(const Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
     for (const auto& entry : list.children) {
-      std::vector<const Node*> keys = EntryKeys(*entry);
       bool selected = true;
       for (const auto& [keyName, wanted] : elem.key()) {
-        // Named again: clang 14 cannot capture a structured binding.
-        const std::string& name = keyName;
-        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == name; });
-        if (key == keys.end()) return invalid("list " + quoted(list.name.view()) + " has no key " + quoted(keyName));
-        if (wanted != "*" && ScalarText((*key)->value) != wanted) selected = false;
+        const Node* key = EntryKey(*entry, keyName);
+        if (key == nullptr) return invalid("list " + quoted(list.name.view()) + " has no key " + quoted(keyName));
+        if (wanted != "*" && !ScalarIs(key->value, wanted)) {
+          selected = false;
+          break;
+        }
       }
       if (!selected) continue;
+      std::vector<const Node*> keys = EntryKeys(*entry);
       gnmi::PathElem* added = path.add_elem();
       added->set_name(list.name.str());
       for (const Node* key : keys) (*added->mutable_key())[key->name.str()] = ScalarText(key->value);

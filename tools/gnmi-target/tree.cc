@@ -105,6 +105,17 @@ std::string ScalarText(const Scalar& value) {
   return std::visit(Visitor{}, value);
 }
 
+const Node* EntryKey(const Node& entry, std::string_view key) {
+  for (const auto& node : entry.children)
+    if (node->kind == Node::Kind::kLeaf && node->name == key) return node.get();
+  return nullptr;
+}
+
+bool ScalarIs(const Scalar& value, std::string_view text) {
+  const std::string* string = std::get_if<std::string>(&value);
+  return string != nullptr ? *string == text : ScalarText(value) == text;
+}
+
 std::vector<const Node*> EntryKeys(const Node& entry) {
   std::vector<const Node*> keys;
   for (const auto& node : entry.children)

@@ -125,4 +125,10 @@ class Tree {
 // this finds them without a schema.
 std::vector<const Node*> EntryKeys(const Node& entry);
 
+// The key leaf of a list entry named key (one of EntryKeys), or nullptr.
+const Node* EntryKey(const Node& entry, std::string_view key);
+
+// Whether ScalarText(value) == text, without building the text of a string.
+bool ScalarIs(const Scalar& value, std::string_view text);
+
 }  // namespace gnmitarget
