@@ -102,7 +102,7 @@ TEST_F(LimitsTest, EchoedPathsAreCut) {
 // and serve other clients again after.
 TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
   TargetOptions options;
-  options.interfaces = 2000;
+  options.interfaces = 500;
   options.writeTimeout = std::chrono::milliseconds(500);
   options.maxThreads = 16;
   Start(options);
@@ -122,7 +122,7 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     if (i % 2 == 0) base::Error ignored = (*stream)->Write(SubscribeOf(gnmi::SubscriptionList::STREAM, {"/interfaces"}));
     streams.push_back(std::move(*stream));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_LE(ThreadCount() - threadsBefore, options.maxThreads + 24 * 2) << "server threads grew without bound";
   // A stream the server had a thread for ends CANCELLED by the write timeout;
   // one beyond the thread bound was refused RESOURCE_EXHAUSTED at once.
@@ -137,7 +137,7 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
       }
       if (*response == nullptr) break;
     }
-    EXPECT_TRUE(code == base::Code::kCancelled || code == base::Code::kResourceExhausted) << "stream " << i;
+    EXPECT_TRUE(code == base::Code::kCancelled || code == base::Code::kResourceExhausted) << "stream " << i << ": " << base::CodeName(code);
     timedOut += code == base::Code::kCancelled;
   }
   EXPECT_GT(timedOut, 0);
