@@ -106,6 +106,8 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
   options.writeTimeout = std::chrono::milliseconds(500);
   options.maxThreads = 16;
   Start(options);
+  // Long enough for sanitizer builds; a stream the watchdog missed still ends the test.
+  base::Context streamsCtx = base::Context::Background().WithTimeout(std::chrono::seconds(60));
   int threadsBefore = ThreadCount();
   std::vector<std::unique_ptr<gnmi::Client>> clients;
   std::vector<std::unique_ptr<gnmi::SubscribeStream>> streams;
@@ -115,7 +117,7 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     args.SetInt("grpc.use_local_subchannel_pool", 1);
     clients.push_back(std::make_unique<gnmi::Client>(
         grpc::CreateCustomChannel(target->address(), grpc::InsecureChannelCredentials(), args)));
-    auto stream = clients.back()->Subscribe(ctx);
+    auto stream = clients.back()->Subscribe(streamsCtx);
     ASSERT_TRUE(stream.ok());
     // Half of them send nothing at all and hold a server thread waiting for their request.
     // A write fails when the server already refused the call; its Read shows why.
@@ -143,7 +145,7 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
   EXPECT_GT(timedOut, 0);
   for (size_t i = 1; i < streams.size(); i += 2) streams[i]->Cancel();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  auto response = client->Get(ctx, GetOf("/interfaces/interface[name=Ethernet1]/name"));
+  auto response = client->Get(streamsCtx, GetOf("/interfaces/interface[name=Ethernet1]/name"));
   EXPECT_TRUE(response.ok()) << response.error().message();
 }
 

@@ -210,6 +210,7 @@ TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
 // sees them differ.
 TEST_F(SetTest, ConcurrentGetsNeverSeeHalfARequest) {
   Start();
+  base::Context getCtx = base::Context::Background().WithTimeout(std::chrono::seconds(60));
   std::atomic<int> torn{0}, failed{0};
   std::vector<std::thread> threads;
   for (int setter = 0; setter < 4; ++setter) {
@@ -226,10 +227,9 @@ TEST_F(SetTest, ConcurrentGetsNeverSeeHalfARequest) {
   for (int getter = 0; getter < 4; ++getter) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
-        auto response = client->Get(ctx, GetOf("/interfaces/interface[name=Ethernet1]/config/mtu"));
         gnmi::GetRequest both = GetOf("/interfaces/interface[name=Ethernet1]/config/mtu");
         *both.add_path() = ParsePath("/interfaces/interface[name=Ethernet2]/config/mtu");
-        auto answer = client->Get(ctx, both);
+        auto answer = client->Get(getCtx, both);
         if (!answer.ok()) {
           ++failed;
           continue;
