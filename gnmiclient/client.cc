@@ -4,10 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "gnmiclient/accessTokenCred.h"
 #include "gnmiclient/dialler.h"
 #include "gnmiclient/path.h"
 #include "gnmiclient/transportCredentials.h"
 #include "platform/base/quote.h"
+#include "platform/gnmi/metadata.h"
 
 namespace gnmi {
 
@@ -37,9 +39,21 @@ std::optional<Mode> lookupMode(const std::pair<std::string_view, Mode> (&table)[
   return std::nullopt;
 }
 
+// The credentials of cfg as the headers they travel in: gRPC aborts on a
+// header it cannot carry, so they are refused before anything is dialled.
+base::Error checkCredentials(const Config& cfg) {
+  if (!cfg.Username.empty()) {
+    if (base::Error err = CheckMetadata("username", cfg.Username); err) return err;
+    if (base::Error err = CheckMetadata("password", cfg.Password); err) return err;
+  }
+  if (!cfg.Token.empty()) return CheckMetadata("authorization", newAccessTokenCredential(cfg.Token)->bearerToken());
+  return {};
+}
+
 }  // namespace
 
 base::Result<std::unique_ptr<Client>> DialContext(const base::Context& ctx, const Config& cfg) {
+  if (base::Error err = checkCredentials(cfg); err) return err;
   grpc::ChannelArguments args;
   for (const DialOption& option : cfg.DialOptions) option(args);
   if (!cfg.Compression.empty()) {

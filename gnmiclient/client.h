@@ -22,6 +22,9 @@ namespace gnmi {
 // order: cfg.DialOptions, gzip when cfg.Compression is "gzip", the transport
 // credentials (see transportCredentials.h), the address split of dialler.h,
 // and a largest received message of 2147483647 bytes. Errors, no client:
+//   the CheckMetadata error (platform/gnmi/metadata.h) of "username" and
+//   "password" (when Username is set) or "authorization" (when Token is set),
+//   first, since gRPC would abort on them at call time;
 //   "unsupported compression option: %q" for any other non-empty Compression;
 //   the file, certificate and key errors of transportCredentials;
 //   "failed to dial: %s" when ctx is already over (its error text).
@@ -32,7 +35,9 @@ base::Result<std::unique_ptr<Client>> Dial(const Config& cfg);
 
 // NewContext returns ctx when cfg.Username is empty; otherwise ctx with
 // outgoing metadata of exactly "username" and "password" (also when the
-// password is empty), replacing any metadata ctx carried.
+// password is empty), replacing any metadata ctx carried. It never fails:
+// credentials gRPC cannot carry make every RPC on the context fail with the
+// CheckMetadata error, and DialContext refuses them up front.
 base::Context NewContext(const base::Context& ctx, const Config& cfg);
 
 // Requests. Pure functions of their arguments.

@@ -163,6 +163,57 @@ TEST(NewContext, CarriesCredentialsAsMetadata) {
   EXPECT_EQ(emptyPassword.OutgoingMetadata(), (base::Metadata{{"password", ""}, {"username", "admin"}}));
 }
 
+// Bytes gRPC metadata cannot carry: gRPC aborts on them, the toolkit refuses them.
+const std::string kUncarriable[] = {"p\xc3\xa4ssword", "tab\there", std::string("nul\0x", 5), "del\x7f", "cr\rx"};
+
+TEST(Credentials, UncarriableBytesAreRefusedUpFrontNamingTheHeaderNotTheValue) {
+  for (const std::string& bad : kUncarriable) {
+    const struct {
+      Config cfg;
+      std::string header;
+    } cases[] = {
+        {{.Addr = "127.0.0.1:1", .Password = bad, .Username = "admin"}, "password"},
+        {{.Addr = "127.0.0.1:1", .Password = "secret", .Username = bad}, "username"},
+        {{.Addr = "127.0.0.1:1", .Token = bad}, "authorization"},
+    };
+    for (const auto& c : cases) {
+      base::Result<std::unique_ptr<Client>> client = Dial(c.cfg);
+      ASSERT_FALSE(client.ok()) << c.header;
+      EXPECT_EQ(client.error().message(),
+                "metadata \"" + c.header + "\" holds a byte gRPC cannot carry (only printable ASCII)");
+      EXPECT_EQ(client.error().code(), base::Code::kInvalidArgument);
+      EXPECT_EQ(client.error().message().find(bad), std::string::npos);
+    }
+    // Without a user name the password is never sent, so it does not matter.
+    EXPECT_TRUE(Dial({.Addr = "127.0.0.1:1", .Password = bad}).ok());
+  }
+}
+
+TEST(Credentials, EveryRPCRefusesAContextWithUncarriableMetadata) {
+  base::Result<std::unique_ptr<Client>> client = Dial({.Addr = "127.0.0.1:1"});
+  ASSERT_TRUE(client.ok());
+  for (const std::string& bad : kUncarriable) {
+    const base::Context ctx = NewContext(base::Context::Background(), {.Password = bad, .Username = "admin"});
+    const std::string expected = R"(metadata "password" holds a byte gRPC cannot carry (only printable ASCII))";
+    base::Result<GetResponse> get = (*client)->Get(ctx, GetRequest());
+    ASSERT_FALSE(get.ok());
+    EXPECT_EQ(get.error().message(), expected);
+    base::Result<EncodedGetResponse> encoded = (*client)->GetEncoded(ctx, GetRequest());
+    ASSERT_FALSE(encoded.ok());
+    EXPECT_EQ(encoded.error().message(), expected);
+    base::Result<CapabilityResponse> capabilities = (*client)->Capabilities(ctx, {});
+    ASSERT_FALSE(capabilities.ok());
+    EXPECT_EQ(capabilities.error().message(), expected);
+    base::Result<SetResponse> set = (*client)->Set(ctx, SetRequest());
+    ASSERT_FALSE(set.ok());
+    EXPECT_EQ(set.error().message(), expected);
+    base::Result<std::unique_ptr<SubscribeStream>> stream = (*client)->Subscribe(ctx);
+    ASSERT_FALSE(stream.ok());
+    EXPECT_EQ(stream.error().message(), expected);
+    EXPECT_EQ(stream.error().code(), base::Code::kInvalidArgument);
+  }
+}
+
 TEST(Dialler, SplitsNetworkFromAddress) {
   const struct {
     std::string addrIn, network, addr;
