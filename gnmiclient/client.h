@@ -56,6 +56,27 @@ struct SubscribeOptions {
   std::string Target{};             // target of the prefix path; empty: none
 };
 
+// The operations of a SetRequest. A target applies every delete, then every
+// replace, then every update, each kind in the order given.
+enum class SetOperation { Delete, Replace, Update };
+
+// One change of a SetRequest: a path text (see SplitPath) and, for a replace
+// or an update, the value as JSON text (RFC 7951 for json_ietf).
+struct SetChange {
+  SetOperation Op = SetOperation::Update;
+  std::string Path{};
+  std::string Value{};  // unused for a delete
+};
+
+// The settings of one SetRequest; the caller fills it, the toolkit reads it.
+struct SetOptions {
+  std::string Prefix{};    // path text of the prefix; with Target empty too: no prefix
+  std::string Origin{};    // origin of every changed path
+  std::string Target{};    // target of the prefix path; empty: none
+  std::string Encoding{};  // "" or "json_ietf": json_ietf_val; "json": json_val
+  std::vector<SetChange> Changes{};
+};
+
 // NewGetRequest asks for paths (each split, see SplitPath) with encoding
 // PROTO; every path gets origin, also when it is empty. The first parse error
 // is returned unchanged, and no request.
@@ -68,5 +89,13 @@ base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string
 // "subscribe stream mode (%s) invalid", then parse errors of the prefix and of
 // each path, unchanged.
 base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subscribeOptions);
+
+// NewSetRequest builds one SetRequest: a delete per Delete change, a replace
+// or an update per Replace or Update change (in the order given within each
+// kind), its value carried unparsed as json_ietf_val, or json_val for the
+// encoding "json". Every path gets Origin; the prefix (when Prefix or Target
+// is set) gets Target. Errors, checked in this order: "set encoding (%s)
+// invalid", then parse errors of the prefix and of each path, unchanged.
+base::Result<SetRequest> NewSetRequest(const SetOptions& setOptions);
 
 }  // namespace gnmi

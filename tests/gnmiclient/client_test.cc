@@ -146,6 +146,88 @@ TEST(NewSubscribeRequest, ErrorsInCheckingOrder) {
   }
 }
 
+TEST(NewSetRequest, KeepsTheOrderOfEachKindAndCarriesValuesUnparsed) {
+  SetOptions options;
+  options.Origin = "openconfig";
+  options.Changes = {
+      {SetOperation::Update, "/interfaces/interface[name=Ethernet1]/config/mtu", "1500"},
+      {SetOperation::Delete, "/interfaces/interface[name=Ethernet2]"},
+      {SetOperation::Replace, "/interfaces/interface[name=Ethernet3]/config", R"({"name":"Ethernet3"})"},
+      {SetOperation::Update, "/", "{not json"},
+      {SetOperation::Delete, "/a"},
+  };
+  base::Result<SetRequest> request = NewSetRequest(options);
+  ASSERT_TRUE(request.ok()) << request.error().message();
+  EXPECT_FALSE(request->has_prefix());
+  expectMessage(*request, R"(
+    delete {
+      element: "interfaces" element: "interface[name=Ethernet2]"
+      elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet2" } }
+      origin: "openconfig"
+    }
+    delete { element: "a" elem { name: "a" } origin: "openconfig" }
+    replace {
+      path {
+        element: "interfaces" element: "interface[name=Ethernet3]" element: "config"
+        elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet3" } }
+        elem { name: "config" }
+        origin: "openconfig"
+      }
+      val { json_ietf_val: "{\"name\":\"Ethernet3\"}" }
+    }
+    update {
+      path {
+        element: "interfaces" element: "interface[name=Ethernet1]" element: "config" element: "mtu"
+        elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet1" } }
+        elem { name: "config" } elem { name: "mtu" }
+        origin: "openconfig"
+      }
+      val { json_ietf_val: "1500" }
+    }
+    update { path { origin: "openconfig" } val { json_ietf_val: "{not json" } })");
+}
+
+TEST(NewSetRequest, EncodingPrefixAndTarget) {
+  const struct {
+    SetOptions options;
+    std::string expected;
+  } cases[] = {
+      {{.Encoding = "json", .Changes = {{SetOperation::Update, "a", "1"}}},
+       R"(update { path { element: "a" elem { name: "a" } } val { json_val: "1" } })"},
+      {{.Encoding = "json_ietf", .Changes = {{SetOperation::Replace, "a", "true"}}},
+       R"(replace { path { element: "a" elem { name: "a" } } val { json_ietf_val: "true" } })"},
+      {{.Prefix = "/interfaces", .Origin = "oc", .Changes = {{SetOperation::Delete, "interface[name=e1]"}}},
+       R"(prefix { element: "interfaces" elem { name: "interfaces" } }
+          delete { element: "interface[name=e1]" elem { name: "interface" key { key: "name" value: "e1" } } origin: "oc" })"},
+      {{.Target = "dev1"}, R"(prefix { target: "dev1" })"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    base::Result<SetRequest> request = NewSetRequest(c.options);
+    ASSERT_TRUE(request.ok()) << request.error().message();
+    expectMessage(*request, c.expected);
+  }
+}
+
+TEST(NewSetRequest, ErrorsInCheckingOrder) {
+  const struct {
+    SetOptions options;
+    std::string error;
+  } cases[] = {
+      {{.Prefix = "[x=1]", .Encoding = "JSON"}, "set encoding (JSON) invalid"},
+      {{.Encoding = "proto"}, "set encoding (proto) invalid"},
+      {{.Prefix = "/a/[x=1]", .Changes = {{SetOperation::Delete, "b[k]"}}}, R"(failed to find element name in "[x=1]")"},
+      {{.Changes = {{SetOperation::Update, "a", "1"}, {SetOperation::Delete, "b/c[k]"}, {SetOperation::Replace, "[d=1]", "1"}}},
+       R"(failed to find '=' in "[k]")"},
+      {{.Changes = {{SetOperation::Replace, "/a/b[k=]", "{}"}}}, R"(failed to find key value in "[k=]")"},
+  };
+  for (const auto& c : cases) {
+    base::Result<SetRequest> request = NewSetRequest(c.options);
+    ASSERT_FALSE(request.ok()) << c.error;
+    EXPECT_EQ(request.error().message(), c.error);
+  }
+}
+
 TEST(NewContext, CarriesCredentialsAsMetadata) {
   const base::Context parent = base::Context::Background()
                                    .WithValue("config", std::string("kept"))
