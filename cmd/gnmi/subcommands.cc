@@ -1,5 +1,6 @@
 #include "cmd/gnmi/capabilities.h"
 #include "cmd/gnmi/probe.h"
+#include "cmd/gnmi/set.h"
 #include "cmd/gnmi/subcommand.h"
 
 namespace probe {
@@ -9,6 +10,7 @@ namespace {
 const SubcommandEntry kSubcommands[] = {
     {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe},
     {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
+    {"set", "Change the device's configuration, checked against the interfaces model first", MakeSet},
 };
 
 }  // namespace
