@@ -29,10 +29,23 @@ gnmi::Path fullPath(const gnmi::SetRequest& request, const gnmi::Path& own) {
 
 bool outsideOrigin(const std::string& origin) { return !origin.empty() && origin != "openconfig"; }
 
+// The library names the data path at the start of its texts; where that is
+// the violation's own path, once is enough.
+std::string withoutOwnDataPath(const gnmi::Path& path, std::string reason) {
+  std::string dataPath;
+  for (const auto& elem : path.elem()) {
+    dataPath.push_back('/');
+    dataPath.append(yang::StripPrefix(elem.name()));
+  }
+  dataPath.append(": ");
+  if (reason.starts_with(dataPath)) reason.erase(0, dataPath.size());
+  return reason;
+}
+
 class violations {
  public:
   void add(const gnmi::Path& path, std::string reason) {
-    list_.push_back({gnmi::StrPath(&path), std::move(reason)});
+    list_.push_back({gnmi::StrPath(&path), withoutOwnDataPath(path, std::move(reason))});
   }
   size_t size() const { return list_.size(); }
   std::vector<SetViolation> take() { return std::move(list_); }

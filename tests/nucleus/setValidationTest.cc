@@ -43,15 +43,15 @@ TEST(ValidateSetRequest, EachKindOfViolationIsNamedWithItsPath) {
     std::vector<std::string> violations;
   } cases[] = {
       {"mtu out of range", updateOf(kEth1 + "/config/mtu", "70000"),
-       {kEth1 + "/config/mtu: /interfaces/interface/config/mtu: 70000 is out of range for type uint16"}},
+       {kEth1 + "/config/mtu: 70000 is out of range for type uint16"}},
       {"unknown enumeration name", updateOf(kEth1 + "/state/admin-status", R"("SIDEWAYS")"),
-       {kEth1 + "/state/admin-status: /interfaces/interface/state/admin-status: \"SIDEWAYS\" is not a value of "
+       {kEth1 + "/state/admin-status: \"SIDEWAYS\" is not a value of "
                 "E_OpenconfigInterfaces_Interfaces_Interface_State_AdminStatus"}},
       {"unknown identity name", updateOf(kEth1 + "/config/type", R"("iana-if-type:ethernetCsmacd")"),
-       {kEth1 + "/config/type: /interfaces/interface/config/type: \"iana-if-type:ethernetCsmacd\" is not a value "
+       {kEth1 + "/config/type: \"iana-if-type:ethernetCsmacd\" is not a value "
                 "of E_IETFInterfaces_InterfaceType"}},
       {"key leaf disagreeing with the path's key", updateOf(kEth1, R"({"name": "Ethernet2"})"),
-       {kEth1 + ": /interfaces/interface: the member under \"Ethernet1\" has the key \"Ethernet2\""}},
+       {kEth1 + ": the member under \"Ethernet1\" has the key \"Ethernet2\""}},
       {"config leaf disagreeing with the key", updateOf(kEth1 + "/config", R"({"name": "Ethernet2", "mtu": 1500})"),
        {kEth1 + "/config: /interfaces/interface/config/name: \"Ethernet2\" disagrees with the key \"Ethernet1\""}},
       {"subinterface index disagreeing with the key",
@@ -59,9 +59,9 @@ TEST(ValidateSetRequest, EachKindOfViolationIsNamedWithItsPath) {
        {kEth1 + "/subinterfaces/subinterface[index=1]/config: "
                 "/interfaces/interface/subinterfaces/subinterface/config/index: 2 disagrees with the key 1"}},
       {"wrong-typed value", updateOf(kEth1 + "/config/mtu", R"("1500")"),
-       {kEth1 + "/config/mtu: /interfaces/interface/config/mtu: expected an integer in JSON, got a string"}},
+       {kEth1 + "/config/mtu: expected an integer in JSON, got a string"}},
       {"malformed JSON", updateOf(kEth1 + "/config", R"({"mtu": 1500,)"),
-       {kEth1 + "/config: /interfaces/interface/config: The JSON document has an improper structure: missing or "
+       {kEth1 + "/config: The JSON document has an improper structure: missing or "
                 "superfluous commas, braces, missing keys, etc."}},
       {"path outside the model", updateOf("/system/config/hostname", R"("r1")"),
        {"/system/config/hostname: no node of the interfaces model has this path"}},
@@ -73,7 +73,7 @@ TEST(ValidateSetRequest, EachKindOfViolationIsNamedWithItsPath) {
       {"delete outside the model",
        {.Changes = {{SetOperation::Delete, "/interfaces/foo"}, {SetOperation::Delete, "/interfaces/interface[nome=x]"}}},
        {"/interfaces/foo: no node of the interfaces model has this path",
-        "/interfaces/interface[nome=x]: /interfaces/interface: \"nome\" is not a key of this node"}},
+        "/interfaces/interface[nome=x]: \"nome\" is not a key of this node"}},
   };
   for (const auto& c : cases) EXPECT_EQ(violationsOf(c.options), c.violations) << c.name;
 }
@@ -104,18 +104,13 @@ TEST(ValidateSetRequest, EveryViolationIsCollectedNotOnlyTheFirst) {
   EXPECT_EQ(violationsOf(options),
             (std::vector<std::string>{
                 "/interfaces/nothing: no node of the interfaces model has this path",
-                "/interfaces/interface[name=e1]/config/name: /interfaces/interface/config/name: \"e2\" disagrees "
-                "with the key \"e1\"",
-                "/interfaces/interface[name=e1]/config/mtu: /interfaces/interface/config/mtu: 99000 is out of range "
-                "for type uint16",
-                "/interfaces/interface[name=e1]/config/description: /interfaces/interface/config/description: "
-                "expected a string in JSON, got a number",
+                "/interfaces/interface[name=e1]/config/name: \"e2\" disagrees with the key \"e1\"",
+                "/interfaces/interface[name=e1]/config/mtu: 99000 is out of range for type uint16",
+                "/interfaces/interface[name=e1]/config/description: expected a string in JSON, got a number",
                 "/interfaces/interface[name=e1]/config/bogus: no node of the interfaces model has this path",
-                "/interfaces/interface[name=e3]/config/enabled: /interfaces/interface/config/enabled: expected a "
-                "boolean in JSON, got a string",
+                "/interfaces/interface[name=e3]/config/enabled: expected a boolean in JSON, got a string",
                 "/interfaces/interface/config: /interfaces/interface: the path gives no value for the key \"name\"",
-                "/interfaces/interface[name=e1]/config/mtu: /interfaces/interface/config/mtu: 65536 is out of range "
-                "for type uint16",
+                "/interfaces/interface[name=e1]/config/mtu: 65536 is out of range for type uint16",
             }));
 }
 
