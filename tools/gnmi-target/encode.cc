@@ -18,10 +18,6 @@ constexpr std::string_view k64BitLeaves[] = {
     "last-change",         "last-clear",        "out-broadcast-pkts", "out-discards", "out-errors",
     "out-multicast-pkts",  "out-octets",        "out-pkts",    "out-unicast-pkts"};
 
-bool is64BitLeaf(std::string_view name) {
-  return std::find(std::begin(k64BitLeaves), std::end(k64BitLeaves), name) != std::end(k64BitLeaves);
-}
-
 template <typename T>
 bool parseInteger(const std::string& text, T& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -43,11 +39,19 @@ void setScalar(const std::string& name, const Scalar& value, gnmi::TypedValue& t
     const std::string& text = std::get<std::string>(value);
     uint64_t unsignedValue;
     int64_t signedValue;
-    if (is64BitLeaf(name) && parseInteger(text, unsignedValue)) typed.set_uint_val(unsignedValue);
-    else if (is64BitLeaf(name) && parseInteger(text, signedValue)) typed.set_int_val(signedValue);
+    if (Is64BitLeaf(name) && parseInteger(text, unsignedValue)) typed.set_uint_val(unsignedValue);
+    else if (Is64BitLeaf(name) && parseInteger(text, signedValue)) typed.set_int_val(signedValue);
     else typed.set_string_val(text);
   }
 }
+
+}  // namespace
+
+bool Is64BitLeaf(std::string_view name) {
+  return std::find(std::begin(k64BitLeaves), std::end(k64BitLeaves), name) != std::end(k64BitLeaves);
+}
+
+namespace {
 
 void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encoding, gnmi::Notification& notification) {
   gnmi::Update* update = notification.add_update();
@@ -60,21 +64,6 @@ void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encod
 }
 
 }  // namespace
-
-base::Error CheckEncoding(int encoding) {
-  switch (encoding) {
-    case gnmi::JSON:
-    case gnmi::JSON_IETF:
-    case gnmi::PROTO:
-      return {};
-    case gnmi::BYTES:
-    case gnmi::ASCII:
-      return base::Error::New("encoding " + gnmi::Encoding_Name(encoding) + " is not supported",
-                              base::Code::kUnimplemented);
-    default:
-      return base::Error::New("unknown encoding " + std::to_string(encoding), base::Code::kInvalidArgument);
-  }
-}
 
 gnmi::TypedValue ProtoValue(const Node& node) {
   gnmi::TypedValue typed;
@@ -111,12 +100,18 @@ void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encodi
   }
 }
 
-void AppendTreeUpdate(const Match& match, gnmi::Encoding encoding, gnmi::Notification& notification) {
+void AppendMatchUpdates(Match&& match, gnmi::Encoding encoding, gnmi::Notification& notification) {
+  const Node& node = *match.node;
+  bool subtree = node.kind == Node::Kind::kContainer || node.kind == Node::Kind::kList;
+  if (encoding == gnmi::PROTO && subtree) {
+    AppendLeafUpdates(node, match.path, encoding, 0, notification);
+    return;
+  }
   gnmi::Update* update = notification.add_update();
-  *update->mutable_path() = match.path;
-  std::string json = WriteJson(*match.node, encoding == gnmi::JSON_IETF);
-  if (encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val(std::move(json));
-  else update->mutable_val()->set_json_val(std::move(json));
+  update->mutable_path()->Swap(&match.path);
+  if (encoding == gnmi::PROTO) *update->mutable_val() = ProtoValue(node);
+  else if (encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val(WriteJson(node, true));
+  else update->mutable_val()->set_json_val(WriteJson(node, false));
 }
 
 }  // namespace gnmitarget

@@ -49,12 +49,13 @@ struct Entry {
 
 class Subscriber {
  public:
-  Subscriber(const gnmi::SubscriptionList& list, const Store& store) : list_(list), store_(store) {}
+  Subscriber(const gnmi::SubscriptionList& list, const Store& store, const Encodings& encodings)
+      : list_(list), store_(store), encodings_(encodings) {}
 
   grpc::Status check() const {
     if (!gnmi::SubscriptionList::Mode_IsValid(list_.mode()))
       return invalid("unknown subscription list mode " + std::to_string(list_.mode()));
-    if (base::Error err = CheckEncoding(list_.encoding()); err) return statusOf(err);
+    if (base::Error err = encodings_.Check(list_.encoding()); err) return statusOf(err);
     if (list_.subscription_size() == 0) return invalid("the subscription list holds no subscription");
     for (const gnmi::Subscription& subscription : list_.subscription()) {
       if (!gnmi::SubscriptionMode_IsValid(subscription.mode()))
@@ -84,6 +85,7 @@ class Subscriber {
             responses.push_back(std::move(response));
           }
         }
+        if (changedOnly) appendDeletes(tree, *entry, responses);
         entry->sent = tree.version();
       }
     });
@@ -95,6 +97,24 @@ class Subscriber {
  private:
   gnmi::Encoding encoding() const { return static_cast<gnmi::Encoding>(list_.encoding()); }
 
+  // The nodes removed on the subscription's branch since it last sent, as
+  // one notification of deletes.
+  void appendDeletes(const Tree& tree, const Entry& entry, Responses& responses) const {
+    const std::vector<Deletion>& log = tree.deletions();
+    if (log.empty() || log.back().version <= entry.sent) return;
+    auto elems = RequestElems(list_.prefix(), entry.subscription->path());
+    if (!elems.ok()) return;
+    gnmi::SubscribeResponse response;
+    gnmi::Notification& notification = *response.mutable_update();
+    for (auto deletion = log.rbegin(); deletion != log.rend() && deletion->version > entry.sent; ++deletion)
+      if (OnOneBranch(*elems, deletion->path)) *notification.add_delete_() = deletion->path;
+    if (notification.delete__size() == 0) return;
+    std::reverse(notification.mutable_delete_()->begin(), notification.mutable_delete_()->end());
+    notification.set_timestamp(nowNanos());
+    setPrefix(notification);
+    responses.push_back(std::move(response));
+  }
+
   void setPrefix(gnmi::Notification& notification) const {
     if (list_.prefix().target().empty() && list_.prefix().origin().empty()) return;
     notification.mutable_prefix()->set_target(list_.prefix().target());
@@ -103,6 +123,7 @@ class Subscriber {
 
   const gnmi::SubscriptionList& list_;
   const Store& store_;
+  const Encodings& encodings_;
 };
 
 bool writeAll(SubscribeStream& stream, const Responses& responses) {
@@ -164,11 +185,11 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
 }  // namespace
 
 grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
-                               const Fault& fault) {
+                               const Fault& fault, const Encodings& encodings) {
   gnmi::SubscribeRequest request;
   if (!stream.Read(&request)) return grpc::Status::OK;
   if (!request.has_subscribe()) return invalid("the first SubscribeRequest must hold a subscription list");
-  Subscriber subscriber(request.subscribe(), store);
+  Subscriber subscriber(request.subscribe(), store, encodings);
   if (grpc::Status status = subscriber.check(); !status.ok()) return status;
   const gnmi::SubscriptionList& list = subscriber.list();
 

@@ -23,6 +23,60 @@ bool isScalar(const simdjson::dom::element& element) {
   return type != simdjson::dom::element_type::ARRAY && type != simdjson::dom::element_type::OBJECT;
 }
 
+// The keys of the lists this simulator knows the model of; other lists' keys
+// are whatever leaves their entries hold directly.
+struct KnownList {
+  std::string_view module, list, key;
+};
+constexpr KnownList kKnownLists[] = {
+    {"openconfig-interfaces", "interface", "name"},
+    {"openconfig-interfaces", "subinterface", "index"},
+};
+
+std::string_view knownKey(const Node& list) {
+  for (const KnownList& known : kKnownLists)
+    if (known.module == list.module && known.list == list.name) return known.key;
+  return {};
+}
+
+// Keys in name order, so two entries with the same keys give the same text.
+std::string entryText(const std::string& listPath, std::vector<const Node*> keys) {
+  std::sort(keys.begin(), keys.end(), [](const Node* a, const Node* b) { return a->name < b->name; });
+  std::string text = listPath;
+  for (const Node* key : keys) text += "[" + key->name + "=" + ScalarText(key->value) + "]";
+  return text;
+}
+
+// Refuses list entries without their key leaves and entries whose keys repeat
+// an earlier entry's: either would make paths to them ambiguous. path is the
+// node's path text; it is extended while walking and restored afterwards.
+base::Error checkLists(const Node& node, std::string& path) {
+  for (const auto& child : node.children) {
+    size_t length = path.size();
+    path += "/" + child->name;
+    if (child->kind == Node::Kind::kList) {
+      std::string_view key = knownKey(*child);
+      std::set<std::string> seen;
+      for (size_t i = 0; i < child->children.size(); ++i) {
+        const Node& entry = *child->children[i];
+        std::vector<const Node*> keys = EntryKeys(entry);
+        bool hasKey = key.empty() ? !keys.empty() : entry.child(key) != nullptr && entry.child(key)->kind == Node::Kind::kLeaf;
+        if (!hasKey)
+          return invalid("list entry " + std::to_string(i + 1) + " of " + path + " has no key leaf" +
+                         (key.empty() ? "" : " \"" + std::string(key) + "\""));
+        std::string text = entryText(path, keys);
+        if (!seen.insert(text).second) return invalid("list entry " + text + " appears more than once");
+        std::string entryPath = text;
+        if (base::Error err = checkLists(entry, entryPath); err) return err;
+      }
+    } else if (child->kind == Node::Kind::kContainer) {
+      if (base::Error err = checkLists(*child, path); err) return err;
+    }
+    path.resize(length);
+  }
+  return {};
+}
+
 }  // namespace
 
 const Node* Node::child(std::string_view childName) const {
@@ -62,13 +116,15 @@ std::vector<const Node*> EntryKeys(const Node& entry) {
 // own depth limit.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(std::set<std::string, std::less<>>& modules) : modules_(modules) {}
+  // qualifiedTop: members of the root must name their module, as in a whole document.
+  TreeBuilder(std::set<std::string, std::less<>>& modules, bool qualifiedTop)
+      : modules_(modules), qualifiedTop_(qualifiedTop) {}
 
   base::Error members(const simdjson::dom::object& object, Node& parent) {
     for (auto [key, value] : object) {
       auto [module, name] = splitQualified(key);
       if (name.empty()) return invalid("empty member name " + std::string(key));
-      if (module.empty() && parent.parent == nullptr)
+      if (qualifiedTop_ && module.empty() && parent.parent == nullptr)
         return invalid("top-level member \"" + std::string(key) + "\" is not module-qualified");
       auto node = std::make_unique<Node>();
       node->name = std::string(name);
@@ -83,7 +139,6 @@ class TreeBuilder {
 
   std::string_view intern(std::string_view module) { return *modules_.emplace(module).first; }
 
- private:
   base::Error fill(const simdjson::dom::element& value, Node& node) {
     using Type = simdjson::dom::element_type;
     switch (value.type()) {
@@ -99,6 +154,7 @@ class TreeBuilder {
     }
   }
 
+ private:
   // An array is a list (of objects), a leaf-list (of scalars) or the empty
   // type's [null].
   base::Error array(const simdjson::dom::array& items, Node& node) {
@@ -141,7 +197,21 @@ class TreeBuilder {
   }
 
   std::set<std::string, std::less<>>& modules_;
+  bool qualifiedTop_;
 };
+
+base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std::string_view name) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(json);
+  simdjson::dom::element document;
+  if (auto error = parser.parse(padded).get(document); error)
+    return invalid(std::string("malformed JSON: ") + simdjson::error_message(error));
+  auto value = std::make_unique<ParsedValue>();
+  value->node.name = std::string(name);
+  TreeBuilder builder(value->modules, false);
+  if (base::Error err = builder.fill(document, value->node); err) return err;
+  return value;
+}
 
 base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   simdjson::dom::parser parser;
@@ -152,8 +222,10 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   if (!document.is_object()) return invalid("the document is not a JSON object");
   std::unique_ptr<Tree> tree(new Tree());
   tree->root_.changed = 1;
-  TreeBuilder builder(tree->modules_);
+  TreeBuilder builder(tree->modules_, true);
   if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_); err) return err;
+  std::string path;
+  if (base::Error err = checkLists(tree->root_, path); err) return err;
   return tree;
 }
 
@@ -170,10 +242,22 @@ void Tree::SetLeaf(Node& leaf, Scalar value) {
   markChanged(leaf);
 }
 
-Node& Tree::AddChild(Node& parent, std::string name, Node::Kind kind) {
+std::unique_ptr<Tree> Tree::Empty() {
+  std::unique_ptr<Tree> tree(new Tree());
+  tree->root_.changed = 1;
+  return tree;
+}
+
+Node& Tree::AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind) {
+  Node& added = AddChild(root_, name, kind);
+  added.module = *modules_.emplace(module).first;
+  return added;
+}
+
+Node& Tree::AddChild(Node& parent, std::string_view name, Node::Kind kind) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = std::move(name);
+  node->name = std::string(name);
   node->module = parent.module;
   node->parent = &parent;
   Node& added = *node;
