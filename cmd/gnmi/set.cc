@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <google/protobuf/text_format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "cmd/gnmi/jsonOutput.h"
@@ -14,6 +15,7 @@
 #include "nucleus/setValidation.h"
 #include "nucleus/southbound.h"
 #include "platform/base/boundedFile.h"
+#include "platform/base/quote.h"
 #include "platform/base/rfc3339.h"
 #include "platform/base/slashPath.h"
 
@@ -45,6 +47,13 @@ std::string joined(const gnmi::SetResponse& response, const gnmi::UpdateResult& 
   path += '/';
   path += gnmi::StrPath(result.has_path() ? &result.path() : nullptr);
   return base::CleanSlashPath(path);
+}
+
+// A device's path text on a terminal: quoted with escapes when it holds
+// control characters, so a hostile answer cannot drive the terminal.
+std::string shown(std::string path) {
+  const bool plain = std::none_of(path.begin(), path.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+  return plain ? path : base::Quote(path);
 }
 
 std::string operationName(const gnmi::UpdateResult& result) {
@@ -163,7 +172,7 @@ base::Result<PathValue> SplitPathValue(std::string_view text) {
 std::string SetResponseText(const gnmi::SetResponse& response) {
   std::string out;
   for (const gnmi::UpdateResult& result : response.response()) {
-    out += operationName(result) + " " + joined(response, result) + "\n";
+    out += operationName(result) + " " + shown(joined(response, result)) + "\n";
   }
   out += "timestamp: " + std::to_string(response.timestamp()) + " (" +
          base::FormatRFC3339NanoUTC(response.timestamp()) + ")\n";
