@@ -4,10 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "gnmiclient/accessTokenCred.h"
 #include "gnmiclient/dialler.h"
 #include "gnmiclient/path.h"
 #include "gnmiclient/transportCredentials.h"
 #include "platform/base/quote.h"
+#include "platform/gnmi/metadata.h"
 
 namespace gnmi {
 
@@ -29,17 +31,37 @@ constexpr std::pair<std::string_view, SubscriptionMode> kSubscriptionModes[] = {
     {"sample", SAMPLE},
 };
 
+// Where a JSON value travels in a TypedValue, by encoding name.
+using jsonField = std::string* (TypedValue::*)();
+constexpr std::pair<std::string_view, jsonField> kSetEncodings[] = {
+    {"", &TypedValue::mutable_json_ietf_val},
+    {"json_ietf", &TypedValue::mutable_json_ietf_val},
+    {"json", &TypedValue::mutable_json_val},
+};
+
 template <typename Mode, size_t N>
-std::optional<Mode> lookupMode(const std::pair<std::string_view, Mode> (&table)[N], std::string_view text) {
+std::optional<Mode> lookupText(const std::pair<std::string_view, Mode> (&table)[N], std::string_view text) {
   for (const auto& [name, mode] : table) {
     if (name == text) return mode;
   }
   return std::nullopt;
 }
 
+// The credentials of cfg as the headers they travel in: gRPC aborts on a
+// header it cannot carry, so they are refused before anything is dialled.
+base::Error checkCredentials(const Config& cfg) {
+  if (!cfg.Username.empty()) {
+    if (base::Error err = CheckMetadata("username", cfg.Username); err) return err;
+    if (base::Error err = CheckMetadata("password", cfg.Password); err) return err;
+  }
+  if (!cfg.Token.empty()) return CheckMetadata("authorization", newAccessTokenCredential(cfg.Token)->bearerToken());
+  return {};
+}
+
 }  // namespace
 
 base::Result<std::unique_ptr<Client>> DialContext(const base::Context& ctx, const Config& cfg) {
+  if (base::Error err = checkCredentials(cfg); err) return err;
   grpc::ChannelArguments args;
   for (const DialOption& option : cfg.DialOptions) option(args);
   if (!cfg.Compression.empty()) {
@@ -76,9 +98,9 @@ base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string
 }
 
 base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subscribeOptions) {
-  const std::optional<SubscriptionList::Mode> listMode = lookupMode(kListModes, subscribeOptions.Mode);
+  const std::optional<SubscriptionList::Mode> listMode = lookupText(kListModes, subscribeOptions.Mode);
   if (!listMode) return base::Error::New("subscribe mode (" + subscribeOptions.Mode + ") invalid");
-  const std::optional<SubscriptionMode> mode = lookupMode(kSubscriptionModes, subscribeOptions.StreamMode);
+  const std::optional<SubscriptionMode> mode = lookupText(kSubscriptionModes, subscribeOptions.StreamMode);
   if (!mode) return base::Error::New("subscribe stream mode (" + subscribeOptions.StreamMode + ") invalid");
   base::Result<Path> prefix = ParseGNMIElements(SplitPath(subscribeOptions.Prefix));
   if (!prefix.ok()) return prefix.error();
@@ -100,6 +122,31 @@ base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subsc
     subscription.set_sample_interval(subscribeOptions.SampleInterval);
     subscription.set_suppress_redundant(subscribeOptions.SuppressRedundant);
     subscription.set_heartbeat_interval(subscribeOptions.HeartbeatInterval);
+  }
+  return request;
+}
+
+base::Result<SetRequest> NewSetRequest(const SetOptions& setOptions) {
+  const std::optional<jsonField> valueField = lookupText(kSetEncodings, setOptions.Encoding);
+  if (!valueField) return base::Error::New("set encoding (" + setOptions.Encoding + ") invalid");
+  SetRequest request;
+  if (!setOptions.Prefix.empty() || !setOptions.Target.empty()) {
+    base::Result<Path> prefix = ParseGNMIElements(SplitPath(setOptions.Prefix));
+    if (!prefix.ok()) return prefix.error();
+    prefix->set_target(setOptions.Target);
+    *request.mutable_prefix() = std::move(*prefix);
+  }
+  for (const SetChange& change : setOptions.Changes) {
+    base::Result<Path> path = ParseGNMIElements(SplitPath(change.Path));
+    if (!path.ok()) return path.error();
+    path->set_origin(setOptions.Origin);
+    if (change.Op == SetOperation::Delete) {
+      *request.add_delete_() = std::move(*path);
+      continue;
+    }
+    Update& update = change.Op == SetOperation::Replace ? *request.add_replace() : *request.add_update();
+    *update.mutable_path() = std::move(*path);
+    *(update.mutable_val()->**valueField)() = change.Value;
   }
   return request;
 }

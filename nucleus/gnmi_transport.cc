@@ -118,7 +118,15 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
   return {};
 }
 
-base::Result<std::any> Gnmi::Set(const base::Context&, const std::vector<std::string>&) { return std::any(); }
+base::Result<std::any> Gnmi::Set(const base::Context& ctx, const std::vector<std::string>&) {
+  auto request = contextEntry<gnmi::SetRequest>(ctx, "set", "gnmi::SetRequest");
+  if (!request.ok()) return request.error();
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  auto response = (*client)->Set(ctx, **request);
+  if (!response.ok()) return response.error();
+  return std::any(std::make_shared<gnmi::SetResponse>(std::move(*response)));
+}
 
 base::Error Gnmi::SetConfig(const std::any&) { return {}; }
 

@@ -39,7 +39,10 @@ class Gnmi final : public Transport {
   // the first failing update; what was stored before it stays.
   base::Error ProcessResponse(const std::any& response, const std::any& root,
                               const std::shared_ptr<yang::ModelSchema>& schema) override;
-  // No exchange with the device: no value, no error.
+  // Sends the context's "set" entry (a std::shared_ptr<gnmi::SetRequest>,
+  // see gnmi::NewSetRequest) as it is; the value is the SetResponse (a
+  // std::shared_ptr<gnmi::SetResponse>). Nothing checks the request against a
+  // model here: see ValidateSetRequest. params are ignored.
   base::Result<std::any> Set(const base::Context& ctx, const std::vector<std::string>& params) override;
   base::Error SetConfig(const std::any& config);
   // Runs one subscription with the context's "opts" (a

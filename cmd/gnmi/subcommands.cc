@@ -1,8 +1,9 @@
 #include "cmd/gnmi/capabilities.h"
 #include "cmd/gnmi/get.h"
 #include "cmd/gnmi/probe.h"
-#include "cmd/gnmi/subscribe.h"
+#include "cmd/gnmi/set.h"
 #include "cmd/gnmi/subcommand.h"
+#include "cmd/gnmi/subscribe.h"
 
 namespace probe {
 
@@ -13,6 +14,7 @@ const SubcommandEntry kSubcommands[] = {
     {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
     {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
     {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
+    {"set", "Change the device's configuration, checked against the interfaces model first", MakeSet},
 };
 
 }  // namespace

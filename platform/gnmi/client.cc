@@ -21,7 +21,7 @@ base::Error contextError(const base::Context& ctx) {
 template <typename Response, typename Call>
 base::Result<Response> unary(const base::Context& ctx, Call call) {
   grpc::ClientContext callContext;
-  ApplyContext(ctx, &callContext);
+  if (base::Error err = ApplyContext(ctx, &callContext); err) return err;
   if (base::Error err = contextError(ctx); err) return err;
   base::CancelRegistration cancel = ctx.OnCancel([&callContext] { callContext.TryCancel(); });
   Response response;
@@ -32,16 +32,17 @@ base::Result<Response> unary(const base::Context& ctx, Call call) {
 
 class GrpcSubscribeStream final : public SubscribeStream {
  public:
-  GrpcSubscribeStream(gNMI::Stub* stub, const base::Context& ctx) {
-    ApplyContext(ctx, &context_);
-    stream_ = stub->Subscribe(&context_);
-    cancel_ = ctx.OnCancel([this] { context_.TryCancel(); });
+  // context already holds ctx's metadata and deadline (ApplyContext).
+  GrpcSubscribeStream(gNMI::Stub* stub, const base::Context& ctx, std::unique_ptr<grpc::ClientContext> context)
+      : context_(std::move(context)) {
+    stream_ = stub->Subscribe(context_.get());
+    cancel_ = ctx.OnCancel([this] { context_->TryCancel(); });
   }
 
   ~GrpcSubscribeStream() override {
     cancel_ = {};
     if (!finished_) {
-      context_.TryCancel();
+      context_->TryCancel();
       stream_->Finish().IgnoreError();
     }
   }
@@ -60,7 +61,7 @@ class GrpcSubscribeStream final : public SubscribeStream {
     return std::shared_ptr<SubscribeResponse>();
   }
 
-  void Cancel() override { context_.TryCancel(); }
+  void Cancel() override { context_->TryCancel(); }
 
  private:
   base::Error finish() {
@@ -71,7 +72,7 @@ class GrpcSubscribeStream final : public SubscribeStream {
     return ErrorFromStatus(status_);
   }
 
-  grpc::ClientContext context_;
+  std::unique_ptr<grpc::ClientContext> context_;
   std::unique_ptr<grpc::ClientReaderWriter<SubscribeRequest, SubscribeResponse>> stream_;
   base::CancelRegistration cancel_;
   bool finished_ = false;
@@ -94,6 +95,11 @@ base::Result<GetResponse> Client::Get(const base::Context& ctx, const GetRequest
       ctx, [&](grpc::ClientContext* call, GetResponse* response) { return stub_->Get(call, request, response); });
 }
 
+base::Result<SetResponse> Client::Set(const base::Context& ctx, const SetRequest& request) {
+  return unary<SetResponse>(
+      ctx, [&](grpc::ClientContext* call, SetResponse* response) { return stub_->Set(call, request, response); });
+}
+
 base::Result<EncodedGetResponse> Client::GetEncoded(const base::Context& ctx, const GetRequest& request) {
   base::Result<grpc::ByteBuffer> bytes =
       unary<grpc::ByteBuffer>(ctx, [&](grpc::ClientContext* call, grpc::ByteBuffer* response) {
@@ -107,8 +113,10 @@ base::Result<EncodedGetResponse> Client::GetEncoded(const base::Context& ctx, co
 }
 
 base::Result<std::unique_ptr<SubscribeStream>> Client::Subscribe(const base::Context& ctx) {
+  auto context = std::make_unique<grpc::ClientContext>();
+  if (base::Error err = ApplyContext(ctx, context.get()); err) return err;
   if (base::Error err = contextError(ctx); err) return err;
-  return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(stub_.get(), ctx));
+  return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(stub_.get(), ctx, std::move(context)));
 }
 
 }  // namespace gnmi

@@ -35,6 +35,7 @@ class Client {
   virtual base::Result<GetResponse> Get(const base::Context& ctx, const GetRequest& request);
   // The same Get, its answer left encoded (see encodedGetResponse.h).
   virtual base::Result<EncodedGetResponse> GetEncoded(const base::Context& ctx, const GetRequest& request);
+  virtual base::Result<SetResponse> Set(const base::Context& ctx, const SetRequest& request);
   // Opens the stream; the Context's cancellation ends it.
   virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
 

@@ -1,5 +1,7 @@
 #include "platform/gnmi/status.h"
 
+#include "platform/gnmi/metadata.h"
+
 namespace gnmi {
 
 base::Error ErrorFromStatus(const grpc::Status& status) {
@@ -9,9 +11,13 @@ base::Error ErrorFromStatus(const grpc::Status& status) {
       "rpc error: code = " + std::string(base::CodeName(code)) + " desc = " + status.error_message(), code);
 }
 
-void ApplyContext(const base::Context& ctx, grpc::ClientContext* call) {
+base::Error ApplyContext(const base::Context& ctx, grpc::ClientContext* call) {
+  for (const auto& [name, value] : ctx.OutgoingMetadata()) {
+    if (base::Error err = CheckMetadata(name, value); err) return err;
+  }
   for (const auto& [name, value] : ctx.OutgoingMetadata()) call->AddMetadata(name, value);
   if (auto deadline = ctx.Deadline()) call->set_deadline(*deadline);
+  return {};
 }
 
 }  // namespace gnmi

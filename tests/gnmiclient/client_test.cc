@@ -146,6 +146,88 @@ TEST(NewSubscribeRequest, ErrorsInCheckingOrder) {
   }
 }
 
+TEST(NewSetRequest, KeepsTheOrderOfEachKindAndCarriesValuesUnparsed) {
+  SetOptions options;
+  options.Origin = "openconfig";
+  options.Changes = {
+      {SetOperation::Update, "/interfaces/interface[name=Ethernet1]/config/mtu", "1500"},
+      {SetOperation::Delete, "/interfaces/interface[name=Ethernet2]"},
+      {SetOperation::Replace, "/interfaces/interface[name=Ethernet3]/config", R"({"name":"Ethernet3"})"},
+      {SetOperation::Update, "/", "{not json"},
+      {SetOperation::Delete, "/a"},
+  };
+  base::Result<SetRequest> request = NewSetRequest(options);
+  ASSERT_TRUE(request.ok()) << request.error().message();
+  EXPECT_FALSE(request->has_prefix());
+  expectMessage(*request, R"(
+    delete {
+      element: "interfaces" element: "interface[name=Ethernet2]"
+      elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet2" } }
+      origin: "openconfig"
+    }
+    delete { element: "a" elem { name: "a" } origin: "openconfig" }
+    replace {
+      path {
+        element: "interfaces" element: "interface[name=Ethernet3]" element: "config"
+        elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet3" } }
+        elem { name: "config" }
+        origin: "openconfig"
+      }
+      val { json_ietf_val: "{\"name\":\"Ethernet3\"}" }
+    }
+    update {
+      path {
+        element: "interfaces" element: "interface[name=Ethernet1]" element: "config" element: "mtu"
+        elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet1" } }
+        elem { name: "config" } elem { name: "mtu" }
+        origin: "openconfig"
+      }
+      val { json_ietf_val: "1500" }
+    }
+    update { path { origin: "openconfig" } val { json_ietf_val: "{not json" } })");
+}
+
+TEST(NewSetRequest, EncodingPrefixAndTarget) {
+  const struct {
+    SetOptions options;
+    std::string expected;
+  } cases[] = {
+      {{.Encoding = "json", .Changes = {{SetOperation::Update, "a", "1"}}},
+       R"(update { path { element: "a" elem { name: "a" } } val { json_val: "1" } })"},
+      {{.Encoding = "json_ietf", .Changes = {{SetOperation::Replace, "a", "true"}}},
+       R"(replace { path { element: "a" elem { name: "a" } } val { json_ietf_val: "true" } })"},
+      {{.Prefix = "/interfaces", .Origin = "oc", .Changes = {{SetOperation::Delete, "interface[name=e1]"}}},
+       R"(prefix { element: "interfaces" elem { name: "interfaces" } }
+          delete { element: "interface[name=e1]" elem { name: "interface" key { key: "name" value: "e1" } } origin: "oc" })"},
+      {{.Target = "dev1"}, R"(prefix { target: "dev1" })"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    base::Result<SetRequest> request = NewSetRequest(c.options);
+    ASSERT_TRUE(request.ok()) << request.error().message();
+    expectMessage(*request, c.expected);
+  }
+}
+
+TEST(NewSetRequest, ErrorsInCheckingOrder) {
+  const struct {
+    SetOptions options;
+    std::string error;
+  } cases[] = {
+      {{.Prefix = "[x=1]", .Encoding = "JSON"}, "set encoding (JSON) invalid"},
+      {{.Encoding = "proto"}, "set encoding (proto) invalid"},
+      {{.Prefix = "/a/[x=1]", .Changes = {{SetOperation::Delete, "b[k]"}}}, R"(failed to find element name in "[x=1]")"},
+      {{.Changes = {{SetOperation::Update, "a", "1"}, {SetOperation::Delete, "b/c[k]"}, {SetOperation::Replace, "[d=1]", "1"}}},
+       R"(failed to find '=' in "[k]")"},
+      {{.Changes = {{SetOperation::Replace, "/a/b[k=]", "{}"}}}, R"(failed to find key value in "[k=]")"},
+  };
+  for (const auto& c : cases) {
+    base::Result<SetRequest> request = NewSetRequest(c.options);
+    ASSERT_FALSE(request.ok()) << c.error;
+    EXPECT_EQ(request.error().message(), c.error);
+  }
+}
+
 TEST(NewContext, CarriesCredentialsAsMetadata) {
   const base::Context parent = base::Context::Background()
                                    .WithValue("config", std::string("kept"))
@@ -161,6 +243,57 @@ TEST(NewContext, CarriesCredentialsAsMetadata) {
 
   const base::Context emptyPassword = NewContext(parent, {.Username = "admin"});
   EXPECT_EQ(emptyPassword.OutgoingMetadata(), (base::Metadata{{"password", ""}, {"username", "admin"}}));
+}
+
+// Bytes gRPC metadata cannot carry: gRPC aborts on them, the toolkit refuses them.
+const std::string kUncarriable[] = {"p\xc3\xa4ssword", "tab\there", std::string("nul\0x", 5), "del\x7f", "cr\rx"};
+
+TEST(Credentials, UncarriableBytesAreRefusedUpFrontNamingTheHeaderNotTheValue) {
+  for (const std::string& bad : kUncarriable) {
+    const struct {
+      Config cfg;
+      std::string header;
+    } cases[] = {
+        {{.Addr = "127.0.0.1:1", .Password = bad, .Username = "admin"}, "password"},
+        {{.Addr = "127.0.0.1:1", .Password = "secret", .Username = bad}, "username"},
+        {{.Addr = "127.0.0.1:1", .Token = bad}, "authorization"},
+    };
+    for (const auto& c : cases) {
+      base::Result<std::unique_ptr<Client>> client = Dial(c.cfg);
+      ASSERT_FALSE(client.ok()) << c.header;
+      EXPECT_EQ(client.error().message(),
+                "metadata \"" + c.header + "\" holds a byte gRPC cannot carry (only printable ASCII)");
+      EXPECT_EQ(client.error().code(), base::Code::kInvalidArgument);
+      EXPECT_EQ(client.error().message().find(bad), std::string::npos);
+    }
+    // Without a user name the password is never sent, so it does not matter.
+    EXPECT_TRUE(Dial({.Addr = "127.0.0.1:1", .Password = bad}).ok());
+  }
+}
+
+TEST(Credentials, EveryRPCRefusesAContextWithUncarriableMetadata) {
+  base::Result<std::unique_ptr<Client>> client = Dial({.Addr = "127.0.0.1:1"});
+  ASSERT_TRUE(client.ok());
+  for (const std::string& bad : kUncarriable) {
+    const base::Context ctx = NewContext(base::Context::Background(), {.Password = bad, .Username = "admin"});
+    const std::string expected = R"(metadata "password" holds a byte gRPC cannot carry (only printable ASCII))";
+    base::Result<GetResponse> get = (*client)->Get(ctx, GetRequest());
+    ASSERT_FALSE(get.ok());
+    EXPECT_EQ(get.error().message(), expected);
+    base::Result<EncodedGetResponse> encoded = (*client)->GetEncoded(ctx, GetRequest());
+    ASSERT_FALSE(encoded.ok());
+    EXPECT_EQ(encoded.error().message(), expected);
+    base::Result<CapabilityResponse> capabilities = (*client)->Capabilities(ctx, {});
+    ASSERT_FALSE(capabilities.ok());
+    EXPECT_EQ(capabilities.error().message(), expected);
+    base::Result<SetResponse> set = (*client)->Set(ctx, SetRequest());
+    ASSERT_FALSE(set.ok());
+    EXPECT_EQ(set.error().message(), expected);
+    base::Result<std::unique_ptr<SubscribeStream>> stream = (*client)->Subscribe(ctx);
+    ASSERT_FALSE(stream.ok());
+    EXPECT_EQ(stream.error().message(), expected);
+    EXPECT_EQ(stream.error().code(), base::Code::kInvalidArgument);
+  }
 }
 
 TEST(Dialler, SplitsNetworkFromAddress) {

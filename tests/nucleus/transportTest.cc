@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <mutex>
+
+#include <grpcpp/grpcpp.h>
 
 #include "generated/arista/yang.h"
 #include "gnmiclient/client.h"
@@ -156,9 +159,6 @@ TEST(GnmiTransportTest, OperationsWithoutBehaviourAnswerEmpty) {
   auto get = transport.Get(base::Context::Background(), {"/a"});
   ASSERT_TRUE(get.ok());
   EXPECT_FALSE(get->has_value());
-  auto set = transport.Set(base::Context::Background(), {"/a"});
-  ASSERT_TRUE(set.ok());
-  EXPECT_FALSE(set->has_value());
   EXPECT_FALSE(transport.GetConfig().has_value());
   EXPECT_FALSE(transport.SetConfig(std::any(1)));
   EXPECT_FALSE(transport.Close());
@@ -216,6 +216,107 @@ TEST(GnmiTransportTest, CapabilitiesAndGetReachALiveTarget) {
     return base::Error();
   }));
   EXPECT_GT(updates, 0);
+}
+
+// A device that answers Set only: it keeps the request it got and answers
+// with a canned response, or with a canned status when one is given.
+class SetOnlyDevice final : public gnmi::gNMI::Service {
+ public:
+  SetOnlyDevice() {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
+    builder.RegisterService(this);
+    server_ = builder.BuildAndStart();
+  }
+  ~SetOnlyDevice() override { server_->Shutdown(); }
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
+                   gnmi::SetResponse* response) override {
+    std::lock_guard lock(mutex_);
+    received_.push_back(*request);
+    auto user = context->client_metadata().find("username");
+    if (user != context->client_metadata().end()) username_ = std::string(user->second.data(), user->second.size());
+    if (!status_.ok()) return status_;
+    *response = answer;
+    return grpc::Status::OK;
+  }
+
+  std::vector<gnmi::SetRequest> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  std::string username() {
+    std::lock_guard lock(mutex_);
+    return username_;
+  }
+  void failWith(grpc::Status status) {
+    std::lock_guard lock(mutex_);
+    status_ = std::move(status);
+  }
+
+  gnmi::SetResponse answer;
+
+ private:
+  int port_ = 0;
+  std::unique_ptr<grpc::Server> server_;
+  std::mutex mutex_;
+  std::vector<gnmi::SetRequest> received_;
+  std::string username_;
+  grpc::Status status_;
+};
+
+base::Context setContext(const std::string& address, const gnmi::SetRequest& request) {
+  return contextFor(address).WithValue("set", std::make_shared<gnmi::SetRequest>(request));
+}
+
+TEST(GnmiSetTest, SendsTheRequestUnchangedAndReturnsTheResponse) {
+  SetOnlyDevice device;
+  device.answer.set_timestamp(1700000000000000000);
+  device.answer.add_response()->set_op(gnmi::UpdateResult::UPDATE);
+  auto request = gnmi::NewSetRequest({.Changes = {{gnmi::SetOperation::Delete, "/interfaces/interface[name=e2]"},
+                                                  {gnmi::SetOperation::Update, "/interfaces", R"({"a":1})"}}});
+  ASSERT_TRUE(request.ok());
+  gnmi::Config config{.Addr = device.address(), .Password = "secret", .Username = "admin"};
+  base::Context ctx = gnmi::NewContext(setContext(device.address(), *request), config);
+
+  auto response = Gnmi(nullptr).Set(ctx, {"ignored"});
+  ASSERT_TRUE(response.ok()) << response.error().message();
+  auto typed = std::any_cast<std::shared_ptr<gnmi::SetResponse>>(*response);
+  EXPECT_EQ(typed->SerializeAsString(), device.answer.SerializeAsString());
+  ASSERT_EQ(device.received().size(), 1u);
+  EXPECT_EQ(device.received()[0].SerializeAsString(), request->SerializeAsString());
+  EXPECT_EQ(device.username(), "admin");
+}
+
+TEST(GnmiSetTest, RpcErrorsComeBackUnchanged) {
+  SetOnlyDevice device;
+  device.failWith(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no such leaf"));
+  auto response = Gnmi(nullptr).Set(setContext(device.address(), gnmi::SetRequest()), {});
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().message(), "rpc error: code = InvalidArgument desc = no such leaf");
+  EXPECT_EQ(response.error().code(), base::Code::kInvalidArgument);
+}
+
+TEST(GnmiSetTest, WithoutARequestOrUsableConfigNothingIsSent) {
+  SetOnlyDevice device;
+  const struct {
+    base::Context ctx;
+    std::string error;
+  } cases[] = {
+      {contextFor(device.address()), "call context has no \"set\" entry"},
+      {contextFor(device.address()).WithValue("set", std::make_shared<gnmi::GetRequest>()),
+       "call context entry \"set\" is not a gnmi::SetRequest"},
+      {base::Context::Background().WithValue("set", std::make_shared<gnmi::SetRequest>()),
+       "call context has no \"config\" entry"},
+  };
+  for (const auto& c : cases) {
+    auto response = Gnmi(nullptr).Set(c.ctx, {});
+    ASSERT_FALSE(response.ok()) << c.error;
+    EXPECT_EQ(response.error().message(), c.error);
+  }
+  EXPECT_TRUE(device.received().empty());
 }
 
 // Captures what the process writes to standard output while alive.

@@ -1,0 +1,195 @@
+#include "cmd/gnmi/set.h"
+
+#include <CLI/CLI.hpp>
+#include <google/protobuf/text_format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/output.h"
+#include "cmd/gnmi/outputFormat.h"
+#include "gnmiclient/client.h"
+#include "gnmiclient/path.h"
+#include "nucleus/gnmi_transport.h"
+#include "nucleus/setValidation.h"
+#include "nucleus/southbound.h"
+#include "platform/base/boundedFile.h"
+#include "platform/base/quote.h"
+#include "platform/base/rfc3339.h"
+#include "platform/base/slashPath.h"
+
+namespace probe {
+
+namespace {
+
+constexpr std::string_view kFormats[] = {"text", "json"};
+
+base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
+
+// The value as typed, or the content of the file after "@".
+base::Result<std::string> valueText(const std::string& option, const std::string& value) {
+  if (!value.starts_with("@")) return value;
+  auto content = base::ReadBoundedFile(value.substr(1), kSetValueFileLimit);
+  if (!content.ok()) return usage(option + ": " + content.error().message());
+  return content;
+}
+
+// The encoding name NewSetRequest takes for --encoding; set sends JSON only.
+base::Result<std::string> setEncoding(const Connection& connection) {
+  if (!connection.encoding || *connection.encoding == gnmi::JSON_IETF) return std::string("json_ietf");
+  if (*connection.encoding == gnmi::JSON) return std::string("json");
+  return usage("--encoding: set sends json or json_ietf");
+}
+
+std::string joined(const gnmi::SetResponse& response, const gnmi::UpdateResult& result) {
+  std::string path = gnmi::StrPath(response.has_prefix() ? &response.prefix() : nullptr);
+  path += '/';
+  path += gnmi::StrPath(result.has_path() ? &result.path() : nullptr);
+  return base::CleanSlashPath(path);
+}
+
+// A device's path text on a terminal: quoted with escapes when it holds
+// control characters, so a hostile answer cannot drive the terminal.
+std::string shown(std::string path) {
+  const bool plain = std::none_of(path.begin(), path.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+  return plain ? path : base::Quote(path);
+}
+
+std::string operationName(const gnmi::UpdateResult& result) {
+  return gnmi::UpdateResult::Operation_IsValid(result.op()) ? gnmi::UpdateResult::Operation_Name(result.op())
+                                                            : std::to_string(result.op());
+}
+
+class Set final : public Subcommand {
+ public:
+  void AddOptions(CLI::App& app) override {
+    // One value per occurrence: "--delete a b" must not delete b.
+    auto repeatable = [&app](const char* name, std::vector<std::string>& values, const char* description) {
+      app.add_option(name, values, description)->allow_extra_args(false);
+    };
+    repeatable("--delete", deletes_, "PATH to delete; repeatable. A target applies every delete, then every replace, "
+                                     "then every update, each kind in the order given");
+    repeatable("--replace", replaces_, "PATH=VALUE: the subtree at PATH becomes exactly VALUE; repeatable");
+    repeatable("--update", updates_,
+               "PATH=VALUE: VALUE is merged in at PATH; repeatable. VALUE is JSON text (RFC 7951), or @FILE for the "
+               "content of FILE (at most 16 MiB); --encoding json or json_ietf (default) says how it travels");
+    app.add_option("--prefix", options_.Prefix, "path in front of every PATH");
+    app.add_option("--origin", options_.Origin, "origin of every PATH");
+    app.add_option("--target", options_.Target, "target named in the prefix");
+    app.add_flag("--dry-run", dryRun_, "check, then print the SetRequest in protobuf text form; send nothing");
+    app.add_flag("--no-validate", noValidate_, "send without checking the change against the interfaces model");
+    AddFormatOption(app, formatText_, kFormats);
+  }
+
+  base::Error Check(const Connection& connection) override {
+    auto format = ParseFormat(formatText_, kFormats);
+    if (!format.ok()) return format.error();
+    format_ = *format;
+    auto encoding = setEncoding(connection);
+    if (!encoding.ok()) return encoding.error();
+    options_.Encoding = *encoding;
+    if (deletes_.empty() && replaces_.empty() && updates_.empty()) {
+      return usage("set: give at least one --delete, --replace or --update (see --help)");
+    }
+    for (const std::string& path : deletes_) options_.Changes.push_back({gnmi::SetOperation::Delete, path});
+    for (const auto& [option, op, texts] : {std::tuple{"--replace", gnmi::SetOperation::Replace, &replaces_},
+                                            std::tuple{"--update", gnmi::SetOperation::Update, &updates_}}) {
+      for (const std::string& text : *texts) {
+        auto pathValue = SplitPathValue(text);
+        if (!pathValue.ok()) return usage(std::string(option) + ": " + pathValue.error().message());
+        auto value = valueText(option, pathValue->value);
+        if (!value.ok()) return value.error();
+        options_.Changes.push_back({op, pathValue->path, std::move(*value)});
+      }
+    }
+    auto request = gnmi::NewSetRequest(options_);
+    if (!request.ok()) return usage("set: " + request.error().message());
+    request_ = std::make_shared<gnmi::SetRequest>(std::move(*request));
+    return {};
+  }
+
+  int Run(const Connection& connection) override {
+    if (!noValidate_) {
+      const std::vector<nucleus::SetViolation> violations = nucleus::ValidateSetRequest(*request_);
+      for (const nucleus::SetViolation& violation : violations) ReportError(violation.Path + ": " + violation.Reason);
+      if (!violations.empty()) {
+        ReportError(std::to_string(violations.size()) + (violations.size() == 1 ? " violation" : " violations") +
+                    " of the interfaces model; nothing was sent");
+        return 1;
+      }
+    }
+    if (dryRun_) {
+      std::string text;
+      google::protobuf::TextFormat::PrintToString(*request_, &text);
+      WriteStdout(text);
+      return 0;
+    }
+    auto sbi = std::make_shared<nucleus::AristaOC>();
+    nucleus::Gnmi transport(sbi->SetNode());
+    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
+    auto answer = transport.Set(CallContext(connection, config).WithValue("set", request_), {});
+    if (!answer.ok()) {
+      ReportError(answer.error().message());
+      return 1;
+    }
+    const auto& response = *std::any_cast<std::shared_ptr<gnmi::SetResponse>>(*answer);
+    WriteStdout(format_ == OutputFormat::kJson ? SetResponseJson(response) : SetResponseText(response));
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> deletes_, replaces_, updates_;
+  gnmi::SetOptions options_;
+  bool dryRun_ = false;
+  bool noValidate_ = false;
+  std::string formatText_ = "text";
+  OutputFormat format_ = OutputFormat::kText;
+  std::shared_ptr<gnmi::SetRequest> request_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> MakeSet() { return std::make_unique<Set>(); }
+
+base::Result<PathValue> SplitPathValue(std::string_view text) {
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']' && depth > 0) {
+      --depth;
+    } else if (c == '=' && depth == 0) {
+      return PathValue{std::string(text.substr(0, i)), std::string(text.substr(i + 1))};
+    }
+  }
+  return base::Error::New("expects PATH=VALUE", base::Code::kInvalidArgument);
+}
+
+std::string SetResponseText(const gnmi::SetResponse& response) {
+  std::string out;
+  for (const gnmi::UpdateResult& result : response.response()) {
+    out += operationName(result) + " " + shown(joined(response, result)) + "\n";
+  }
+  out += "timestamp: " + std::to_string(response.timestamp()) + " (" +
+         base::FormatRFC3339NanoUTC(response.timestamp()) + ")\n";
+  return out;
+}
+
+std::string SetResponseJson(const gnmi::SetResponse& response) {
+  std::string out = "{\"timestamp\":" + std::to_string(response.timestamp());
+  out += ",\"time\":" + JsonString(base::FormatRFC3339NanoUTC(response.timestamp()));
+  out += ",\"results\":[";
+  for (int i = 0; i < response.response_size(); ++i) {
+    const gnmi::UpdateResult& result = response.response(i);
+    if (i > 0) out += ',';
+    out += "{\"op\":" + JsonString(operationName(result)) + ",\"path\":" + JsonString(joined(response, result)) + "}";
+  }
+  out += "]}\n";
+  return out;
+}
+
+}  // namespace probe

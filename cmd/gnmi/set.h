@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cmd/gnmi/subcommand.h"
+#include "platform/base/result.h"
+#include "platform/gnmi/gnmi.pb.h"
+
+namespace probe {
+
+// gnmi set: one SetRequest from --delete PATH, --replace PATH=VALUE and
+// --update PATH=VALUE (VALUE: JSON text, or @FILE for a file's content),
+// checked against the interfaces model before anything is sent (unless
+// --no-validate). Violations: every one on standard error, nothing sent,
+// status 1. --dry-run prints the request in protobuf text form instead of
+// sending it. Output: one line per result, "OP PATH", then the timestamp, or
+// (--format json) one JSON document. A failed call: its error, status 1.
+std::unique_ptr<Subcommand> MakeSet();
+
+// The largest @FILE value read.
+inline constexpr size_t kSetValueFileLimit = 16 << 20;
+
+// PATH=VALUE split at the first "=" outside brackets and not escaped, so keys
+// ("[name=Ethernet1]") stay in the path; an error when there is none.
+struct PathValue {
+  std::string path, value;
+};
+base::Result<PathValue> SplitPathValue(std::string_view text);
+
+// The two renderings of an answer, each ending in a line end.
+std::string SetResponseText(const gnmi::SetResponse& response);
+std::string SetResponseJson(const gnmi::SetResponse& response);
+
+}  // namespace probe
