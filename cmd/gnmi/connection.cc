@@ -118,7 +118,8 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     connection.password = password_;
     base::WipeSecret(password_);
     if (base::Error err = checkMetadata("--password", connection.password); err) return err;
-  } else {
+  } else if (!connection.username.empty()) {
+    // Without a user name no credentials are sent (a token alone may do).
     return usage("a password is required: give --password-file FILE (or --password)");
   }
   if (tokenFileOption_->count() > 0) {

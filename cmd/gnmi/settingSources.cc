@@ -91,7 +91,12 @@ base::Result<std::map<std::string, std::string>> readConfig(const std::string& p
     for (const Source& source : kSources) known = known || keyOf(source) == key;
     if (!known) return usage("--config: " + path + ": unknown key " + key + " (see --help)");
     if (item.inputs.size() > 1) return usage("--config: " + path + ": " + key + " takes one value");
-    settings[key] = item.inputs.empty() ? "" : item.inputs.front();
+    const std::string value = item.inputs.empty() ? "" : item.inputs.front();
+    // The reader keeps a string it could not close as text starting with its quote.
+    if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+      return usage("--config: " + path + ": " + key + ": a string without its closing quote");
+    }
+    settings[key] = value;
   }
   return settings;
 }
