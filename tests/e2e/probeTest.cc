@@ -166,6 +166,24 @@ TEST_F(ProbeTest, EmptyUserNameSendsNoCredentials) {
   EXPECT_EQ(seen.count("password"), 0u);
 }
 
+// A device that takes a bearer token only: no user name, so no password is
+// asked for, and the token alone gets the answer.
+TEST_F(ProbeTest, ATokenAloneReachesADeviceThatWantsNoUserName) {
+  auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
+                       .tlsKey = SourcePath("tests/certs/server-key.pem"),
+                       .token = "tok-e2e"});
+  ASSERT_NE(target, nullptr);
+  const std::string tokenFile = ::testing::TempDir() + "probe-token";
+  std::ofstream(tokenFile, std::ios::trunc) << "tok-e2e\n";
+  ::chmod(tokenFile.c_str(), 0600);
+  ProcessResult result = RunProcess({BinaryPath("gnmi"), "--address", "localhost:" + std::to_string(target->port()),
+                                     "--username", "", "--token-file", tokenFile, "--ca-file",
+                                     SourcePath("tests/certs/ca.pem")},
+                                    30s);
+  EXPECT_EQ(reported(result, 0).size(), 2u) << result.err;
+  EXPECT_EQ(result.err.find("tok-e2e"), std::string::npos) << result.err;
+}
+
 TEST_F(ProbeTest, TlsWithACaFile) {
   auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
                        .tlsKey = SourcePath("tests/certs/server-key.pem")});
