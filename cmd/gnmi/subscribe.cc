@@ -187,6 +187,9 @@ class Subscribe final : public Subcommand {
     options_.SampleInterval = *sample;
     options_.HeartbeatInterval = *heartbeat;
     options_.Paths = gnmi::SplitPaths(paths_);
+    if (auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(options_.Prefix)); !prefix.ok()) {
+      return usage("--prefix: " + prefix.error().message());  // as gnmi get names it
+    }
     // Built here only to refuse a malformed path before anything is sent.
     auto request = gnmi::NewSubscribeRequest(options_);
     if (!request.ok()) return usage(request.error().message());

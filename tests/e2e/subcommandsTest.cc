@@ -285,6 +285,9 @@ TEST_F(SubcommandTest, SubscribeFailures) {
   ProcessResult malformed = gnmi({"subscribe", "/interfaces/interface[name="});
   EXPECT_EQ(malformed.status, 2);
   EXPECT_NE(malformed.err.find("failed to find"), std::string::npos) << malformed.err;
+  ProcessResult badPrefix = gnmi({"subscribe", "--prefix", "/interfaces/interface[name", kCounter});
+  EXPECT_EQ(badPrefix.status, 2);
+  EXPECT_EQ(badPrefix.err.rfind("gnmi: --prefix: failed to find", 0), 0u) << badPrefix.err;
   ProcessResult badMode = gnmi({"subscribe", "--mode", "Stream", kCounter});
   EXPECT_EQ(badMode.status, 2);
   EXPECT_EQ(badMode.err, "gnmi: --mode: must be one of once, poll, stream\n");
