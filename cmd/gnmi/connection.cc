@@ -35,6 +35,7 @@ base::Error checkMetadata(const std::string& option, const std::string& value) {
 }
 
 base::Result<std::string> readSecret(const std::string& option, const std::string& path, bool allowOpenMode) {
+  if (path.empty()) return usage(option + ": no file named");
   base::Result<std::string> line = base::ReadSecretLine(path, allowOpenMode);
   if (!line.ok()) return usage(option + ": " + line.error().message());
   if (line->empty()) return usage(option + ": the first line is empty");

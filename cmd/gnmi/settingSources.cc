@@ -66,6 +66,7 @@ base::Result<bool> flagValue(const std::string& where, const std::string& text) 
 
 // The file's settings by key. Keys with '_' mean the same as with '-'.
 base::Result<std::map<std::string, std::string>> readConfig(const std::string& path) {
+  if (path.empty()) return usage("--config: no file named");
   auto text = base::ReadBoundedFile(path, kConfigFileLimit);
   if (!text.ok()) return usage("--config: " + text.error().message());
   std::istringstream in(*text);

@@ -92,14 +92,14 @@ TEST(SettingsTest, AnEmptyValueAfterEqualsIsEmpty) {
       {"--compression", ""},
       {"--password", "--password: the password is empty"},
       {"--address", "--address:"},
-      {"--password-file", "--password-file:"},
-      {"--token-file", "--token-file:"},
+      {"--password-file", "--password-file: no file named"},
+      {"--token-file", "--token-file: no file named"},
       {"--timeout", "--timeout: invalid duration"},
       {"--encoding", "--encoding: must be one of"},
       {"--ca-file", ""},
       {"--cert-file", ""},
       {"--key-file", ""},
-      {"--config", "--config: open"},
+      {"--config", "--config: no file named"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
