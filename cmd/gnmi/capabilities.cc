@@ -39,7 +39,12 @@ class Capabilities final : public Subcommand {
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*answer);
-    WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+    if (base::Error err =
+            WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+        err) {
+      ReportError(err.message());
+      return 1;
+    }
     return 0;
   }
 

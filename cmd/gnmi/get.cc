@@ -90,7 +90,10 @@ int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>&
     ReportError(json.error().message());
     return 1;
   }
-  WriteStdout(*json + "\n");
+  if (base::Error err = WriteStdout(*json + "\n"); err) {
+    ReportError(err.message());
+    return 1;
+  }
   return failed == 0 ? 0 : 1;
 }
 
@@ -143,8 +146,12 @@ class Get final : public Subcommand {
       return 1;
     }
     for (const gnmi::Notification& notification : response->notification()) {
-      WriteStdout(format_ == OutputFormat::kJson ? NotificationJson(notification) + "\n"
-                                                 : notificationText(notification));
+      if (base::Error err = WriteStdout(format_ == OutputFormat::kJson ? NotificationJson(notification) + "\n"
+                                                                       : notificationText(notification));
+          err) {
+        ReportError(err.message());
+        return 1;
+      }
     }
     return 0;
   }

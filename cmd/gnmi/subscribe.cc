@@ -214,7 +214,8 @@ void printResponses(gnmi::ResponseQueue& queue, OutputFormat format) {
     const gnmi::SubscribeResponse& one = **response;
     base::Error err;
     if (format == OutputFormat::kJson && one.response_case() == gnmi::SubscribeResponse::kUpdate) {
-      WriteStdout(NotificationJson(one.update()) + "\n");
+      // Dropped on failure, as the toolkit's subscription lines drop theirs.
+      (void)WriteStdout(NotificationJson(one.update()) + "\n");
     } else {
       err = gnmi::LogSubscribeResponse(one);
     }

@@ -177,6 +177,23 @@ TEST_F(SubcommandTest, GetFailures) {
   EXPECT_EQ(refused.out, "");
 }
 
+// An answer that could not be written (a full disk) is not an answer shown:
+// status 1 and the reason, never a silent 0.
+TEST_F(SubcommandTest, AnAnswerThatCannotBeWrittenIsStatusOne) {
+  start();
+  const std::vector<std::vector<std::string>> commands = {
+      {"capabilities"}, {"get", kCounter}, {"get", "--format", "json", kCounter}, {"get", "--format", "tree", kCounter}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh", BinaryPath("gnmi")};
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), {"--password-file", passwordFile_, "--address", target_->address()});
+    ProcessResult full = RunProcess(argv, 30s);
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_EQ(full.err, "gnmi: standard output: No space left on device\n");
+  }
+}
+
 TEST_F(SubcommandTest, GetOverTlsWithACaFile) {
   start({.tlsCert = SourcePath("tests/certs/server.pem"), .tlsKey = SourcePath("tests/certs/server-key.pem")});
   const std::string address = "localhost:" + std::to_string(target_->port());
