@@ -208,6 +208,24 @@ TEST_F(ProbeTest, TimeoutEndsAProbeOfASilentDevice) {
   EXPECT_LT(took, 10s);
 }
 
+// A password typed on the command line is blanked in /proc/PID/cmdline, which
+// any user may read, while the probe waits for a device that never answers.
+TEST_F(ProbeTest, APasswordOnTheCommandLineLeavesTheProcessList) {
+  auto target = start({.fault = "silent"});
+  ASSERT_NE(target, nullptr);
+  for (const std::vector<std::string>& password :
+       std::vector<std::vector<std::string>>{{"--password", kPassword}, {std::string("--password=") + kPassword}}) {
+    SCOPED_TRACE(password.front());
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "\"$@\" 2>/dev/null & sleep 0.5; tr '\\0' ' ' < /proc/$!/cmdline; wait",
+                                     "sh", BinaryPath("gnmi"), "--address", target->address(), "--timeout", "2s"};
+    argv.insert(argv.end(), password.begin(), password.end());
+    ProcessResult result = RunProcess(argv, 20s);
+    EXPECT_NE(result.out.find(" --address "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(kPassword), std::string::npos) << result.out;
+  }
+}
+
 // Settings that gRPC could not carry, or that would send the password where
 // the operator did not mean it to go, end at the command line: status 2, one
 // line, and the device never hears from the probe.
