@@ -332,6 +332,30 @@ TEST(HostileDevice, TerminalControlsInADevicesErrorTextAreEscaped) {
   EXPECT_EQ(get.err, "gnmi: rpc error: code = Internal desc = \\x1b]0;owned\\a\\x1b[2J\\rgnmi: all fine\\n\n");
 }
 
+// gnmi get's text lines show a device's paths and values with their controls
+// escaped: no title change, no cleared screen, no carriage return or line end
+// that would forge a line. An indented JSON value keeps its own line ends.
+TEST(HostileDevice, TerminalControlsInGetTextLinesAreEscaped) {
+  const std::string forged = "\x1b]0;owned\x07\x1b[2Jred\rforged\n/interfaces/x = y\b";
+  RawTarget target(answering(answer({
+      stringUpdate("/interfaces/interface[name=eth\x1b[2J0]/config/description", forged),
+      jsonUpdate("/interfaces/interface[name=eth0]/config", "{\"description\":\"\\u001b[2J\",\"mtu\":1500}"),
+  })));
+  const std::string passwordFile = ::testing::TempDir() + "hostile-get-text-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  ProcessResult get = e2e::RunProcess(
+      {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out,
+            "/interfaces/interface[name=eth\\x1b[2J0]/config/description = "
+            "\\x1b]0;owned\\a\\x1b[2Jred\\rforged\\n/interfaces/x = y\\b\n"
+            "/interfaces/interface[name=eth0]/config = {\n"
+            "  \"description\": \"\\u001b[2J\",\n"
+            "  \"mtu\": 1500\n"
+            "}\n");
+}
+
 // The probe with its standard error on a terminal (a pseudo-terminal whose
 // far side this test reads), so that the console logger picks its terminal
 // layout. Returns what the terminal received and the exit status.
