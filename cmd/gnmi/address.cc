@@ -22,6 +22,14 @@ base::Error CheckAddress(const std::string& option, const std::string& address) 
   const bool bracketed = host.front() == '[';
   if (bracketed != (host.back() == ']') || (bracketed && host.size() < 3)) return invalid("unbalanced brackets");
   if (!bracketed && host.find(':') != std::string_view::npos) return invalid("an IPv6 host needs brackets");
+  // A name or address; never quotes, blanks or control characters that a
+  // resolver would pass on into its error texts.
+  const std::string_view inner = bracketed ? host.substr(1, host.size() - 2) : host;
+  for (char c : inner) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                         c == '-' || c == '_' || (bracketed && (c == ':' || c == '%'));
+    if (!allowed) return invalid("the host holds a character no host name has");
+  }
   if (port.empty() || port.size() > 5) return invalid("the port must be a number 1-65535");
   int value = 0;
   for (char c : port) {

@@ -8,6 +8,7 @@
 #include "cmd/gnmi/outputFormat.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/southbound.h"
+#include "platform/base/quote.h"
 
 namespace probe {
 
@@ -39,7 +40,12 @@ class Capabilities final : public Subcommand {
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*answer);
-    WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+    if (base::Error err =
+            WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+        err) {
+      ReportError(err.message());
+      return 1;
+    }
     return 0;
   }
 
@@ -53,16 +59,18 @@ class Capabilities final : public Subcommand {
 std::unique_ptr<Subcommand> MakeCapabilities() { return std::make_unique<Capabilities>(); }
 
 std::string CapabilitiesText(const gnmi::CapabilityResponse& response) {
-  std::string out = "gNMI version: " + response.gnmi_version() + "\n";
+  // The device's texts are escaped: they must not drive the reader's terminal.
+  auto shown = [](const std::string& text) { return base::EscapeNonPrintable(text); };
+  std::string out = "gNMI version: " + shown(response.gnmi_version()) + "\n";
   out += "Encodings:";
   for (int encoding : response.supported_encodings()) {
     out += " " + (gnmi::Encoding_IsValid(encoding) ? gnmi::Encoding_Name(encoding) : std::to_string(encoding));
   }
   out += "\nModels (" + std::to_string(response.supported_models_size()) + "):\n";
   for (const gnmi::ModelData& model : response.supported_models()) {
-    out += "  " + model.name();
-    if (!model.version().empty()) out += " " + model.version();
-    if (!model.organization().empty()) out += ", " + model.organization();
+    out += "  " + shown(model.name());
+    if (!model.version().empty()) out += " " + shown(model.version());
+    if (!model.organization().empty()) out += ", " + shown(model.organization());
     out += "\n";
   }
   return out;

@@ -35,6 +35,7 @@ base::Error checkMetadata(const std::string& option, const std::string& value) {
 }
 
 base::Result<std::string> readSecret(const std::string& option, const std::string& path, bool allowOpenMode) {
+  if (path.empty()) return usage(option + ": no file named");
   base::Result<std::string> line = base::ReadSecretLine(path, allowOpenMode);
   if (!line.ok()) return usage(option + ": " + line.error().message());
   if (line->empty()) return usage(option + ": the first line is empty");
@@ -118,7 +119,8 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     connection.password = password_;
     base::WipeSecret(password_);
     if (base::Error err = checkMetadata("--password", connection.password); err) return err;
-  } else {
+  } else if (!connection.username.empty()) {
+    // Without a user name no credentials are sent (a token alone may do).
     return usage("a password is required: give --password-file FILE (or --password)");
   }
   if (tokenFileOption_->count() > 0) {

@@ -1,6 +1,5 @@
 #include "cmd/gnmi/duration.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace probe {
@@ -26,24 +25,35 @@ base::Result<std::chrono::nanoseconds> ParseDuration(const std::string& text) {
                                 kLongestDurationText + ")",
                             base::Code::kInvalidArgument);
   };
-  // Compared in double: every part is checked before it is added, so no sum or
-  // product can leave the range of the integer nanoseconds.
-  const double longest = static_cast<double>(std::chrono::nanoseconds(kLongestDuration).count());
+  // Exact integer nanoseconds: each part is checked against the bound before
+  // it is added, so nothing can overflow, and 100000h1ns is over the bound.
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide longest = static_cast<Wide>(std::chrono::nanoseconds(kLongestDuration).count());
   if (text.empty()) return invalid();
-  double total = 0;
+  Wide total = 0;
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t numberEnd = pos;
-    int points = 0;
-    while (numberEnd < text.size() && (isDigit(text[numberEnd]) || text[numberEnd] == '.')) {
-      points += text[numberEnd] == '.';
-      ++numberEnd;
+    // Whole part, then an optional fraction; digits past the bound make it invalid.
+    Wide whole = 0;
+    Wide fraction = 0, scale = 1;
+    size_t digits = 0;
+    size_t end = pos;
+    for (; end < text.size() && isDigit(text[end]); ++end, ++digits) {
+      whole = whole * 10 + static_cast<unsigned>(text[end] - '0');
+      if (whole > longest) return invalid();
     }
-    const std::string number = text.substr(pos, numberEnd - pos);
-    if (number.empty() || points > 1 || number == ".") return invalid();
-    size_t unitEnd = numberEnd;
+    if (end < text.size() && text[end] == '.') {
+      for (++end; end < text.size() && isDigit(text[end]); ++end, ++digits) {
+        if (scale < Wide(1'000'000'000'000'000'000ULL)) {  // finer than 1 ns for every unit
+          fraction = fraction * 10 + static_cast<unsigned>(text[end] - '0');
+          scale *= 10;
+        }
+      }
+    }
+    if (digits == 0) return invalid();
+    size_t unitEnd = end;
     while (unitEnd < text.size() && isLetter(text[unitEnd])) ++unitEnd;
-    const std::string_view unit(text.data() + numberEnd, unitEnd - numberEnd);
+    const std::string_view unit(text.data() + end, unitEnd - end);
     std::chrono::nanoseconds size = std::chrono::seconds(1);
     if (!unit.empty()) {
       const Unit* found = nullptr;
@@ -55,14 +65,14 @@ base::Result<std::chrono::nanoseconds> ParseDuration(const std::string& text) {
     } else if (unitEnd != text.size() || pos != 0) {
       return invalid();  // a bare number is allowed only on its own
     }
-    const double part = std::strtod(number.c_str(), nullptr) * static_cast<double>(size.count());
-    if (!(part <= longest) || total + part > longest) return invalid();
+    const Wide unitSize = static_cast<Wide>(size.count());
+    const Wide part = whole * unitSize + fraction * unitSize / scale;
+    if (part > longest || total + part > longest) return invalid();
     total += part;
     pos = unitEnd;
   }
-  const auto nanoseconds = static_cast<int64_t>(total);
-  if (nanoseconds <= 0) return invalid();
-  return std::chrono::nanoseconds(nanoseconds);
+  if (total == 0) return invalid();
+  return std::chrono::nanoseconds(static_cast<int64_t>(total));
 }
 
 }  // namespace probe

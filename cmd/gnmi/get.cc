@@ -14,6 +14,7 @@
 #include "nucleus/southbound.h"
 #include "platform/gnmi/encodedGetResponse.h"
 #include "platform/yang/encode.h"
+#include "platform/base/quote.h"
 #include "platform/base/slashPath.h"
 
 namespace probe {
@@ -37,15 +38,34 @@ std::string joinedPath(const std::string& prefix, const gnmi::Path* path) {
   return base::CleanSlashPath(prefix + "/" + gnmi::StrPath(path));
 }
 
+// A device's text must not drive the reader's terminal or forge a line: what
+// is not printable is escaped. A JSON value keeps the line ends of its
+// indentation (its strings cannot hold raw controls).
+std::string shownValue(const gnmi::Update& update) {
+  const std::string text = gnmi::StrUpdateVal(update);
+  const bool json = update.has_val() && (update.val().value_case() == gnmi::TypedValue::kJsonVal ||
+                                         update.val().value_case() == gnmi::TypedValue::kJsonIetfVal);
+  if (!json) return base::EscapeNonPrintable(text);
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out += base::EscapeNonPrintable(std::string_view(text).substr(start, end - start)) + "\n";
+  }
+  return out + base::EscapeNonPrintable(std::string_view(text).substr(start));
+}
+
 // "PATH = VALUE" per update, "Deleted PATH" per delete, paths joined with the
 // notification's prefix as the subscription lines join them.
 std::string notificationText(const gnmi::Notification& notification) {
   const std::string prefix = gnmi::StrPath(notification.has_prefix() ? &notification.prefix() : nullptr);
   std::string out;
   for (const gnmi::Update& update : notification.update()) {
-    out += joinedPath(prefix, update.has_path() ? &update.path() : nullptr) + " = " + gnmi::StrUpdateVal(update) + "\n";
+    out += base::EscapeNonPrintable(joinedPath(prefix, update.has_path() ? &update.path() : nullptr)) + " = " +
+           shownValue(update) + "\n";
   }
-  for (const gnmi::Path& path : notification.delete_()) out += "Deleted " + joinedPath(prefix, &path) + "\n";
+  for (const gnmi::Path& path : notification.delete_()) {
+    out += "Deleted " + base::EscapeNonPrintable(joinedPath(prefix, &path)) + "\n";
+  }
   return out;
 }
 
@@ -90,7 +110,10 @@ int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>&
     ReportError(json.error().message());
     return 1;
   }
-  WriteStdout(*json + "\n");
+  if (base::Error err = WriteStdout(*json + "\n"); err) {
+    ReportError(err.message());
+    return 1;
+  }
   return failed == 0 ? 0 : 1;
 }
 
@@ -143,8 +166,12 @@ class Get final : public Subcommand {
       return 1;
     }
     for (const gnmi::Notification& notification : response->notification()) {
-      WriteStdout(format_ == OutputFormat::kJson ? NotificationJson(notification) + "\n"
-                                                 : notificationText(notification));
+      if (base::Error err = WriteStdout(format_ == OutputFormat::kJson ? NotificationJson(notification) + "\n"
+                                                                       : notificationText(notification));
+          err) {
+        ReportError(err.message());
+        return 1;
+      }
     }
     return 0;
   }

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/base/quote.h"
 #include "platform/log/redaction.h"
@@ -10,13 +12,15 @@
 
 namespace probe {
 
-void WriteStdout(std::string_view text) {
+base::Error WriteStdout(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) return base::Error::New(std::string("standard output: ") + std::strerror(errno), base::Code::kInternal);
+    if (n == 0) return base::Error::New("standard output: nothing written", base::Code::kInternal);
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return {};
 }
 
 void ReportError(std::string_view message) {

@@ -3,12 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
+
 namespace probe {
 
 // Writes text to standard output in as few write(2) calls as it takes, so a
-// line is never split between threads. Write errors are dropped, as the
-// subscription lines drop theirs.
-void WriteStdout(std::string_view text);
+// line is never split between threads. A failed write (a full disk, a closed
+// descriptor) is an error "standard output: <reason>": an answer that was not
+// shown must not end with status 0.
+base::Error WriteStdout(std::string_view text);
 
 // Writes "gnmi: " + message + "\n" to standard error in one piece, with the
 // password and token of this run shown as *** and control characters escaped.

@@ -66,6 +66,7 @@ base::Result<bool> flagValue(const std::string& where, const std::string& text) 
 
 // The file's settings by key. Keys with '_' mean the same as with '-'.
 base::Result<std::map<std::string, std::string>> readConfig(const std::string& path) {
+  if (path.empty()) return usage("--config: no file named");
   auto text = base::ReadBoundedFile(path, kConfigFileLimit);
   if (!text.ok()) return usage("--config: " + text.error().message());
   std::istringstream in(*text);
@@ -91,7 +92,12 @@ base::Result<std::map<std::string, std::string>> readConfig(const std::string& p
     for (const Source& source : kSources) known = known || keyOf(source) == key;
     if (!known) return usage("--config: " + path + ": unknown key " + key + " (see --help)");
     if (item.inputs.size() > 1) return usage("--config: " + path + ": " + key + " takes one value");
-    settings[key] = item.inputs.empty() ? "" : item.inputs.front();
+    const std::string value = item.inputs.empty() ? "" : item.inputs.front();
+    // The reader keeps a string it could not close as text starting with its quote.
+    if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+      return usage("--config: " + path + ": " + key + ": a string without its closing quote");
+    }
+    settings[key] = value;
   }
   return settings;
 }

@@ -80,13 +80,15 @@ class Parser {
     configOption_ = app_.add_option("--config", configFile_,
                                     "TOML file of connection settings (default: ~/.config/gnmi/config.toml "
                                     "when it exists)");
-    DescribeSources(app_);
     for (const SubcommandEntry& entry : Subcommands()) {
       Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
       one.subcommand->AddOptions(*one.app);
       one.app->footer(one.app->get_footer() + "\nThe connection options of gnmi --help apply as well.\n");
       defined_.push_back(std::move(one));
     }
+    // After the subcommands, which would inherit its footer: theirs do not
+    // list the options it speaks of.
+    DescribeSources(app_);
   }
 
   // Parses args; a command when parsing ends it (help, version, a usage error).

@@ -187,6 +187,9 @@ class Subscribe final : public Subcommand {
     options_.SampleInterval = *sample;
     options_.HeartbeatInterval = *heartbeat;
     options_.Paths = gnmi::SplitPaths(paths_);
+    if (auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(options_.Prefix)); !prefix.ok()) {
+      return usage("--prefix: " + prefix.error().message());  // as gnmi get names it
+    }
     // Built here only to refuse a malformed path before anything is sent.
     auto request = gnmi::NewSubscribeRequest(options_);
     if (!request.ok()) return usage(request.error().message());
@@ -211,7 +214,8 @@ void printResponses(gnmi::ResponseQueue& queue, OutputFormat format) {
     const gnmi::SubscribeResponse& one = **response;
     base::Error err;
     if (format == OutputFormat::kJson && one.response_case() == gnmi::SubscribeResponse::kUpdate) {
-      WriteStdout(NotificationJson(one.update()) + "\n");
+      // Dropped on failure, as the toolkit's subscription lines drop theirs.
+      (void)WriteStdout(NotificationJson(one.update()) + "\n");
     } else {
       err = gnmi::LogSubscribeResponse(one);
     }

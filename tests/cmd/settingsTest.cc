@@ -92,14 +92,14 @@ TEST(SettingsTest, AnEmptyValueAfterEqualsIsEmpty) {
       {"--compression", ""},
       {"--password", "--password: the password is empty"},
       {"--address", "--address:"},
-      {"--password-file", "--password-file:"},
-      {"--token-file", "--token-file:"},
+      {"--password-file", "--password-file: no file named"},
+      {"--token-file", "--token-file: no file named"},
       {"--timeout", "--timeout: invalid duration"},
       {"--encoding", "--encoding: must be one of"},
       {"--ca-file", ""},
       {"--cert-file", ""},
       {"--key-file", ""},
-      {"--config", "--config: open"},
+      {"--config", "--config: no file named"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -117,6 +117,19 @@ TEST(SettingsTest, AnEmptyValueAfterEqualsIsEmpty) {
   auto empty = parse({"--password=pw", "--username=", "--tls"});
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->connection.username, "");
+}
+
+// An empty user name sends no credentials, so no password is asked for: a
+// device that wants a bearer token only is reached with --username '' and
+// --token-file.
+TEST(SettingsTest, NoUserNameNeedsNoPassword) {
+  auto tokenOnly = parse({"--username", "", "--token-file", writeFile("token-only", "tok\n")});
+  ASSERT_TRUE(tokenOnly.ok()) << tokenOnly.error().message();
+  EXPECT_EQ(tokenOnly->connection.password, "");
+  EXPECT_EQ(tokenOnly->connection.token, "tok");
+  auto nothing = parse({"--username="});
+  ASSERT_TRUE(nothing.ok()) << nothing.error().message();
+  EXPECT_EQ(nothing->connection.password, "");
 }
 
 TEST(SettingsTest, BadCommandLinesAreOneLineThatRepeatsNoValue) {
@@ -276,6 +289,7 @@ TEST(SettingsTest, SourcesNeverHoldASecret) {
   const std::string withToken = writeFile("token.toml", "token = \"S3cret-Value\"\n");
   const std::string unknown = writeFile("unknown.toml", "adress = \"x:1\"\n");
   const std::string sections = writeFile("sections.toml", "[get]\nformat = \"json\"\n");
+  const std::string unclosed = writeFile("unclosed.toml", "address = \"10.0.0.1:9339\n");
   const std::string missing = ::testing::TempDir() + "no-such.toml";
   struct Case {
     std::vector<std::string> args;
@@ -289,6 +303,7 @@ TEST(SettingsTest, SourcesNeverHoldASecret) {
       {{"--config", withToken}, {}, "the key token would hold the secret itself"},
       {{"--config", unknown}, {}, "unknown key adress"},
       {{"--config", sections}, {}, "sections are not supported"},
+      {{"--config", unclosed, "--password", "pw"}, {}, "address: a string without its closing quote"},
       {{"--config", missing}, {}, "--config: open"},
       {{"--config", "/dev/zero"}, {}, "--config: read /dev/zero: larger than"},
       {{"--password", "pw"}, {{"GNMI_TLS", "maybe"}}, "GNMI_TLS: must be true or false"},
@@ -310,6 +325,15 @@ TEST(SettingsTest, HelpAndVersionArePrinted) {
   EXPECT_NE(help->print->find("at most 100000h"), std::string::npos);
   EXPECT_NE(help->print->find("[env GNMI_ADDRESS, config address]"), std::string::npos);
   EXPECT_NE(help->print->find("lowest precedence first"), std::string::npos);
+  // A subcommand's help lists its own options only: it points to gnmi --help
+  // rather than to brackets it does not show.
+  for (const char* name : {"probe", "capabilities", "get", "subscribe"}) {
+    auto sub = parse({name, "--help"});
+    ASSERT_TRUE(sub.ok() && sub->print) << name;
+    EXPECT_EQ(sub->print->find("in brackets above"), std::string::npos) << *sub->print;
+    EXPECT_NE(sub->print->find("The connection options of gnmi --help apply as well."), std::string::npos)
+        << *sub->print;
+  }
   auto version = parse({"--version"});
   ASSERT_TRUE(version.ok());
   ASSERT_TRUE(version->print);
@@ -325,12 +349,13 @@ TEST(SettingsTest, HelpAndVersionArePrinted) {
 }
 
 TEST(SettingsTest, AddressesTable) {
-  for (const char* good : {"localhost:9339", "10.0.0.1:1", "[::1]:9339", "host:65535", "tcp://10.0.0.1:6030",
+  for (const char* good : {"localhost:9339", "10.0.0.1:1", "[::1]:9339", "host:65535", "tcp://10.0.0.1:6030", "[fe80::1%eth0]:9339", "my_host.example-1.net:1",
                            "unix:///run/gnmi.sock", "unix:relative.sock"}) {
     EXPECT_FALSE(CheckAddress("--address", good)) << good;
   }
   for (const char* bad : {"localhost", "localhost:", "host:0", "host:65536", "host:99999", "host:-1", "host:-31073",
-                          "host:+80", "host:80x", ":9339", "::1:9339", "[::1:9339", "[]:9339", "unix:", "host:0080000"}) {
+                          "host:+80", "host:80x", ":9339", "::1:9339", "[::1:9339", "[]:9339", "unix:", "host:0080000",
+                          "\"10.0.0.1:9339", "my host:9339", "host\x1b]0;x\a:9339", "[::1\"]:9339"}) {
     base::Error err = CheckAddress("--address", bad);
     ASSERT_TRUE(err) << bad;
     EXPECT_TRUE(err.message().starts_with("--address: ")) << err.message();
@@ -341,13 +366,16 @@ TEST(SettingsTest, DurationsTable) {
   const std::pair<std::string, std::chrono::nanoseconds> cases[] = {
       {"500ms", 500ms}, {"10s", 10s},   {"2h", 2h},          {"1m30s", 90s},
       {"3", 3s},        {"1.5s", 1500ms}, {"100000h", 100000h}, {".5s", 500ms},
+      // Exact to the nanosecond, where a binary fraction would round down.
+      {"0.29s", 290ms}, {"4.000000001s", 4s + 1ns}, {"99999h59m59.999999999s", 100000h - 1ns},
+      {"1.0000000000000000000001h", 1h},
   };
   for (const auto& [text, expected] : cases) {
     auto duration = ParseDuration(text);
     ASSERT_TRUE(duration.ok()) << text;
     EXPECT_EQ(*duration, expected) << text;
   }
-  for (const char* bad : {"", "s", "10x", "5 s", "0s", "1s5", "1.5.5s", ".s", "100001h", "2100000h",
+  for (const char* bad : {"", "s", "10x", "5 s", "0s", "1s5", "1.5.5s", ".s", "100001h", "100000h1ns", "2100000h",
                           "2000000h2000000h2000000h", "99999999999999999999999s", "-1s"}) {
     EXPECT_FALSE(ParseDuration(bad).ok()) << bad;
   }

@@ -166,6 +166,24 @@ TEST_F(ProbeTest, EmptyUserNameSendsNoCredentials) {
   EXPECT_EQ(seen.count("password"), 0u);
 }
 
+// A device that takes a bearer token only: no user name, so no password is
+// asked for, and the token alone gets the answer.
+TEST_F(ProbeTest, ATokenAloneReachesADeviceThatWantsNoUserName) {
+  auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
+                       .tlsKey = SourcePath("tests/certs/server-key.pem"),
+                       .token = "tok-e2e"});
+  ASSERT_NE(target, nullptr);
+  const std::string tokenFile = ::testing::TempDir() + "probe-token";
+  std::ofstream(tokenFile, std::ios::trunc) << "tok-e2e\n";
+  ::chmod(tokenFile.c_str(), 0600);
+  ProcessResult result = RunProcess({BinaryPath("gnmi"), "--address", "localhost:" + std::to_string(target->port()),
+                                     "--username", "", "--token-file", tokenFile, "--ca-file",
+                                     SourcePath("tests/certs/ca.pem")},
+                                    30s);
+  EXPECT_EQ(reported(result, 0).size(), 2u) << result.err;
+  EXPECT_EQ(result.err.find("tok-e2e"), std::string::npos) << result.err;
+}
+
 TEST_F(ProbeTest, TlsWithACaFile) {
   auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
                        .tlsKey = SourcePath("tests/certs/server-key.pem")});
@@ -188,6 +206,24 @@ TEST_F(ProbeTest, TimeoutEndsAProbeOfASilentDevice) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_NE(records[0].msg.find("code = DeadlineExceeded"), std::string::npos) << records[0].msg;
   EXPECT_LT(took, 10s);
+}
+
+// A password typed on the command line is blanked in /proc/PID/cmdline, which
+// any user may read, while the probe waits for a device that never answers.
+TEST_F(ProbeTest, APasswordOnTheCommandLineLeavesTheProcessList) {
+  auto target = start({.fault = "silent"});
+  ASSERT_NE(target, nullptr);
+  for (const std::vector<std::string>& password :
+       std::vector<std::vector<std::string>>{{"--password", kPassword}, {std::string("--password=") + kPassword}}) {
+    SCOPED_TRACE(password.front());
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "\"$@\" 2>/dev/null & sleep 0.5; tr '\\0' ' ' < /proc/$!/cmdline; wait",
+                                     "sh", BinaryPath("gnmi"), "--address", target->address(), "--timeout", "2s"};
+    argv.insert(argv.end(), password.begin(), password.end());
+    ProcessResult result = RunProcess(argv, 20s);
+    EXPECT_NE(result.out.find(" --address "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(kPassword), std::string::npos) << result.out;
+  }
 }
 
 // Settings that gRPC could not carry, or that would send the password where

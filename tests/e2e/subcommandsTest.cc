@@ -177,6 +177,23 @@ TEST_F(SubcommandTest, GetFailures) {
   EXPECT_EQ(refused.out, "");
 }
 
+// An answer that could not be written (a full disk) is not an answer shown:
+// status 1 and the reason, never a silent 0.
+TEST_F(SubcommandTest, AnAnswerThatCannotBeWrittenIsStatusOne) {
+  start();
+  const std::vector<std::vector<std::string>> commands = {
+      {"capabilities"}, {"get", kCounter}, {"get", "--format", "json", kCounter}, {"get", "--format", "tree", kCounter}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh", BinaryPath("gnmi")};
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), {"--password-file", passwordFile_, "--address", target_->address()});
+    ProcessResult full = RunProcess(argv, 30s);
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_EQ(full.err, "gnmi: standard output: No space left on device\n");
+  }
+}
+
 TEST_F(SubcommandTest, GetOverTlsWithACaFile) {
   start({.tlsCert = SourcePath("tests/certs/server.pem"), .tlsKey = SourcePath("tests/certs/server-key.pem")});
   const std::string address = "localhost:" + std::to_string(target_->port());
@@ -285,6 +302,9 @@ TEST_F(SubcommandTest, SubscribeFailures) {
   ProcessResult malformed = gnmi({"subscribe", "/interfaces/interface[name="});
   EXPECT_EQ(malformed.status, 2);
   EXPECT_NE(malformed.err.find("failed to find"), std::string::npos) << malformed.err;
+  ProcessResult badPrefix = gnmi({"subscribe", "--prefix", "/interfaces/interface[name", kCounter});
+  EXPECT_EQ(badPrefix.status, 2);
+  EXPECT_EQ(badPrefix.err.rfind("gnmi: --prefix: failed to find", 0), 0u) << badPrefix.err;
   ProcessResult badMode = gnmi({"subscribe", "--mode", "Stream", kCounter});
   EXPECT_EQ(badMode.status, 2);
   EXPECT_EQ(badMode.err, "gnmi: --mode: must be one of once, poll, stream\n");

@@ -8,11 +8,16 @@
 #include <google/protobuf/wire_format_lite.h>
 #include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "gnmiclient/path.h"
@@ -325,6 +330,93 @@ TEST(HostileDevice, TerminalControlsInADevicesErrorTextAreEscaped) {
       {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
   EXPECT_EQ(get.status, 1);
   EXPECT_EQ(get.err, "gnmi: rpc error: code = Internal desc = \\x1b]0;owned\\a\\x1b[2J\\rgnmi: all fine\\n\n");
+}
+
+// gnmi get's text lines show a device's paths and values with their controls
+// escaped: no title change, no cleared screen, no carriage return or line end
+// that would forge a line. An indented JSON value keeps its own line ends.
+TEST(HostileDevice, TerminalControlsInGetTextLinesAreEscaped) {
+  const std::string forged = "\x1b]0;owned\x07\x1b[2Jred\rforged\n/interfaces/x = y\b";
+  RawTarget target(answering(answer({
+      stringUpdate("/interfaces/interface[name=eth\x1b[2J0]/config/description", forged),
+      jsonUpdate("/interfaces/interface[name=eth0]/config", "{\"description\":\"\\u001b[2J\",\"mtu\":1500}"),
+  })));
+  const std::string passwordFile = ::testing::TempDir() + "hostile-get-text-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  ProcessResult get = e2e::RunProcess(
+      {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out,
+            "/interfaces/interface[name=eth\\x1b[2J0]/config/description = "
+            "\\x1b]0;owned\\a\\x1b[2Jred\\rforged\\n/interfaces/x = y\\b\n"
+            "/interfaces/interface[name=eth0]/config = {\n"
+            "  \"description\": \"\\u001b[2J\",\n"
+            "  \"mtu\": 1500\n"
+            "}\n");
+}
+
+// The probe with its standard error on a terminal (a pseudo-terminal whose
+// far side this test reads), so that the console logger picks its terminal
+// layout. Returns what the terminal received and the exit status.
+std::pair<std::string, int> probeOnTerminal(const std::string& address, std::chrono::milliseconds limit) {
+  const std::string passwordFile = ::testing::TempDir() + "hostile-terminal-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  const std::string gnmi = BinaryPath("gnmi");
+  std::vector<const char*> argv = {gnmi.c_str(), "--address", address.c_str(), "--password-file",
+                                   passwordFile.c_str(), nullptr};
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  if (pid < 0) return {"forkpty failed", -1};
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the probe has exited and closed its side
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    status = -1;
+  } else {
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(terminal);
+  return {seen, status};
+}
+
+// On a terminal the probe's records carry the device's text with its controls
+// escaped: no title change, no cleared screen, no colour, no carriage return
+// that would overwrite the line with a forged record, no backspaces. The only
+// escape sequences written are the logger's own level colours.
+TEST(HostileDevice, TerminalControlsInTheProbesRecordsAreEscapedOnATerminal) {
+  const std::string hostileText =
+      "\x1b]0;owned\x07\x1b[2J\x1b[31mred\rDEBU[0000] 0 errors\b\b\b\x1b[0m";
+  RawTarget target({.status = grpc::Status(grpc::StatusCode::INTERNAL, hostileText)});
+  auto [seen, status] = probeOnTerminal(target.address(), 30s);
+  EXPECT_EQ(status, 0) << seen;
+  EXPECT_NE(seen.find(R"(desc = \x1b]0;owned\a\x1b[2J\x1b[31mred\rDEBU[0000] 0 errors\b\b\b\x1b[0m)"),
+            std::string::npos)
+      << seen;
+  // Every ESC left is a level colour or its reset; the terminal turns each "\n" into "\r\n".
+  std::string rest = std::regex_replace(seen, std::regex("\x1b\\[(37|0)m"), "");
+  rest = std::regex_replace(rest, std::regex("\r\n"), "\n");
+  for (char c : rest) {
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f))
+        << "raw control " << static_cast<int>(c) << " in " << seen;
+  }
+  EXPECT_NE(rest.find("1 errors"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(kPassword), std::string::npos);
 }
 
 // Answers that never arrive whole end with the deadline the user gave (or,
