@@ -7,6 +7,7 @@
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/stagedFile.h"
 #include "gnmiclient/client.h"
+#include "platform/gnmi/metadata.h"
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
 #include "platform/log/redaction.h"
@@ -24,12 +25,11 @@ constexpr EncodingName kEncodings[] = {{"proto", gnmi::PROTO}, {"json", gnmi::JS
 
 base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
 
-// gRPC aborts the process on metadata it cannot carry: only printable ASCII.
-base::Error checkMetadata(const std::string& option, const std::string& value) {
-  for (unsigned char c : value) {
-    if (c < 0x20 || c > 0x7e) {
-      return usage(option + ": holds a character that call metadata cannot carry (printable ASCII only)");
-    }
+// gRPC aborts the process on metadata it cannot carry; the toolkit would
+// refuse it too, but only here can the error name the option.
+base::Error checkMetadata(const std::string& option, std::string_view header, const std::string& value) {
+  if (gnmi::CheckMetadata(header, value)) {
+    return usage(option + ": holds a character that call metadata cannot carry (printable ASCII only)");
   }
   return {};
 }
@@ -104,7 +104,7 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     if (!encoding.ok()) return encoding.error();
     connection.encoding = *encoding;
   }
-  if (base::Error err = checkMetadata("--username", connection.username); err) return err;
+  if (base::Error err = checkMetadata("--username", "username", connection.username); err) return err;
 
   // Secrets last, so that nothing else can fail once one is held; and no core
   // file or other process may see them from here on.
@@ -113,12 +113,12 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     auto line = readSecret("--password-file", passwordFile_, insecureFileMode_);
     if (!line.ok()) return line.error();
     connection.password = std::move(*line);
-    if (base::Error err = checkMetadata("--password-file", connection.password); err) return err;
+    if (base::Error err = checkMetadata("--password-file", "password", connection.password); err) return err;
   } else if (passwordOption_->count() > 0) {
     if (password_.empty()) return usage("--password: the password is empty");
     connection.password = password_;
     base::WipeSecret(password_);
-    if (base::Error err = checkMetadata("--password", connection.password); err) return err;
+    if (base::Error err = checkMetadata("--password", "password", connection.password); err) return err;
   } else if (!connection.username.empty()) {
     // Without a user name no credentials are sent (a token alone may do).
     return usage("a password is required: give --password-file FILE (or --password)");
@@ -127,7 +127,7 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     auto line = readSecret("--token-file", tokenFile_, insecureFileMode_);
     if (!line.ok()) return line.error();
     connection.token = std::move(*line);
-    if (base::Error err = checkMetadata("--token-file", connection.token); err) return err;
+    if (base::Error err = checkMetadata("--token-file", "authorization", connection.token); err) return err;
   }
   // A device may echo them in its error texts: no record or error line shows them.
   logging::RedactSecret(connection.password);

@@ -77,8 +77,8 @@ int RunProbe(const Connection& connection) {
   }
 
   double percentage = static_cast<double>(errors) * 100.0;
-  log.Debug(std::to_string(errors) + " errors");
-  log.Debug(base::FormatDouble(percentage) + " percent failed");
+  log.Debug(std::to_string(errors) + " errors", logging::Text::kOwn);
+  log.Debug(base::FormatDouble(percentage) + " percent failed", logging::Text::kOwn);
   return 0;
 }
 

@@ -55,13 +55,13 @@ size_t columnsOf(std::string_view text) {
 ConsoleLogger::ConsoleLogger(ConsoleOptions options)
     : options_(std::move(options)), created_(options_.now()) {}
 
-void ConsoleLogger::Log(Level level, std::string_view msg) {
+void ConsoleLogger::Log(Level level, std::string_view msg, Text text) {
   if (level > level_.load()) return;
   const auto now = options_.now();
   // Before escaping or quoting, which would change how a secret reads.
-  const std::string text = Redacted(msg);
+  const std::string shown = text == Text::kOwn ? std::string(msg) : Redacted(msg);
   std::lock_guard lock(mutex_);
-  options_.write(format(level, text, now));
+  options_.write(format(level, shown, now));
 }
 
 std::string ConsoleLogger::format(Level level, std::string_view msg,

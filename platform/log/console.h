@@ -40,7 +40,14 @@ struct ConsoleOptions {
 //              letters, digits and - . _ / @ ^ + is quoted with base::Quote (an
 //              empty value is written bare: "msg=").
 // Messages are never read as a format; every registered secret in them is
-// replaced by "***" first (redaction.h). Any thread may log.
+// replaced by "***" first (redaction.h), unless the caller says the text is
+// its own (Text::kOwn). Any thread may log.
+// Whether a record's text may hold input from outside (a device's or an
+// error's words), and so a secret. The system's own texts built from counts
+// are written as they are, so that a short password such as "1" cannot blank
+// out "1 errors" and give itself away.
+enum class Text { kForeign, kOwn };
+
 class ConsoleLogger {
  public:
   explicit ConsoleLogger(ConsoleOptions options = {});
@@ -52,9 +59,9 @@ class ConsoleLogger {
   Level level() const { return level_.load(); }
 
   // Writes msg when level is at or above the logger's level.
-  void Log(Level level, std::string_view msg);
+  void Log(Level level, std::string_view msg, Text text = Text::kForeign);
   void Trace(std::string_view msg) { Log(Level::Trace, msg); }
-  void Debug(std::string_view msg) { Log(Level::Debug, msg); }
+  void Debug(std::string_view msg, Text text = Text::kForeign) { Log(Level::Debug, msg, text); }
   void Info(std::string_view msg) { Log(Level::Info, msg); }
   void Warn(std::string_view msg) { Log(Level::Warning, msg); }
   void Error(std::string_view msg) { Log(Level::Error, msg); }

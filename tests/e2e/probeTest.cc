@@ -138,6 +138,16 @@ TEST_F(ProbeTest, DeviceFailuresAreCountedOnce) {
   }
 }
 
+TEST_F(ProbeTest, AOneCharacterPasswordLeavesTheReportIntact) {
+  auto target = start({.username = "admin", .password = "another"});
+  ASSERT_NE(target, nullptr);
+  ProcessResult result =
+      RunProcess({BinaryPath("gnmi"), "--address", target->address(), "--password", "1"}, 30s);
+  std::vector<Record> records = reported(result, 1);
+  ASSERT_EQ(records.size(), 3u) << result.err;
+  EXPECT_NE(records[0].msg.find("code = Unauthenticated"), std::string::npos) << records[0].msg;
+}
+
 TEST_F(ProbeTest, AnswersThatDecode) {
   struct Case {
     const char* name;

@@ -68,6 +68,25 @@ TEST(RedactionTest, ConsoleWritesNoSecretInEitherLayout) {
   }
 }
 
+TEST(RedactionTest, OwnTextsAreWrittenAsTheyAre) {
+  // A one-character password would otherwise blank out the report's counts.
+  // "Q" stands for it: the registry is the whole test process's.
+  RedactSecret("Q");
+  std::vector<std::string> records;
+  ConsoleLogger logger(ConsoleOptions{
+      .write = [&](std::string_view record) { records.emplace_back(record); },
+      .isTerminal = [] { return true; },
+  });
+  logger.SetLevel(Level::Debug);
+  logger.Debug("Q errors", Text::kOwn);
+  logger.Debug("device said Q", Text::kForeign);
+  logger.Debug("device said Q");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NE(records[0].find("Q errors"), std::string::npos) << records[0];
+  EXPECT_NE(records[1].find("device said ***"), std::string::npos) << records[1];
+  EXPECT_NE(records[2].find("device said ***"), std::string::npos) << records[2];
+}
+
 TEST(RedactionTest, AuxiliaryWritesNoSecret) {
   registerSecrets();
   std::vector<std::string> writes;
