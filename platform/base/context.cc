@@ -1,6 +1,8 @@
 #include "platform/base/context.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace base {
@@ -12,6 +14,9 @@ struct ContextCancelState {
   bool cancelled = false;
   uint64_t nextId = 1;
   std::map<uint64_t, std::function<void()>> callbacks;
+  uint64_t running = 0;  // the callback cancel() is running, 0 for none
+  std::thread::id runner;
+  std::condition_variable finished;
   std::shared_ptr<ContextCancelState> parent;
   uint64_t parentRegistration = 0;
 
@@ -19,15 +24,25 @@ struct ContextCancelState {
     if (parent) parent->unregister(parentRegistration);
   }
 
+  // Callbacks run one at a time outside the lock, since they may cancel or
+  // drop other contexts; the one running is known, so that unregistering it
+  // from another thread waits until it has returned (its owner may be about
+  // to free what it touches).
   void cancel() {
-    std::map<uint64_t, std::function<void()>> toRun;
-    {
-      std::lock_guard lock(mutex);
-      if (cancelled) return;
-      cancelled = true;
-      toRun.swap(callbacks);
+    std::unique_lock lock(mutex);
+    if (cancelled) return;
+    cancelled = true;
+    runner = std::this_thread::get_id();
+    while (!callbacks.empty()) {
+      auto node = callbacks.extract(callbacks.begin());
+      running = node.key();
+      lock.unlock();
+      node.mapped()();
+      node.mapped() = nullptr;  // its captures are released outside the lock too
+      lock.lock();
+      running = 0;
+      finished.notify_all();
     }
-    for (auto& [id, fn] : toRun) fn();
   }
 
   bool isCancelled() {
@@ -45,8 +60,10 @@ struct ContextCancelState {
   }
 
   void unregister(uint64_t id) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     callbacks.erase(id);
+    // A callback that drops its own registration must not wait for itself.
+    if (std::this_thread::get_id() != runner) finished.wait(lock, [&] { return running != id; });
   }
 };
 

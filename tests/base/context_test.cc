@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace base {
 namespace {
@@ -86,6 +88,35 @@ TEST(ContextTest, DroppedRegistrationDoesNotFire) {
   cancel();
   EXPECT_EQ(kept, 1);
   EXPECT_EQ(dropped, 0);
+}
+
+TEST(ContextTest, DroppingARegistrationWaitsForItsRunningCallback) {
+  // The owner of a registration frees what its callback touches right after
+  // dropping it, so the drop must not return while the callback still runs.
+  auto [ctx, cancel] = base::Context::Background().WithCancel();
+  std::atomic<bool> started{false}, finished{false};
+  auto registration = std::make_unique<base::CancelRegistration>(ctx.OnCancel([&] {
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    finished = true;
+  }));
+  std::thread canceller([cancel = cancel] { cancel(); });
+  while (!started) std::this_thread::yield();
+  registration.reset();
+  EXPECT_TRUE(finished);
+  canceller.join();
+}
+
+TEST(ContextTest, ACallbackMayDropItsOwnRegistration) {
+  auto [ctx, cancel] = base::Context::Background().WithCancel();
+  base::CancelRegistration registration;
+  bool ran = false;
+  registration = ctx.OnCancel([&] {
+    ran = true;
+    registration = {};
+  });
+  cancel();
+  EXPECT_TRUE(ran);
 }
 
 TEST(ContextTest, BackgroundIsNeverCancelled) {
