@@ -1,7 +1,8 @@
 // The encoded GetResponse against protobuf's own parser on arbitrary bytes,
 // cut into slices of a size the first byte chooses. Whenever the parser takes
 // the bytes, the walk must hand over exactly the parsed updates' paths and
-// values, each with its notification's prefix. The walk skips delete lists and
+// values, each with its notification's prefix (fields unknown to the schema
+// aside). The walk skips delete lists and
 // the response's other fields unparsed, so it may accept bytes the parser
 // refuses, but when it fails it says so in its own words.
 #include <google/protobuf/stubs/logging.h>
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gnmi::GetResponse parsed;
   if (!parsed.ParseFromString(bytes)) return 0;
   if (err) abort();
+  parsed.DiscardUnknownFields();  // kept by protobuf, read by nothing
   using google::protobuf::util::MessageDifferencer;
   size_t i = 0;
   for (const gnmi::Notification& n : parsed.notification()) {

@@ -222,7 +222,8 @@ void AssignPath(const PathView& prefix, const PathView& own, Path& path) {
   for (const PathView* view : {&prefix, &own}) {
     for (const ElemView& from : view->elems) {
       PathElem& elem = at < elems.size() ? elems[at] : *elems.Add();
-      elem.mutable_name()->assign(from.name);
+      // Neighbouring updates mostly share their names, which then stay.
+      if (elem.name() != from.name) elem.mutable_name()->assign(from.name);
       assignKeys(*view, from, elem);
       ++at;
     }
@@ -230,11 +231,11 @@ void AssignPath(const PathView& prefix, const PathView& own, Path& path) {
   while (elems.size() > at) elems.RemoveLast();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  path.clear_element();
+  if (path.element_size() != 0) path.clear_element();
   for (std::string_view text : own.element) path.add_element()->assign(text);
 #pragma GCC diagnostic pop
-  path.mutable_origin()->assign(own.origin);
-  path.mutable_target()->assign(own.target);
+  if (path.origin() != own.origin) path.mutable_origin()->assign(own.origin);
+  if (path.target() != own.target) path.mutable_target()->assign(own.target);
 }
 
 void AssignValue(const ValueView& view, TypedValue& value) {

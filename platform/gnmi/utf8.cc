@@ -1,7 +1,6 @@
 #include "platform/gnmi/utf8.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace gnmi {
 
@@ -43,16 +42,9 @@ bool validFrom(const uint8_t* at, const uint8_t* end) {
 
 }  // namespace
 
-bool ValidUtf8(std::string_view text) {
+bool ValidUtf8From(std::string_view text) {
   const auto* at = reinterpret_cast<const uint8_t*>(text.data());
-  const uint8_t* end = at + text.size();
-  // Names and values are mostly ASCII: eight bytes at a time until the first that is not.
-  for (; end - at >= 8; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    if (word & 0x8080808080808080ull) break;
-  }
-  return validFrom(at, end);
+  return validFrom(at, at + text.size());
 }
 
 }  // namespace gnmi

@@ -33,12 +33,23 @@ class WireReader {
     return (*tag >> 3) != 0;
   }
 
-  bool ReadVarint(uint64_t* value) { return readVarint(value, 10); }
+  bool ReadVarint(uint64_t* value) {
+    if (at_ != end_ && static_cast<uint8_t>(*at_) < 0x80) {
+      *value = static_cast<uint8_t>(*at_++);
+      return true;
+    }
+    return readVarint(value, 10);
+  }
 
   // A length-delimited field's bytes.
   bool ReadBytes(std::string_view* bytes) {
     uint64_t length;
-    if (!readVarint(&length, 5) || length > static_cast<uint64_t>(end_ - at_) || length > INT32_MAX) return false;
+    if (at_ != end_ && static_cast<uint8_t>(*at_) < 0x80) {
+      length = static_cast<uint8_t>(*at_++);
+    } else if (!readVarint(&length, 5) || length > INT32_MAX) {
+      return false;
+    }
+    if (length > static_cast<uint64_t>(end_ - at_)) return false;
     *bytes = std::string_view(at_, static_cast<size_t>(length));
     at_ += length;
     return true;
