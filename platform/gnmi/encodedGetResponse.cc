@@ -1,7 +1,7 @@
 #include "platform/gnmi/encodedGetResponse.h"
 
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "platform/gnmi/gnmi.pb.h"
 #include "platform/gnmi/utf8.h"
@@ -11,7 +11,7 @@ namespace gnmi {
 
 namespace {
 
-using W = WireReader;
+using W = WireType;
 
 constexpr uint32_t kNotificationTag = WireTag(GetResponse::kNotificationFieldNumber, W::kLengthDelimited);
 constexpr uint32_t kTimestampTag = WireTag(Notification::kTimestampFieldNumber, W::kVarint);
@@ -24,11 +24,23 @@ base::Error malformed(const std::string& what, size_t at) {
   return base::Error::New("malformed GetResponse: " + what + " at byte " + std::to_string(at), base::Code::kInternal);
 }
 
-// Reads the notification's own fields; the prefix may come in parts and after
-// the updates, so this runs before any update is handed over.
-base::Error readNotification(std::string_view body, size_t begin, NotificationView& notification) {
-  notification.prefix.Clear();
-  WireReader reader(body, begin);
+// What one walk keeps: the views it hands over, and the copies of the parts
+// that straddle two slices.
+struct Walk {
+  NotificationView notification;
+  std::deque<std::string> prefixParts;  // stable: the prefix views point into them
+  UpdateView update;
+  std::string updateBytes;
+};
+
+// Reads the notification's own fields, reader limited to its bytes; the
+// prefix may come in parts and after the updates, so this runs before any
+// update is handed over.
+base::Error readNotification(SlicedReader reader, Walk& walk) {
+  const size_t begin = reader.Position();
+  walk.notification.prefix.Clear();
+  walk.prefixParts.clear();
+  std::string alias;
   bool others = true;  // the prefix and the alias parse
   while (!reader.AtEnd()) {
     uint32_t tag;
@@ -42,11 +54,11 @@ base::Error readNotification(std::string_view body, size_t begin, NotificationVi
         read = reader.ReadVarint(&number);
         break;
       case kPrefixTag:
-        read = reader.ReadBytes(&bytes);
-        others = others && (!read || notification.prefix.Merge(bytes));
+        read = reader.ReadBytes(&bytes, walk.prefixParts.emplace_back());
+        others = others && (!read || walk.notification.prefix.Merge(bytes));
         break;
       case kAliasTag:
-        read = reader.ReadBytes(&bytes);
+        read = reader.ReadBytes(&bytes, alias);
         others = others && (!read || ValidUtf8(bytes));
         break;
       default:  // the update and delete lists among them
@@ -58,12 +70,10 @@ base::Error readNotification(std::string_view body, size_t begin, NotificationVi
   return {};
 }
 
-// Hands over the updates of the notification encoded in body, which starts at
-// byte begin of the answer.
-base::Error forEachInNotification(std::string_view body, size_t begin, const EncodedGetResponse::UpdateFunc& fn,
-                                  NotificationView& notification, UpdateView& update) {
-  if (base::Error err = readNotification(body, begin, notification)) return err;
-  WireReader reader(body, begin);
+// Hands over the updates of the notification that reader is limited to,
+// reading to its end.
+base::Error forEachInNotification(SlicedReader& reader, const EncodedGetResponse::UpdateFunc& fn, Walk& walk) {
+  if (base::Error err = readNotification(reader, walk)) return err;
   while (!reader.AtEnd()) {
     uint32_t tag = 0;
     reader.ReadTag(&tag);  // read once already above
@@ -73,8 +83,10 @@ base::Error forEachInNotification(std::string_view body, size_t begin, const Enc
     }
     const size_t at = reader.Position();
     std::string_view bytes;
-    if (!reader.ReadBytes(&bytes) || !update.Parse(bytes)) return malformed("an update does not parse", at);
-    if (base::Error err = fn(notification, update)) return err;
+    if (!reader.ReadBytes(&bytes, walk.updateBytes) || !walk.update.Parse(bytes)) {
+      return malformed("an update does not parse", at);
+    }
+    if (base::Error err = fn(walk.notification, walk.update)) return err;
   }
   return {};
 }
@@ -82,28 +94,13 @@ base::Error forEachInNotification(std::string_view body, size_t begin, const Enc
 }  // namespace
 
 EncodedGetResponse::EncodedGetResponse(const grpc::ByteBuffer& bytes) {
-  std::vector<grpc::Slice> slices;
-  (void)bytes.Dump(&slices);
-  if (slices.size() == 1) {
-    slice_ = std::move(slices[0]);
-    return;
-  }
-  size_t size = 0;
-  for (const grpc::Slice& slice : slices) size += slice.size();
-  joined_.reserve(size);
-  for (const grpc::Slice& slice : slices) joined_.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
-}
-
-std::string_view EncodedGetResponse::bytes() const {
-  if (!joined_.empty()) return joined_;
-  return std::string_view(reinterpret_cast<const char*>(slice_.begin()), slice_.size());
+  (void)bytes.Dump(&slices_);
+  for (const grpc::Slice& slice : slices_) size_ += slice.size();
 }
 
 base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
-  const std::string_view bytes = this->bytes();
-  NotificationView notification;
-  UpdateView update;
-  WireReader reader(bytes);
+  Walk walk;
+  SlicedReader reader(slices_);
   while (!reader.AtEnd()) {
     uint32_t tag;
     if (!reader.ReadTag(&tag)) return malformed("a tag does not parse", reader.Position());
@@ -111,17 +108,15 @@ base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
       if (!reader.Skip(tag)) return malformed("a field does not parse", reader.Position());
       continue;
     }
-    const size_t at = reader.Position();
-    std::string_view body;
-    if (!reader.ReadBytes(&body)) {
-      // Tell a length that runs past the end from one that does not parse.
-      uint64_t length;
-      WireReader lengthOnly(bytes.substr(at), at);
-      if (lengthOnly.ReadVarint(&length)) return malformed("a notification overruns the message", lengthOnly.Position());
-      return malformed("a notification does not parse", at);
-    }
-    const size_t begin = reader.Position() - body.size();
-    if (base::Error err = forEachInNotification(body, begin, fn, notification, update)) return err;
+    uint64_t length;
+    if (!reader.ReadVarint(&length)) return malformed("a notification does not parse", reader.Position());
+    const size_t begin = reader.Position();
+    if (length > size_ - begin) return malformed("a notification overruns the message", begin);
+    SlicedReader body = reader;
+    body.SetLimit(begin + length);
+    if (base::Error err = forEachInNotification(body, fn, walk)) return err;
+    body.SetLimit(size_);  // read on after the notification
+    reader = body;
   }
   return {};
 }

@@ -4,8 +4,7 @@
 #include <grpcpp/support/slice.h>
 
 #include <functional>
-#include <string>
-#include <string_view>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/gnmi/updateView.h"
@@ -24,11 +23,11 @@ struct NotificationView {
 // this form. Immutable; any thread may read it.
 class EncodedGetResponse {
  public:
-  // An answer in several slices is joined once, so that views of it are contiguous.
   explicit EncodedGetResponse(const grpc::ByteBuffer& bytes);
 
   // Calls fn for every update of every notification, in order. Both views
-  // point into this object and are valid only during the call. The
+  // point into this object's slices (or, for the few bytes that straddle two
+  // slices, into a copy) and are valid only during the call. The
   // notification's other fields are checked, not handed over; its delete list
   // and the response's other fields are skipped unparsed. Stops at the first
   // error fn returns and passes it on unchanged. Bytes that do not encode a
@@ -37,13 +36,11 @@ class EncodedGetResponse {
   using UpdateFunc = std::function<base::Error(const NotificationView& notification, const UpdateView& update)>;
   base::Error ForEachUpdate(const UpdateFunc& fn) const;
 
-  size_t size() const { return bytes().size(); }
+  size_t size() const { return size_; }
 
  private:
-  std::string_view bytes() const;
-
-  grpc::Slice slice_;   // the answer when it came in one slice
-  std::string joined_;  // else all its slices
+  std::vector<grpc::Slice> slices_;
+  size_t size_ = 0;
 };
 
 }  // namespace gnmi

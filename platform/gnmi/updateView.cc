@@ -12,7 +12,7 @@ namespace gnmi {
 
 namespace {
 
-using W = WireReader;
+using W = WireType;
 
 // The next field of reader: false at the end or when the tag does not parse
 // (then *ok is false).
@@ -78,7 +78,7 @@ bool validMessage(TypedValue::ValueCase kind, std::string_view encoding) {
 
 struct ValueField {
   TypedValue::ValueCase kind;
-  W::WireType wire;
+  WireType wire;
   bool utf8;  // a string field, not bytes
 };
 
@@ -141,16 +141,16 @@ bool ValueView::Merge(std::string_view encoding) {
   present = true;
   return forEachField(encoding, [&](uint32_t tag, WireReader& reader) {
     const uint32_t field = tag >> 3;
-    if (field >= std::size(kValueFields) || field == 0 || (tag & 7) != kValueFields[field].wire) {
+    if (field >= std::size(kValueFields) || field == 0 || (tag & 7) != static_cast<uint32_t>(kValueFields[field].wire)) {
       return reader.Skip(tag);  // protobuf keeps such fields as unknown ones
     }
     const ValueField& info = kValueFields[field];
     switch (info.wire) {
-      case W::kVarint:
+      case WireType::kVarint:
         if (!reader.ReadVarint(&number)) return false;
         if (info.kind == TypedValue::kBoolVal) number = number != 0;
         break;
-      case W::kFixed32:
+      case WireType::kFixed32:
         if (!reader.ReadFixed(4, &number)) return false;
         break;
       default: {

@@ -3,69 +3,68 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <grpcpp/support/slice.h>
 
 namespace gnmi {
 
-// Reads protobuf's wire format in place from one contiguous buffer. Every read
+enum class WireType : uint32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kStartGroup = 3, kEndGroup = 4, kFixed32 = 5 };
+
+constexpr uint32_t WireTag(int field, WireType type) {
+  return static_cast<uint32_t>(field) << 3 | static_cast<uint32_t>(type);
+}
+
+// Reads protobuf's wire format from Source, which hands out bytes one at a
+// time (readByte), skips them (advance) and knows its position. Every read
 // returns false when the bytes do not hold what was asked for; the position is
 // then where reading stopped.
-class WireReader {
+template <typename Source>
+class BasicWireReader : public Source {
  public:
-  enum WireType : uint32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kStartGroup = 3, kEndGroup = 4, kFixed32 = 5 };
-
-  // base: the offset of bytes in the whole message, for positions in texts.
-  explicit WireReader(std::string_view bytes, size_t base = 0)
-      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()), base_(base) {}
-
-  bool AtEnd() const { return at_ == end_; }
-  size_t Position() const { return base_ + static_cast<size_t>(at_ - begin_); }
+  using Source::Source;
 
   // A tag of at most five bytes, as protobuf reads them; tag 0 and field 0 do not parse.
   bool ReadTag(uint32_t* tag) {
-    if (at_ != end_ && static_cast<uint8_t>(*at_) < 0x80) {
-      *tag = static_cast<uint8_t>(*at_++);
-    } else {
-      uint64_t value;
-      if (!readVarint(&value, 5)) return false;
-      *tag = static_cast<uint32_t>(value);
-    }
+    uint64_t value;
+    if (!readVarint(&value, 5)) return false;
+    *tag = static_cast<uint32_t>(value);
     return (*tag >> 3) != 0;
   }
 
-  bool ReadVarint(uint64_t* value) {
-    if (at_ != end_ && static_cast<uint8_t>(*at_) < 0x80) {
-      *value = static_cast<uint8_t>(*at_++);
-      return true;
-    }
-    return readVarint(value, 10);
-  }
+  bool ReadVarint(uint64_t* value) { return readVarint(value, 10); }
 
-  // A length-delimited field's bytes.
-  bool ReadBytes(std::string_view* bytes) {
-    uint64_t length;
-    if (at_ != end_ && static_cast<uint8_t>(*at_) < 0x80) {
-      length = static_cast<uint8_t>(*at_++);
-    } else if (!readVarint(&length, 5) || length > INT32_MAX) {
-      return false;
-    }
-    if (length > static_cast<uint64_t>(end_ - at_)) return false;
-    *bytes = std::string_view(at_, static_cast<size_t>(length));
-    at_ += length;
+  // The length of a length-delimited field, checked against what is left.
+  bool ReadLength(size_t* length) {
+    uint64_t value;
+    if (!readVarint(&value, 5) || value > INT32_MAX || value > this->left()) return false;
+    *length = static_cast<size_t>(value);
     return true;
   }
 
+  // A length-delimited field's bytes; scratch is what Source needs for bytes
+  // that are not in one piece.
+  template <typename... Scratch>
+  bool ReadBytes(std::string_view* bytes, Scratch&... scratch) {
+    size_t length;
+    return ReadLength(&length) && this->take(length, bytes, scratch...);
+  }
+
   bool ReadFixed(size_t width, uint64_t* value) {
-    if (static_cast<size_t>(end_ - at_) < width) return false;
     *value = 0;
-    std::memcpy(value, at_, width);  // little-endian hosts only, as the wire
-    at_ += width;
+    for (size_t i = 0; i < width; ++i) {
+      uint8_t byte;
+      if (!this->readByte(&byte)) return false;
+      *value |= static_cast<uint64_t>(byte) << (8 * i);
+    }
     return true;
   }
 
   // Skips the field whose tag was just read, groups included.
   bool Skip(uint32_t tag) {
-    if ((tag & 7) != kStartGroup) return skipValue(tag);
+    if (static_cast<WireType>(tag & 7) != WireType::kStartGroup) return skipValue(tag);
     // Groups nest; their end tags must match, as protobuf requires.
     uint32_t open[kMaxGroupDepth];
     size_t depth = 0;
@@ -73,9 +72,10 @@ class WireReader {
     while (depth > 0) {
       uint32_t inner;
       if (!ReadTag(&inner)) return false;
-      if ((inner & 7) == kEndGroup) {
+      const auto type = static_cast<WireType>(inner & 7);
+      if (type == WireType::kEndGroup) {
         if ((inner >> 3) != open[--depth]) return false;
-      } else if ((inner & 7) == kStartGroup) {
+      } else if (type == WireType::kStartGroup) {
         if (depth == kMaxGroupDepth) return false;
         open[depth++] = inner >> 3;
       } else if (!skipValue(inner)) {
@@ -91,8 +91,8 @@ class WireReader {
   bool readVarint(uint64_t* value, int maxBytes) {
     uint64_t result = 0;
     for (int i = 0; i < maxBytes; ++i) {
-      if (at_ == end_) return false;
-      const uint8_t byte = static_cast<uint8_t>(*at_++);
+      uint8_t byte;
+      if (!this->readByte(&byte)) return false;
       result |= static_cast<uint64_t>(byte & 0x7f) << (7 * i);
       if (byte < 0x80) {
         *value = result;
@@ -104,24 +104,91 @@ class WireReader {
 
   bool skipValue(uint32_t tag) {
     uint64_t ignored;
-    std::string_view bytes;
-    switch (tag & 7) {
-      case kVarint: return ReadVarint(&ignored);
-      case kFixed64: return ReadFixed(8, &ignored);
-      case kLengthDelimited: return ReadBytes(&bytes);
-      case kFixed32: return ReadFixed(4, &ignored);
+    size_t length;
+    switch (static_cast<WireType>(tag & 7)) {
+      case WireType::kVarint: return ReadVarint(&ignored);
+      case WireType::kFixed64: return this->advance(8);
+      case WireType::kLengthDelimited: return ReadLength(&length) && this->advance(length);
+      case WireType::kFixed32: return this->advance(4);
       default: return false;  // an end group without its start, or no wire type at all
     }
   }
+};
 
+// One contiguous buffer.
+class ContiguousBytes {
+ public:
+  // base: the offset of bytes in the whole message, for positions in texts.
+  explicit ContiguousBytes(std::string_view bytes, size_t base = 0)
+      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()), base_(base) {}
+
+  bool AtEnd() const { return at_ == end_; }
+  size_t Position() const { return base_ + static_cast<size_t>(at_ - begin_); }
+
+ protected:
+  size_t left() const { return static_cast<size_t>(end_ - at_); }
+  bool readByte(uint8_t* byte) {
+    if (at_ == end_) return false;
+    *byte = static_cast<uint8_t>(*at_++);
+    return true;
+  }
+  bool advance(size_t count) {
+    if (count > left()) return false;
+    at_ += count;
+    return true;
+  }
+  // In place; the length was checked against what is left.
+  bool take(size_t length, std::string_view* bytes) {
+    *bytes = std::string_view(at_, length);
+    at_ += length;
+    return true;
+  }
+
+ private:
   const char* begin_;
   const char* at_;
   const char* end_;
   size_t base_;
 };
 
-constexpr uint32_t WireTag(int field, WireReader::WireType type) {
-  return static_cast<uint32_t>(field) << 3 | type;
-}
+using WireReader = BasicWireReader<ContiguousBytes>;
+
+// The slices of a gRPC message, read up to a limit that marks the end of the
+// message being read (the whole, or one field's bytes).
+class SlicedBytes {
+ public:
+  explicit SlicedBytes(const std::vector<grpc::Slice>& slices);
+
+  // Reading the field just read over again, or on from where reading one stopped.
+  SlicedBytes(const SlicedBytes&) = default;
+  SlicedBytes& operator=(const SlicedBytes&) = default;
+
+  bool AtEnd() const { return position_ == limit_; }
+  size_t Position() const { return position_; }
+  size_t Limit() const { return limit_; }
+  void SetLimit(size_t limit) { limit_ = limit; }
+
+ protected:
+  size_t left() const { return limit_ - position_; }
+  bool readByte(uint8_t* byte) {
+    if (position_ == limit_) return false;
+    while (offset_ == (*slices_)[index_].size()) ++index_, offset_ = 0;
+    *byte = (*slices_)[index_].begin()[offset_++];
+    ++position_;
+    return true;
+  }
+  bool advance(size_t count);
+  // In place when the bytes lie in one slice, else gathered into scratch.
+  bool take(size_t length, std::string_view* bytes, std::string& scratch);
+
+ private:
+  const std::vector<grpc::Slice>* slices_;
+  size_t index_ = 0;
+  size_t offset_ = 0;
+  size_t position_ = 0;
+  size_t limit_ = 0;
+};
+
+using SlicedReader = BasicWireReader<SlicedBytes>;
 
 }  // namespace gnmi
