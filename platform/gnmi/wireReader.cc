@@ -6,44 +6,47 @@ namespace gnmi {
 
 SlicedBytes::SlicedBytes(const std::vector<grpc::Slice>& slices) : slices_(&slices) {
   for (const grpc::Slice& slice : slices) limit_ += slice.size();
+  if (!slices.empty()) data_ = slices[0].begin();
+  clampEnd();
 }
 
-bool SlicedBytes::advance(size_t count) {
-  if (count > left()) return false;
-  position_ += count;
-  while (count > 0) {
-    const size_t here = std::min(count, (*slices_)[index_].size() - offset_);
-    offset_ += here;
-    count -= here;
-    if (count > 0) ++index_, offset_ = 0;
+void SlicedBytes::clampEnd() {
+  const size_t size = index_ < slices_->size() ? (*slices_)[index_].size() : 0;
+  end_ = std::min(size, limit_ - sliceStart_);
+}
+
+bool SlicedBytes::nextSlice() {
+  while (offset_ == end_) {
+    if (Position() >= limit_ || index_ + 1 >= slices_->size()) return false;
+    sliceStart_ += (*slices_)[index_].size();
+    ++index_;
+    data_ = (*slices_)[index_].begin();
+    offset_ = 0;
+    clampEnd();
   }
   return true;
 }
 
-bool SlicedBytes::take(size_t length, std::string_view* bytes, std::string& scratch) {
-  if (length == 0) {
-    *bytes = {};
-    return true;
-  }
-  // length is within the limit, so a slice with bytes left lies ahead.
-  while (offset_ == (*slices_)[index_].size()) ++index_, offset_ = 0;
-  const grpc::Slice& slice = (*slices_)[index_];
-  if (offset_ + length <= slice.size()) {
-    *bytes = std::string_view(reinterpret_cast<const char*>(slice.begin()) + offset_, length);
-    offset_ += length;
-    position_ += length;
-    return true;
-  }
-  scratch.clear();
-  for (size_t count = length; count > 0;) {
-    if (offset_ == (*slices_)[index_].size()) ++index_, offset_ = 0;
-    const grpc::Slice& piece = (*slices_)[index_];
-    const size_t here = std::min(count, piece.size() - offset_);
-    scratch.append(reinterpret_cast<const char*>(piece.begin()) + offset_, here);
+bool SlicedBytes::advanceAcross(size_t count) {
+  if (count > left()) return false;
+  while (count > 0) {
+    if (offset_ == end_) nextSlice();
+    const size_t here = std::min(count, end_ - offset_);
     offset_ += here;
     count -= here;
   }
-  position_ += length;
+  return true;
+}
+
+bool SlicedBytes::gather(size_t length, std::string_view* bytes, std::string& scratch) {
+  if (length > left()) return false;
+  scratch.clear();
+  while (scratch.size() < length) {
+    if (offset_ == end_) nextSlice();
+    const size_t here = std::min(length - scratch.size(), end_ - offset_);
+    scratch.append(reinterpret_cast<const char*>(data_) + offset_, here);
+    offset_ += here;
+  }
   *bytes = scratch;
   return true;
 }

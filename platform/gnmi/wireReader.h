@@ -154,7 +154,9 @@ class ContiguousBytes {
 using WireReader = BasicWireReader<ContiguousBytes>;
 
 // The slices of a gRPC message, read up to a limit that marks the end of the
-// message being read (the whole, or one field's bytes).
+// message being read (the whole, or one field's bytes). Bytes within the
+// current slice are read as from one buffer; only moving on to the next slice
+// takes the long way.
 class SlicedBytes {
  public:
   explicit SlicedBytes(const std::vector<grpc::Slice>& slices);
@@ -163,29 +165,45 @@ class SlicedBytes {
   SlicedBytes(const SlicedBytes&) = default;
   SlicedBytes& operator=(const SlicedBytes&) = default;
 
-  bool AtEnd() const { return position_ == limit_; }
-  size_t Position() const { return position_; }
-  size_t Limit() const { return limit_; }
-  void SetLimit(size_t limit) { limit_ = limit; }
+  bool AtEnd() const { return Position() == limit_; }
+  size_t Position() const { return sliceStart_ + offset_; }
+  void SetLimit(size_t limit) {
+    limit_ = limit;
+    clampEnd();
+  }
 
  protected:
-  size_t left() const { return limit_ - position_; }
+  size_t left() const { return limit_ - Position(); }
   bool readByte(uint8_t* byte) {
-    if (position_ == limit_) return false;
-    while (offset_ == (*slices_)[index_].size()) ++index_, offset_ = 0;
-    *byte = (*slices_)[index_].begin()[offset_++];
-    ++position_;
+    if (offset_ == end_ && !nextSlice()) return false;
+    *byte = data_[offset_++];
     return true;
   }
-  bool advance(size_t count);
+  bool advance(size_t count) {
+    if (count > end_ - offset_) return advanceAcross(count);
+    offset_ += count;
+    return true;
+  }
   // In place when the bytes lie in one slice, else gathered into scratch.
-  bool take(size_t length, std::string_view* bytes, std::string& scratch);
+  bool take(size_t length, std::string_view* bytes, std::string& scratch) {
+    if (length > end_ - offset_) return gather(length, bytes, scratch);
+    *bytes = std::string_view(reinterpret_cast<const char*>(data_) + offset_, length);
+    offset_ += length;
+    return true;
+  }
 
  private:
+  void clampEnd();
+  bool nextSlice();  // false at the limit
+  bool advanceAcross(size_t count);
+  bool gather(size_t length, std::string_view* bytes, std::string& scratch);
+
   const std::vector<grpc::Slice>* slices_;
-  size_t index_ = 0;
-  size_t offset_ = 0;
-  size_t position_ = 0;
+  size_t index_ = 0;       // the current slice
+  const uint8_t* data_ = nullptr;
+  size_t sliceStart_ = 0;  // its position in the message
+  size_t offset_ = 0;      // the next byte's offset in it
+  size_t end_ = 0;         // where reading in it stops: its end or the limit
   size_t limit_ = 0;
 };
 
