@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           gnmi::Update& update = updates.emplace_back();
                           gnmi::AssignPath(gnmi::PathView(), u.path, *update.mutable_path());
                           if (u.val.present) gnmi::AssignValue(u.val, *update.mutable_val());
+                          update.DiscardUnknownFields();  // a message value keeps those it came with
                           return base::Error();
                         });
   if (err && err.message().rfind("malformed GetResponse: ", 0) != 0) abort();

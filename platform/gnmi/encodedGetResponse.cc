@@ -44,7 +44,7 @@ base::Error readNotification(SlicedReader reader, Walk& walk) {
   bool others = true;  // the prefix and the alias parse
   while (!reader.AtEnd()) {
     uint32_t tag;
-    if (!reader.ReadTag(&tag)) return malformed("a notification field does not parse", reader.Position());
+    if (!reader.ReadStreamTag(&tag)) return malformed("a notification does not parse", begin);
     std::string_view bytes;
     uint64_t number;
     bool read;
@@ -62,9 +62,11 @@ base::Error readNotification(SlicedReader reader, Walk& walk) {
         others = others && (!read || ValidUtf8(bytes));
         break;
       default:  // the update and delete lists among them
-        read = reader.Skip(tag);
+        if (!reader.SkipAsStreamDoes(tag)) return malformed("a notification field does not parse", reader.Position());
+        read = true;
     }
-    if (!read) return malformed("a notification field does not parse", reader.Position());
+    // A value that runs past the notification stops the stream reader at its end.
+    if (!read) return malformed("a notification field does not parse", reader.Limit());
   }
   if (!others) return malformed("a notification does not parse", begin);
   return {};
@@ -76,9 +78,9 @@ base::Error forEachInNotification(SlicedReader& reader, const EncodedGetResponse
   if (base::Error err = readNotification(reader, walk)) return err;
   while (!reader.AtEnd()) {
     uint32_t tag = 0;
-    reader.ReadTag(&tag);  // read once already above
+    reader.ReadStreamTag(&tag);  // read once already above
     if (tag != kUpdateTag) {
-      reader.Skip(tag);
+      reader.SkipAsStreamDoes(tag);
       continue;
     }
     const size_t at = reader.Position();
@@ -103,9 +105,9 @@ base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
   SlicedReader reader(slices_);
   while (!reader.AtEnd()) {
     uint32_t tag;
-    if (!reader.ReadTag(&tag)) return malformed("a tag does not parse", reader.Position());
+    if (!reader.ReadStreamTag(&tag)) return malformed("a tag does not parse", reader.Position());
     if (tag != kNotificationTag) {
-      if (!reader.Skip(tag)) return malformed("a field does not parse", reader.Position());
+      if (!reader.SkipAsStreamDoes(tag)) return malformed("a field does not parse", reader.Position());
       continue;
     }
     uint64_t length;

@@ -26,12 +26,58 @@ class BasicWireReader : public Source {
  public:
   using Source::Source;
 
-  // A tag of at most five bytes, as protobuf reads them; tag 0 and field 0 do not parse.
+  // A tag as a message parser reads it: at most five bytes, not 0, not of field 0.
   bool ReadTag(uint32_t* tag) {
     uint64_t value;
     if (!readVarint(&value, 5)) return false;
     *tag = static_cast<uint32_t>(value);
     return (*tag >> 3) != 0;
+  }
+
+  // A tag as protobuf's stream reader reads it, for walks that report where
+  // they stopped as it does: up to ten bytes cut to 32 bits, only 0 refused.
+  bool ReadStreamTag(uint32_t* tag) {
+    uint64_t value;
+    if (!readVarint(&value, 10)) return false;
+    *tag = static_cast<uint32_t>(value);
+    return *tag != 0;
+  }
+
+  // Skips the field whose tag ReadStreamTag just read, stopping where the
+  // stream reader stops: right after a tag of field 0 or of no wire type or
+  // after an end tag that closes no group, else at the limit when a value
+  // runs past it.
+  bool SkipAsStreamDoes(uint32_t tag) {
+    uint32_t open[kMaxGroupDepth];
+    size_t depth = 0;
+    for (;;) {
+      const auto type = static_cast<WireType>(tag & 7);
+      if ((tag >> 3) == 0 || type == WireType::kEndGroup || static_cast<uint32_t>(type) > 5) return false;
+      if (type == WireType::kStartGroup) {
+        if (depth == kMaxGroupDepth) return false;
+        open[depth++] = tag >> 3;
+      } else if (type == WireType::kLengthDelimited) {
+        // The stream reader takes a length of up to ten bytes, cut to a signed 32-bit count.
+        uint64_t length;
+        if (!readVarint(&length, 10)) return false;
+        const auto count = static_cast<int32_t>(static_cast<uint32_t>(length));
+        if (count < 0) return false;
+        if (!this->advance(static_cast<size_t>(count))) {
+          this->advance(this->left());
+          return false;
+        }
+      } else if (!skipValue(tag)) {
+        this->advance(this->left());
+        return false;
+      }
+      // Within a group: the next field, or the end tags that close groups.
+      for (;;) {
+        if (depth == 0) return true;
+        if (!ReadStreamTag(&tag)) return false;  // the input ends inside the group
+        if (static_cast<WireType>(tag & 7) != WireType::kEndGroup) break;
+        if ((tag >> 3) != open[--depth]) return false;
+      }
+    }
   }
 
   bool ReadVarint(uint64_t* value) { return readVarint(value, 10); }
@@ -167,6 +213,7 @@ class SlicedBytes {
 
   bool AtEnd() const { return Position() == limit_; }
   size_t Position() const { return sliceStart_ + offset_; }
+  size_t Limit() const { return limit_; }
   void SetLimit(size_t limit) {
     limit_ = limit;
     clampEnd();
