@@ -189,8 +189,9 @@ bool UpdateView::Parse(std::string_view encoding) {
 namespace {
 
 void assignKeys(const PathView& view, const ElemView& from, PathElem& elem) {
-  auto& keys = *elem.mutable_key();
   const uint32_t count = from.keysEnd - from.keysBegin;
+  if (count == 0 && elem.key().empty()) return;  // most elements have none, before and now
+  auto& keys = *elem.mutable_key();
   // The common case, one key as in the member before: only its value changes.
   if (count == 1 && keys.size() == 1) {
     const KeyView& entry = view.keys[from.keysBegin];
