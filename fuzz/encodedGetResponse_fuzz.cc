@@ -6,6 +6,7 @@
 // the response's other fields unparsed, so it may accept bytes the parser
 // refuses, but when it fails it says so in its own words.
 #include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/util/field_comparator.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include <cstdint>
@@ -45,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parsed.ParseFromString(bytes)) return 0;
   if (err) abort();
   parsed.DiscardUnknownFields();  // kept by protobuf, read by nothing
-  using google::protobuf::util::MessageDifferencer;
+  // A NaN float_val is handed over bit for bit, and equal to itself here.
+  google::protobuf::util::DefaultFieldComparator nanEqual;
+  nanEqual.set_treat_nan_as_equal(true);
+  google::protobuf::util::MessageDifferencer same;
+  same.set_field_comparator(&nanEqual);
   size_t i = 0;
   for (const gnmi::Notification& n : parsed.notification()) {
     for (gnmi::Update u : n.update()) {
@@ -56,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #pragma GCC diagnostic pop
       u.clear_duplicates();
       u.mutable_path();
-      if (i >= updates.size() || !MessageDifferencer::Equals(u, updates[i]) ||
-          !MessageDifferencer::Equals(n.prefix(), prefixes[i]))
+      if (i >= updates.size() || !same.Compare(u, updates[i]) || !same.Compare(n.prefix(), prefixes[i]))
         abort();
       ++i;
     }
