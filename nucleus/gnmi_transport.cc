@@ -91,7 +91,7 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
     return base::Error::New("process response: no schema tree", base::Code::kInvalidArgument);
   }
   const yang::SchemaNode* rootNode = nullptr;
-  auto store = [&](const gnmi::Update& update) -> base::Error {
+  auto store = [&](const gnmi::Path& path, const gnmi::TypedValue* value) -> base::Error {
     if (rootNode == nullptr) {
       rootNode = schema->SchemaTree->Find("Device");
       if (rootNode == nullptr) {
@@ -99,20 +99,29 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
                                 base::Code::kInvalidArgument);
       }
     }
-    const gnmi::TypedValue* value = update.has_val() ? &update.val() : nullptr;
-    return SetNode(*rootNode, root, update.path(), std::any(value), kSetNodeOptions);
+    return SetNode(*rootNode, root, path, std::any(value), kSetNodeOptions);
   };
-  auto storeOwn = [&](const gnmi::Notification& notification, gnmi::Update& update) -> base::Error {
-    if (notification.prefix().elem_size() != 0) prependPrefix(notification, update);
-    return store(update);
-  };
-  if (encoded != nullptr && *encoded != nullptr) return (*encoded)->ForEachUpdate(storeOwn);
+  if (encoded != nullptr && *encoded != nullptr) {
+    // One path and value, refilled from each update's views, serve the whole answer.
+    gnmi::Path path;
+    gnmi::TypedValue value;
+    return (*encoded)->ForEachUpdate([&](const gnmi::NotificationView& notification, const gnmi::UpdateView& update) {
+      gnmi::AssignPath(notification.prefix, update.path, path);
+      if (update.val.present) gnmi::AssignValue(update.val, value);
+      return store(path, update.val.present ? &value : nullptr);
+    });
+  }
   // A parsed answer may be shared, so an update under a prefix is completed in a copy.
   gnmi::Update scratch;
   for (const gnmi::Notification& notification : (*parsed)->notification()) {
     for (const gnmi::Update& update : notification.update()) {
-      base::Error err = notification.prefix().elem_size() == 0 ? store(update) : storeOwn(notification, scratch = update);
-      if (err) return err;
+      const gnmi::Update* own = &update;
+      if (notification.prefix().elem_size() != 0) {
+        scratch = update;
+        prependPrefix(notification, scratch);
+        own = &scratch;
+      }
+      if (base::Error err = store(own->path(), own->has_val() ? &own->val() : nullptr)) return err;
     }
   }
   return {};

@@ -1,10 +1,10 @@
 // Decoding the probe's Get answer into a Device tree: the data-tree library's
 // SetNode alone, and the transport's ProcessResponse through the AristaOC
 // set-node, for answers of 1, 1,000 and 100,000 interfaces: in the wire form
-// GetWithRequest hands over (with and without a notification prefix) and as a
-// parsed message. Every iteration decodes into a new empty Device, as the probe
-// does; tearing the trees down is left out of the time, since the probe never
-// does it.
+// GetWithRequest hands over (with and without a notification prefix, in one
+// slice and in 16 KiB frames) and as a parsed message. Every iteration decodes
+// into a new empty Device, as the probe does; tearing the trees down is left
+// out of the time, since the probe never does it.
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/support/byte_buffer.h>
@@ -105,20 +105,27 @@ void BM_SetNode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The answer as it comes off the wire.
-std::shared_ptr<gnmi::EncodedGetResponse> encoded(const gnmi::GetResponse& response) {
+// The answer as it comes off the wire: in one slice, or in slices of
+// sliceBytes as HTTP/2 frames of the default largest size bring it.
+std::shared_ptr<gnmi::EncodedGetResponse> encoded(const gnmi::GetResponse& response, size_t sliceBytes) {
   const std::string bytes = response.SerializeAsString();
-  grpc::Slice slice(bytes);
-  return std::make_shared<gnmi::EncodedGetResponse>(grpc::ByteBuffer(&slice, 1));
+  std::vector<grpc::Slice> slices;
+  for (size_t at = 0; at < bytes.size(); at += sliceBytes) slices.emplace_back(bytes.substr(at, sliceBytes));
+  return std::make_shared<gnmi::EncodedGetResponse>(grpc::ByteBuffer(slices.data(), slices.size()));
 }
 
-void processResponse(benchmark::State& state, bool prefixed, bool wireForm) {
+enum class Form { kWire, kWireInFrames, kParsed };
+
+void processResponse(benchmark::State& state, bool prefixed, Form form) {
   const auto schema = modelSchema();
   if (schema == nullptr) return state.SkipWithError("the arista schema does not load");
   nucleus::AristaOC sbi;
   nucleus::Gnmi transport(sbi.SetNode());
   const auto parsed = probeResponse(state.range(0), prefixed);
-  const std::any response = wireForm ? std::any(encoded(*parsed)) : std::any(parsed);
+  constexpr size_t kFrameBytes = 16 * 1024;
+  const std::any response = form == Form::kParsed       ? std::any(parsed)
+                            : form == Form::kWireInFrames ? std::any(encoded(*parsed, kFrameBytes))
+                                                          : std::any(encoded(*parsed, SIZE_MAX));
   Teardown teardown(state);
   for (auto _ : state) {
     std::shared_ptr<yang::GeneratedRecord> device = std::make_shared<arista::Device>();
@@ -131,12 +138,14 @@ void processResponse(benchmark::State& state, bool prefixed, bool wireForm) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ProcessResponse(benchmark::State& state) { processResponse(state, false, true); }
-void BM_ProcessResponsePrefixed(benchmark::State& state) { processResponse(state, true, true); }
-void BM_ProcessResponseParsed(benchmark::State& state) { processResponse(state, false, false); }
+void BM_ProcessResponse(benchmark::State& state) { processResponse(state, false, Form::kWire); }
+void BM_ProcessResponseInFrames(benchmark::State& state) { processResponse(state, false, Form::kWireInFrames); }
+void BM_ProcessResponsePrefixed(benchmark::State& state) { processResponse(state, true, Form::kWire); }
+void BM_ProcessResponseParsed(benchmark::State& state) { processResponse(state, false, Form::kParsed); }
 
 BENCHMARK(BM_SetNode)->Arg(1)->Arg(1'000)->Arg(100'000);
 BENCHMARK(BM_ProcessResponse)->Arg(1)->Arg(1'000)->Arg(100'000);
+BENCHMARK(BM_ProcessResponseInFrames)->Arg(1'000)->Arg(100'000);
 BENCHMARK(BM_ProcessResponsePrefixed)->Arg(1)->Arg(1'000)->Arg(100'000);
 BENCHMARK(BM_ProcessResponseParsed)->Arg(1)->Arg(1'000)->Arg(100'000);
 

@@ -7,33 +7,39 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "platform/gnmi/gnmi.pb.h"
+#include "platform/gnmi/updateView.h"
 
 namespace gnmi {
 
-// A GetResponse as it came off the wire, decoded one update at a time. The
-// parsed message costs about 1 kB of objects per update against some 60 bytes
-// of encoding, so an answer of millions of updates is kept in this form.
-// Immutable; any thread may read it.
+// What an update sees of its notification: the prefix, however many parts
+// the encoding splits it into and wherever they stand.
+struct NotificationView {
+  PathView prefix;
+};
+
+// A GetResponse as it came off the wire, decoded one update at a time and in
+// place. The parsed message costs about 1 kB of objects per update against
+// some 60 bytes of encoding, so an answer of millions of updates is kept in
+// this form. Immutable; any thread may read it.
 class EncodedGetResponse {
  public:
   explicit EncodedGetResponse(const grpc::ByteBuffer& bytes);
 
-  // Calls fn for every update of every notification, in order. `notification`
-  // holds the notification's other fields (prefix, timestamp, ...) but not its
-  // update and delete lists, whatever their place in the encoding; `update` is
-  // parsed afresh for each call, valid only during it, and fn may change it.
-  // Stops at the first error fn returns and passes it on unchanged. Bytes that
-  // do not encode a GetResponse give kInternal "malformed GetResponse: ..."
-  // once the updates before the damage have been handed over.
-  using UpdateFunc = std::function<base::Error(const Notification& notification, Update& update)>;
+  // Calls fn for every update of every notification, in order. Both views
+  // point into this object's slices (or, for the few bytes that straddle two
+  // slices, into a copy) and are valid only during the call. The
+  // notification's other fields are checked, not handed over; its delete list
+  // and the response's other fields are skipped unparsed. Stops at the first
+  // error fn returns and passes it on unchanged. Bytes that do not encode a
+  // GetResponse give kInternal "malformed GetResponse: ..." once the updates
+  // before the damage have been handed over.
+  using UpdateFunc = std::function<base::Error(const NotificationView& notification, const UpdateView& update)>;
   base::Error ForEachUpdate(const UpdateFunc& fn) const;
 
   size_t size() const { return size_; }
 
  private:
   std::vector<grpc::Slice> slices_;
-  std::vector<size_t> starts_;  // byte offset of each slice
   size_t size_ = 0;
 };
 

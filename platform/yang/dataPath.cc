@@ -14,7 +14,10 @@ std::string DataPath(const SchemaNode& node) {
 }
 
 std::string_view StripPrefix(std::string_view name, std::string_view* module) {
-  const size_t colon = name.find(':');
+  // Names are short: a plain scan beats a call to memchr.
+  size_t colon = 0;
+  while (colon < name.size() && name[colon] != ':') ++colon;
+  if (colon == name.size()) colon = std::string_view::npos;
   if (module != nullptr) *module = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }

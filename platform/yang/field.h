@@ -15,6 +15,7 @@
 
 #include "platform/yang/enumeration.h"
 #include "platform/yang/recordType.h"
+#include "platform/yang/textKey.h"
 
 // How a generated record declares itself. The record is a plain struct deriving
 // from yang::ValidatedRecord (and yang::KeyedListMember for list members); its
@@ -143,10 +144,12 @@ class ListField final : public ListAccess {
   }
 
  private:
-  // key as the map compares it: a string_view for text keys under a
-  // transparent comparator, else the Key itself.
+  // key as the map compares it: for text keys under std::less<> a TextKey,
+  // under another transparent comparator a string_view, else the Key itself.
   static decltype(auto) keyOf(const ScalarValue& key) {
-    if constexpr (std::same_as<Key, std::string> && requires { typename Compare::is_transparent; }) {
+    if constexpr (std::same_as<Key, std::string> && std::same_as<Compare, std::less<>>) {
+      return TextKey{std::get<std::string_view>(key)};
+    } else if constexpr (std::same_as<Key, std::string> && requires { typename Compare::is_transparent; }) {
       return std::get<std::string_view>(key);
     } else {
       return FromScalar<Key>(key);
@@ -158,7 +161,7 @@ class ListField final : public ListAccess {
     if constexpr (std::same_as<Key, std::string>) {
       // A transparent comparator finds text keys without a copy.
       if constexpr (requires { typename Compare::is_transparent; }) {
-        return map.find(std::get<std::string_view>(key));
+        return map.find(keyOf(key));
       } else {
         return map.find(std::string(std::get<std::string_view>(key)));
       }

@@ -12,9 +12,10 @@ namespace {
 
 using google::protobuf::util::MessageDifferencer;
 
-// What ForEachUpdate handed over: each update with its notification's fields.
+// What ForEachUpdate handed over, as messages: each update's path and value
+// with its notification's prefix.
 struct Seen {
-  std::vector<Notification> notifications;
+  std::vector<Path> prefixes;
   std::vector<Update> updates;
 };
 
@@ -23,25 +24,41 @@ struct Walk {
   base::Error err;
 };
 
+Update messageOf(const UpdateView& view) {
+  Update update;
+  AssignPath(PathView(), view.path, *update.mutable_path());
+  if (view.val.present) AssignValue(view.val, *update.mutable_val());
+  return update;
+}
+
+Path messageOf(const PathView& view) {
+  Path path;
+  AssignPath(PathView(), view, path);
+  return path;
+}
+
 Walk walk(const grpc::ByteBuffer& bytes) {
   Walk walk;
-  walk.err = EncodedGetResponse(bytes).ForEachUpdate([&](const Notification& n, const Update& u) {
-    walk.seen.notifications.push_back(n);
-    walk.seen.updates.push_back(u);
+  walk.err = EncodedGetResponse(bytes).ForEachUpdate([&](const NotificationView& n, const UpdateView& u) {
+    walk.seen.prefixes.push_back(messageOf(n.prefix));
+    walk.seen.updates.push_back(messageOf(u));
     return base::Error();
   });
   return walk;
 }
 
-// The same walk over the parsed message: the reference.
+// The same walk over the message protobuf's parser made: the reference.
 Seen walkParsed(const GetResponse& response) {
   Seen seen;
   for (const Notification& n : response.notification()) {
-    Notification others = n;
-    others.clear_update();
-    others.clear_delete_();
-    for (const Update& u : n.update()) {
-      seen.notifications.push_back(others);
+    for (Update u : n.update()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      u.clear_value();  // not handed over, as nothing reads it
+#pragma GCC diagnostic pop
+      u.clear_duplicates();
+      u.mutable_path();  // an absent path reads as an empty one
+      seen.prefixes.push_back(n.prefix());
       seen.updates.push_back(u);
     }
   }
@@ -52,8 +69,8 @@ void expectSame(const Seen& got, const Seen& want) {
   ASSERT_EQ(got.updates.size(), want.updates.size());
   for (size_t i = 0; i < got.updates.size(); ++i) {
     EXPECT_TRUE(MessageDifferencer::Equals(got.updates[i], want.updates[i])) << i << ": " << got.updates[i].DebugString();
-    EXPECT_TRUE(MessageDifferencer::Equals(got.notifications[i], want.notifications[i]))
-        << i << ": " << got.notifications[i].DebugString();
+    EXPECT_TRUE(MessageDifferencer::Equals(got.prefixes[i], want.prefixes[i]))
+        << i << ": " << got.prefixes[i].DebugString();
   }
 }
 
@@ -74,6 +91,50 @@ Update nameUpdate(const std::string& name) {
   return u;
 }
 
+// An update of every value kind, and paths with every field.
+Notification everyKind() {
+  Notification n;
+  auto add = [&](auto set) { set(*n.add_update()->mutable_val()); };
+  add([](TypedValue& v) { v.set_int_val(-5); });
+  add([](TypedValue& v) { v.set_uint_val(UINT64_MAX); });
+  add([](TypedValue& v) { v.set_bool_val(true); });
+  add([](TypedValue& v) { v.set_float_val(1.5f); });
+  add([](TypedValue& v) { v.set_bytes_val(std::string("\0\xff", 2)); });
+  add([](TypedValue& v) { v.set_ascii_val("ascii"); });
+  add([](TypedValue& v) { v.set_proto_bytes("proto"); });
+  add([](TypedValue& v) { v.set_json_val("{}"); });
+  add([](TypedValue& v) { v.set_string_val(""); });
+  add([](TypedValue& v) {
+    v.mutable_decimal_val()->set_digits(12345);
+    v.mutable_decimal_val()->set_precision(2);
+  });
+  add([](TypedValue& v) {
+    v.mutable_leaflist_val()->add_element()->set_string_val("a");
+    v.mutable_leaflist_val()->add_element()->set_int_val(2);
+  });
+  add([](TypedValue& v) {
+    Decimal64 packed;
+    packed.set_digits(1);
+    v.mutable_any_val()->PackFrom(packed);
+  });
+  Update* full = n.add_update();
+  Path* path = full->mutable_path();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  path->add_element("old");
+  full->mutable_value()->set_value("older form");
+#pragma GCC diagnostic pop
+  path->set_origin("openconfig");
+  path->set_target("dev1");
+  PathElem* keyed = path->add_elem();
+  keyed->set_name("ecmp");
+  (*keyed->mutable_key())["a"] = "1";
+  (*keyed->mutable_key())["b"] = "\xc3\xa9";
+  path->add_elem()->set_name("state");
+  full->set_duplicates(3);
+  return n;
+}
+
 GetResponse sample() {
   GetResponse response;
   Notification* plain = response.add_notification();
@@ -87,6 +148,7 @@ GetResponse sample() {
   prefixed->add_update()->mutable_val()->set_json_ietf_val(R"({"a":[1,2]})");
   *prefixed->add_delete_() = nameUpdate("gone").path();
   response.add_notification()->set_alias("no updates");
+  *response.add_notification() = everyKind();
   *response.add_notification()->add_update() = nameUpdate("eth3");
   response.mutable_extension()->Add();
   return response;
@@ -135,7 +197,7 @@ TEST(EncodedGetResponseTest, StopsAtTheFirstErrorAndPassesItOn) {
   const base::Error refused = base::Error::New("refused");
   int calls = 0;
   base::Error err = EncodedGetResponse(inSlices(sample().SerializeAsString(), 3))
-                        .ForEachUpdate([&](const Notification&, const Update&) {
+                        .ForEachUpdate([&](const NotificationView&, const UpdateView&) {
                           return ++calls == 2 ? refused : base::Error();
                         });
   EXPECT_EQ(err, refused);
@@ -145,6 +207,7 @@ TEST(EncodedGetResponseTest, StopsAtTheFirstErrorAndPassesItOn) {
 // Every cut of a valid encoding either parses (then the same updates come) or
 // is malformed (then the updates before the damage come, and the error).
 TEST(EncodedGetResponseTest, DamagedBytesAreAnErrorAfterTheUpdatesBeforeThem) {
+  google::protobuf::LogSilencer quiet;  // some cuts split a character
   const GetResponse response = sample();
   const std::string bytes = response.SerializeAsString();
   const Seen all = walkParsed(response);
@@ -179,6 +242,36 @@ TEST(EncodedGetResponseTest, InvalidUtf8InAnUpdateIsMalformed) {
   EXPECT_EQ(walked.err.message().rfind("malformed GetResponse: an update does not parse", 0), 0u)
       << walked.err.message();
   EXPECT_EQ(walked.seen.updates.size(), 1u);
+}
+
+}  // namespace
+}  // namespace gnmi
+
+namespace gnmi {
+namespace {
+
+// The texts the probe reports for hostile answers, positions included.
+TEST(EncodedGetResponseTest, MalformedTextsNameWhatAndWhere) {
+  google::protobuf::LogSilencer quiet;
+  GetResponse badName;
+  Update* update = badName.add_notification()->add_update();
+  update->mutable_path()->add_elem()->set_name("eth\xff");
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"\xff\xff\xff\xff", "malformed GetResponse: a tag does not parse at byte 4"},
+      {badName.SerializeAsString(), "malformed GetResponse: an update does not parse at byte 3"},
+      {"\x0a\x05\x22", "malformed GetResponse: a notification overruns the message at byte 2"},
+      {"\x0a\x02\x22\x05", "malformed GetResponse: a notification field does not parse at byte 4"},
+      {std::string("\x0a\x02\x1a\x00\x00", 5), "malformed GetResponse: a tag does not parse at byte 5"},
+      {"\x0c", "malformed GetResponse: a field does not parse at byte 1"},
+  };
+  for (const auto& c : cases) {
+    Walk walked = walk(inSlices(c.bytes, 2));
+    EXPECT_EQ(walked.err.message(), c.text);
+    EXPECT_EQ(walked.err.code(), base::Code::kInternal);
+  }
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(GnmiTransportTest, CapabilitiesAndGetReachALiveTarget) {
   ASSERT_TRUE(response.ok()) << response.error().message();
   auto get = std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*response);
   int updates = 0;
-  EXPECT_FALSE(get->ForEachUpdate([&](const gnmi::Notification&, const gnmi::Update&) {
+  EXPECT_FALSE(get->ForEachUpdate([&](const gnmi::NotificationView&, const gnmi::UpdateView&) {
     ++updates;
     return base::Error();
   }));
