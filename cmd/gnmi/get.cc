@@ -12,6 +12,7 @@
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/southbound.h"
+#include "platform/gnmi/updateView.h"
 #include "platform/gnmi/encodedGetResponse.h"
 #include "platform/yang/encode.h"
 #include "platform/base/quote.h"
@@ -90,17 +91,21 @@ int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>&
   const std::any singleValue(single);
   int failed = 0;
   const auto& encoded = *std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*answer);
-  base::Error malformed = encoded.ForEachUpdate([&](const gnmi::Notification& notification, gnmi::Update& update) {
-    *carrier.mutable_prefix() = notification.prefix();
-    carrier.mutable_update()->Clear();
-    carrier.mutable_update()->Add()->Swap(&update);
-    if (base::Error err = transport.ProcessResponse(singleValue, rootValue, schema); err) {
-      ++failed;
-      ReportError(joinedPath(gnmi::StrPath(&notification.prefix()), &carrier.update(0).path()) + ": " +
-                  err.message());
-    }
-    return base::Error();
-  });
+  base::Error malformed =
+      encoded.ForEachUpdate([&](const gnmi::NotificationView& notification, const gnmi::UpdateView& update) {
+        gnmi::Update& own = carrier.update_size() == 0 ? *carrier.add_update() : *carrier.mutable_update(0);
+        gnmi::AssignPath(notification.prefix, update.path, *own.mutable_path());
+        if (update.val.present) {
+          gnmi::AssignValue(update.val, *own.mutable_val());
+        } else {
+          own.clear_val();
+        }
+        if (base::Error err = transport.ProcessResponse(singleValue, rootValue, schema); err) {
+          ++failed;
+          ReportError(gnmi::StrPath(&own.path()) + ": " + err.message());
+        }
+        return base::Error();
+      });
   if (malformed) {
     ReportError(malformed.message());
     ++failed;
