@@ -44,7 +44,7 @@ base::Result<std::unique_ptr<Client>> DialContext(const base::Context& ctx, cons
   for (const DialOption& option : cfg.DialOptions) option(args);
   if (!cfg.Compression.empty()) {
     if (cfg.Compression != "gzip") {
-      return base::Error::New("unsupported compression option: " + base::Quote(cfg.Compression));
+      return base::UnknownError("unsupported compression option: " + base::Quote(cfg.Compression));
     }
     args.SetCompressionAlgorithm(GRPC_COMPRESS_GZIP);
   }
@@ -77,9 +77,9 @@ base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string
 
 base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subscribeOptions) {
   const std::optional<SubscriptionList::Mode> listMode = lookupMode(kListModes, subscribeOptions.Mode);
-  if (!listMode) return base::Error::New("subscribe mode (" + subscribeOptions.Mode + ") invalid");
+  if (!listMode) return base::UnknownError("subscribe mode (" + subscribeOptions.Mode + ") invalid");
   const std::optional<SubscriptionMode> mode = lookupMode(kSubscriptionModes, subscribeOptions.StreamMode);
-  if (!mode) return base::Error::New("subscribe stream mode (" + subscribeOptions.StreamMode + ") invalid");
+  if (!mode) return base::UnknownError("subscribe stream mode (" + subscribeOptions.StreamMode + ") invalid");
   base::Result<Path> prefix = ParseGNMIElements(SplitPath(subscribeOptions.Prefix));
   if (!prefix.ok()) return prefix.error();
   if (!subscribeOptions.Target.empty()) prefix->set_target(subscribeOptions.Target);

@@ -251,10 +251,10 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
       return {};
     }
     case SubscribeResponse::kSyncResponse:
-      if (!response.sync_response()) return base::Error::New("initial sync failed");
+      if (!response.sync_response()) return base::UnknownError("initial sync failed");
       return {};
     case SubscribeResponse::kError:
-      return base::Error::New(response.error().message());
+      return base::UnknownError(response.error().message());
     case SubscribeResponse::RESPONSE_NOT_SET:
       break;
   }

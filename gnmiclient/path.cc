@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 base::Error keyError(std::string_view what, std::string_view s) {
-  return base::Error::New("failed to find " + std::string(what) + " in " + base::Quote(s));
+  return base::UnknownError("failed to find " + std::string(what) + " in " + base::Quote(s));
 }
 
 }  // namespace

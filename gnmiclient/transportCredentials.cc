@@ -37,7 +37,7 @@ using bioPtr = std::unique_ptr<BIO, freeBio>;
 base::Error fileError(std::string_view operation, const std::string& path, int error) {
   std::string reason = std::error_code(error, std::generic_category()).message();
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return base::Error::New(std::string(operation) + " " + path + ": " + reason);
+  return base::UnknownError(std::string(operation) + " " + path + ": " + reason);
 }
 
 base::Result<std::string> readFile(const std::string& path) {
@@ -111,7 +111,7 @@ base::Result<std::string> certPool(std::string_view pem) {
     if (isCertificate(block) && parseCertificate(block.der)) pool += encodePEM(block);
   }
   ERR_clear_error();
-  if (pool.empty()) return base::Error::New("credentials: failed to append certificates");
+  if (pool.empty()) return base::UnknownError("credentials: failed to append certificates");
   return pool;
 }
 
@@ -134,24 +134,26 @@ base::Result<keyPair> loadX509KeyPair(const std::string& certFile, const std::st
       leaf = parseCertificate(block.der);
       if (!leaf) {
         ERR_clear_error();
-        return base::Error::New("tls: failed to parse certificate");
+        return base::UnknownError("tls: failed to parse certificate");
       }
     }
     pair.certChain += encodePEM(block);
   }
-  if (!leaf) return base::Error::New("tls: failed to find \"CERTIFICATE\" PEM block in certificate input");
+  if (!leaf) return base::UnknownError("tls: failed to find \"CERTIFICATE\" PEM block in certificate input");
 
   std::vector<pemBlock> keyBlocks = decodePEM(*keyText);
   auto keyBlock = std::find_if(keyBlocks.begin(), keyBlocks.end(), [](const pemBlock& block) {
     return block.name == "PRIVATE KEY" || std::string_view(block.name).ends_with(" PRIVATE KEY");
   });
-  if (keyBlock == keyBlocks.end()) return base::Error::New("tls: failed to find \"PRIVATE KEY\" PEM block in key input");
+  if (keyBlock == keyBlocks.end()) {
+    return base::UnknownError("tls: failed to find \"PRIVATE KEY\" PEM block in key input");
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(keyBlock->der.data());
   std::unique_ptr<EVP_PKEY, freeKey> key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(keyBlock->der.size())));
   const bool matches = key && X509_check_private_key(leaf.get(), key.get()) == 1;
   ERR_clear_error();
-  if (!key) return base::Error::New("tls: failed to parse private key");
-  if (!matches) return base::Error::New("tls: private key does not match public key");
+  if (!key) return base::UnknownError("tls: failed to parse private key");
+  if (!matches) return base::UnknownError("tls: private key does not match public key");
   pair.privateKey = encodePEM(*keyBlock);
   return pair;
 }
@@ -173,7 +175,7 @@ base::Result<std::shared_ptr<grpc::ChannelCredentials>> transportCredentials(con
     tlsConfig.pem_root_certs = std::move(*pool);
   }
   if (!cfg.CertFile.empty()) {
-    if (cfg.KeyFile.empty()) return base::Error::New("please provide both -certfile and -keyfile");
+    if (cfg.KeyFile.empty()) return base::UnknownError("please provide both -certfile and -keyfile");
     base::Result<keyPair> pair = loadX509KeyPair(cfg.CertFile, cfg.KeyFile);
     if (!pair.ok()) return pair.error();
     tlsConfig.pem_cert_chain = std::move(pair->certChain);

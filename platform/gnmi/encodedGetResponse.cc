@@ -27,7 +27,7 @@ bool isLengthDelimited(uint32_t tag, int field) {
 }
 
 base::Error malformed(const std::string& what, size_t at) {
-  return base::Error::New("malformed GetResponse: " + what + " at byte " + std::to_string(at), base::Code::kInternal);
+  return base::InternalError("malformed GetResponse: " + what + " at byte " + std::to_string(at));
 }
 
 // Reads the slices from a byte offset on without copying them, so that a
