@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "gnmiclient/dialler.h"
+#include "gnmiclient/internal/dialler.h"
 #include "gnmiclient/path.h"
-#include "gnmiclient/transportCredentials.h"
+#include "gnmiclient/internal/transportCredentials.h"
 #include "platform/base/quote.h"
 
 namespace gnmi {

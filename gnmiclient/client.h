@@ -20,8 +20,9 @@ namespace gnmi {
 // cfg.Addr, owned by the client. The dial does not wait for the connection:
 // an unreachable target shows as the first RPC's error. Options apply in this
 // order: cfg.DialOptions, gzip when cfg.Compression is "gzip", the transport
-// credentials (see transportCredentials.h), the address split of dialler.h,
-// and a largest received message of 2147483647 bytes. Errors, no client:
+// credentials (see internal/transportCredentials.h), the address split of
+// internal/dialler.h, and a largest received message of 2147483647 bytes.
+// Errors, no client:
 //   "unsupported compression option: %q" for any other non-empty Compression;
 //   the file, certificate and key errors of transportCredentials;
 //   "failed to dial: %s" when ctx is already over (its error text).

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
+#include "gnmiclient/internal/operation.h"
 #include "gnmiclient/path.h"
 #include "platform/base/base64.h"
 #include "platform/base/number.h"

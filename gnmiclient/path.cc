@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "gnmiclient/internal/path.h"
 #include "platform/base/quote.h"
 #include "platform/base/utf8.h"
 

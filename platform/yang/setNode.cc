@@ -9,7 +9,7 @@
 #include "platform/yang/dataPath.h"
 #include "platform/yang/decode.h"
 #include "platform/yang/leafValue.h"
-#include "platform/yang/pathText.h"
+#include "platform/yang/internal/pathText.h"
 #include "platform/yang/recordType.h"
 
 namespace yang {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "gnmiclient/dialler.h"
+#include "gnmiclient/internal/dialler.h"
 #include "tests/gnmiclient/textProto.h"
 
 namespace gnmi {

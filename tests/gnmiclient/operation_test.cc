@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
+#include "gnmiclient/internal/operation.h"
 #include "tests/gnmiclient/textProto.h"
 
 // Update.value, the older value form, is part of what these tests check.

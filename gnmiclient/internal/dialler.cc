@@ -1,4 +1,4 @@
-#include "gnmiclient/dialler.h"
+#include "gnmiclient/internal/dialler.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/client_interceptor.h>

@@ -1,4 +1,4 @@
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
 
 #include <cstddef>
 #include <cstdint>

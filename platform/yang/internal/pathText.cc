@@ -1,4 +1,4 @@
-#include "platform/yang/pathText.h"
+#include "platform/yang/internal/pathText.h"
 
 #include <algorithm>
 #include <string_view>

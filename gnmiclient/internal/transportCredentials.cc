@@ -1,4 +1,4 @@
-#include "gnmiclient/transportCredentials.h"
+#include "gnmiclient/internal/transportCredentials.h"
 
 #include <fcntl.h>
 #include <openssl/err.h>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "gnmiclient/accessTokenCred.h"
+#include "gnmiclient/internal/accessTokenCred.h"
 
 namespace gnmi {
 
