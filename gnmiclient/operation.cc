@@ -104,9 +104,9 @@ std::string joinedPath(const std::string& prefix, const Path* path) {
 
 // Steps 2 to 7 of a subscription. The stream outlives run() so that the
 // caller closes the queue before cancelling ends the stream.
-class subscription {
+class SubscriptionRun {
  public:
-  subscription(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
+  SubscriptionRun(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
       : client_(client), options_(options), respChan_(respChan), out_(out), in_(in) {}
 
   base::Error run(const base::Context& ctx) {
@@ -265,7 +265,7 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
 base::Error SubscribeErr(const base::Context& ctx, Client& client, const SubscribeOptions& subscribeOptions,
                          ResponseQueue& respChan, int out, int in) {
   auto [subscribeCtx, cancel] = ctx.WithCancel();
-  subscription running(client, subscribeOptions, respChan, out, in);
+  SubscriptionRun running(client, subscribeOptions, respChan, out, in);
   base::Error err = running.run(subscribeCtx);
   respChan.Close();
   cancel();

@@ -18,22 +18,22 @@ size_t nextTokenIndex(std::string_view path);
 
 // The unescaped text before the first unescaped byte `find`, and that byte's
 // position in s (-1 when there is none).
-struct unescapedText {
+struct UnescapedText {
   std::string text;
   ptrdiff_t index;
 };
-unescapedText findUnescaped(std::string_view s, char find);
+UnescapedText findUnescaped(std::string_view s, char find);
 
 // Fills elem with the unescaped name and keys of one element text.
 base::Error parseElement(std::string_view pathElement, PathElem& elem);
 
 // One [key=value] from the start of s, and the text after its "]".
-struct parsedKey {
+struct ParsedKey {
   std::string key;
   std::string value;
   std::string_view next;
 };
-base::Result<parsedKey> parseKey(std::string_view s);
+base::Result<ParsedKey> parseKey(std::string_view s);
 
 std::string strPathV04(const Path& path);
 std::string strPathV03(const Path& path);

@@ -21,16 +21,16 @@ namespace gnmi {
 
 namespace {
 
-struct freeBio {
+struct FreeBio {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
-struct freeX509 {
+struct FreeX509 {
   void operator()(X509* cert) const { X509_free(cert); }
 };
-struct freeKey {
+struct FreeKey {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-using bioPtr = std::unique_ptr<BIO, freeBio>;
+using BioPtr = std::unique_ptr<BIO, FreeBio>;
 
 // "open /x: no such file or directory": the operation, the path and the
 // system's reason in lower case, the form people know from other tools.
@@ -60,16 +60,16 @@ base::Result<std::string> readFile(const std::string& path) {
   return data;
 }
 
-struct pemBlock {
+struct PemBlock {
   std::string name;
   bool hasHeaders;
   std::string der;
 };
 
 // Every PEM block of text, in order. Text that is not PEM is skipped.
-std::vector<pemBlock> decodePEM(std::string_view text) {
-  std::vector<pemBlock> blocks;
-  bioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+std::vector<PemBlock> decodePEM(std::string_view text) {
+  std::vector<PemBlock> blocks;
+  BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
   for (;;) {
     char* name = nullptr;
     char* header = nullptr;
@@ -87,8 +87,8 @@ std::vector<pemBlock> decodePEM(std::string_view text) {
   return blocks;
 }
 
-std::string encodePEM(const pemBlock& block) {
-  bioPtr bio(BIO_new(BIO_s_mem()));
+std::string encodePEM(const PemBlock& block) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
   PEM_write_bio(bio.get(), block.name.c_str(), "", reinterpret_cast<const unsigned char*>(block.der.data()),
                 static_cast<long>(block.der.size()));
   char* data = nullptr;
@@ -96,18 +96,18 @@ std::string encodePEM(const pemBlock& block) {
   return std::string(data, static_cast<size_t>(length));
 }
 
-std::unique_ptr<X509, freeX509> parseCertificate(const std::string& der) {
+std::unique_ptr<X509, FreeX509> parseCertificate(const std::string& der) {
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  return std::unique_ptr<X509, freeX509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+  return std::unique_ptr<X509, FreeX509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
 }
 
-bool isCertificate(const pemBlock& block) { return block.name == "CERTIFICATE" && !block.hasHeaders; }
+bool isCertificate(const PemBlock& block) { return block.name == "CERTIFICATE" && !block.hasHeaders; }
 
 // The roots of a CA file: every certificate block that parses, re-encoded so
 // gRPC trusts exactly what was counted here.
 base::Result<std::string> certPool(std::string_view pem) {
   std::string pool;
-  for (const pemBlock& block : decodePEM(pem)) {
+  for (const PemBlock& block : decodePEM(pem)) {
     if (isCertificate(block) && parseCertificate(block.der)) pool += encodePEM(block);
   }
   ERR_clear_error();
@@ -115,20 +115,20 @@ base::Result<std::string> certPool(std::string_view pem) {
   return pool;
 }
 
-struct keyPair {
+struct KeyPair {
   std::string certChain;
   std::string privateKey;
 };
 
-base::Result<keyPair> loadX509KeyPair(const std::string& certFile, const std::string& keyFile) {
+base::Result<KeyPair> loadX509KeyPair(const std::string& certFile, const std::string& keyFile) {
   base::Result<std::string> certText = readFile(certFile);
   if (!certText.ok()) return certText.error();
   base::Result<std::string> keyText = readFile(keyFile);
   if (!keyText.ok()) return keyText.error();
 
-  keyPair pair;
-  std::unique_ptr<X509, freeX509> leaf;
-  for (const pemBlock& block : decodePEM(*certText)) {
+  KeyPair pair;
+  std::unique_ptr<X509, FreeX509> leaf;
+  for (const PemBlock& block : decodePEM(*certText)) {
     if (!isCertificate(block)) continue;
     if (!leaf) {
       leaf = parseCertificate(block.der);
@@ -141,15 +141,15 @@ base::Result<keyPair> loadX509KeyPair(const std::string& certFile, const std::st
   }
   if (!leaf) return base::UnknownError("tls: failed to find \"CERTIFICATE\" PEM block in certificate input");
 
-  std::vector<pemBlock> keyBlocks = decodePEM(*keyText);
-  auto keyBlock = std::find_if(keyBlocks.begin(), keyBlocks.end(), [](const pemBlock& block) {
+  std::vector<PemBlock> keyBlocks = decodePEM(*keyText);
+  auto keyBlock = std::find_if(keyBlocks.begin(), keyBlocks.end(), [](const PemBlock& block) {
     return block.name == "PRIVATE KEY" || std::string_view(block.name).ends_with(" PRIVATE KEY");
   });
   if (keyBlock == keyBlocks.end()) {
     return base::UnknownError("tls: failed to find \"PRIVATE KEY\" PEM block in key input");
   }
   const auto* p = reinterpret_cast<const unsigned char*>(keyBlock->der.data());
-  std::unique_ptr<EVP_PKEY, freeKey> key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(keyBlock->der.size())));
+  std::unique_ptr<EVP_PKEY, FreeKey> key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(keyBlock->der.size())));
   const bool matches = key && X509_check_private_key(leaf.get(), key.get()) == 1;
   ERR_clear_error();
   if (!key) return base::UnknownError("tls: failed to parse private key");
@@ -176,7 +176,7 @@ base::Result<std::shared_ptr<grpc::ChannelCredentials>> transportCredentials(con
   }
   if (!cfg.CertFile.empty()) {
     if (cfg.KeyFile.empty()) return base::UnknownError("please provide both -certfile and -keyfile");
-    base::Result<keyPair> pair = loadX509KeyPair(cfg.CertFile, cfg.KeyFile);
+    base::Result<KeyPair> pair = loadX509KeyPair(cfg.CertFile, cfg.KeyFile);
     if (!pair.ok()) return pair.error();
     tlsConfig.pem_cert_chain = std::move(pair->certChain);
     tlsConfig.pem_private_key = std::move(pair->privateKey);

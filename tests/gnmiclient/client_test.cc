@@ -173,7 +173,7 @@ TEST(Dialler, SplitsNetworkFromAddress) {
       {"unix:///run/gnmi.sock", "unix", "/run/gnmi.sock"},
   };
   for (const auto& c : cases) {
-    const dialTarget target = splitDialTarget(c.addrIn);
+    const DialTarget target = splitDialTarget(c.addrIn);
     EXPECT_EQ(target.network, c.network) << c.addrIn;
     EXPECT_EQ(target.addr, c.addr) << c.addrIn;
   }
