@@ -102,8 +102,11 @@ std::string joinedPath(const std::string& prefix, const Path* path) {
   return base::CleanSlashPath(joined);
 }
 
-// Steps 2 to 7 of a subscription. The stream outlives run() so that the
-// caller closes the queue before cancelling ends the stream.
+// One subscription after its context is set up: open the stream, send the
+// request, hand every response to the queue and, in poll mode, prompt, read a
+// line and poll after each sync response, until the stream ends or fails. The
+// stream outlives run() so that the caller closes the queue before cancelling
+// ends the stream.
 class SubscriptionRun {
  public:
   SubscriptionRun(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
