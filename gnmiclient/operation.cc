@@ -15,6 +15,7 @@
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
 #include "platform/base/slashPath.h"
+#include "platform/base/writeAll.h"
 
 // Update.value and SubscribeResponse.error are deprecated in the protocol;
 // older targets still send them, so they are read on purpose.
@@ -74,17 +75,6 @@ std::string strAny(const google::protobuf::Any& any) {
   return text;
 }
 
-// Each call is one write(2) unless the kernel takes less, so lines from
-// different threads do not interleave.
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Byte by byte, so nothing after the line is taken from a shared input.
 void readLine(int fd) {
   char c;
@@ -134,7 +124,7 @@ class SubscriptionRun {
 
  private:
   base::Error sendPoll() {
-    writeAll(out_, kPollPrompt);
+    base::WriteAll(out_, kPollPrompt);
     readLine(in_);
     SubscribeRequest pollRequest;
     pollRequest.mutable_poll();
@@ -244,13 +234,13 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
         line += " = ";
         line += StrUpdateVal(u);
         line += '\n';
-        writeAll(out, line);
+        base::WriteAll(out, line);
       }
       for (const Path& p : n.delete_()) {
         line = "[" + time + "] " + target + "Deleted ";
         line += joinedPath(prefix, &p);
         line += '\n';
-        writeAll(out, line);
+        base::WriteAll(out, line);
       }
       return {};
     }
