@@ -35,15 +35,13 @@ test-sanitize: deps
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer runs the tests whose threads are ours: the queue, contexts,
-# the subscription loop and the transport's printing task. gRPC's libraries
-# are not instrumented; tests/sanitizers/tsan.supp keeps their noise out.
+# ThreadSanitizer runs the tests whose threads are ours (the ctest label tsan,
+# given by each folder's TSAN_SUITES). gRPC's libraries are not instrumented;
+# tests/sanitizers/tsan.supp keeps their noise out.
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target gnmi_base_test gnmiclient_test gnmi_nucleus_test
-	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmi_base_test --gtest_filter='QueueTest.*:ContextTest.*'
-	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmiclient_test --gtest_filter='SubscribeErr.*'
-	@$(TSAN_ENV) $(BUILD)-tsan/bin/gnmi_nucleus_test --gtest_filter='GnmiSubscribeTest.*'
+	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	@cd $(BUILD)-tsan && $(TSAN_ENV) ctest -L tsan --output-on-failure -j $(JOBS)
 
 test-fuzz: deps
 	@scripts/run-fuzz $(FUZZ_SECONDS)

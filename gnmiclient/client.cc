@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "gnmiclient/accessTokenCred.h"
-#include "gnmiclient/dialler.h"
+#include "gnmiclient/internal/accessTokenCred.h"
+#include "gnmiclient/internal/dialler.h"
 #include "gnmiclient/path.h"
-#include "gnmiclient/transportCredentials.h"
+#include "gnmiclient/internal/transportCredentials.h"
 #include "platform/base/quote.h"
 #include "platform/gnmi/metadata.h"
 
@@ -66,7 +66,7 @@ base::Result<std::unique_ptr<Client>> DialContext(const base::Context& ctx, cons
   for (const DialOption& option : cfg.DialOptions) option(args);
   if (!cfg.Compression.empty()) {
     if (cfg.Compression != "gzip") {
-      return base::Error::New("unsupported compression option: " + base::Quote(cfg.Compression));
+      return base::UnknownError("unsupported compression option: " + base::Quote(cfg.Compression));
     }
     args.SetCompressionAlgorithm(GRPC_COMPRESS_GZIP);
   }
@@ -99,9 +99,9 @@ base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string
 
 base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subscribeOptions) {
   const std::optional<SubscriptionList::Mode> listMode = lookupText(kListModes, subscribeOptions.Mode);
-  if (!listMode) return base::Error::New("subscribe mode (" + subscribeOptions.Mode + ") invalid");
+  if (!listMode) return base::UnknownError("subscribe mode (" + subscribeOptions.Mode + ") invalid");
   const std::optional<SubscriptionMode> mode = lookupText(kSubscriptionModes, subscribeOptions.StreamMode);
-  if (!mode) return base::Error::New("subscribe stream mode (" + subscribeOptions.StreamMode + ") invalid");
+  if (!mode) return base::UnknownError("subscribe stream mode (" + subscribeOptions.StreamMode + ") invalid");
   base::Result<Path> prefix = ParseGNMIElements(SplitPath(subscribeOptions.Prefix));
   if (!prefix.ok()) return prefix.error();
   if (!subscribeOptions.Target.empty()) prefix->set_target(subscribeOptions.Target);

@@ -20,8 +20,9 @@ namespace gnmi {
 // cfg.Addr, owned by the client. The dial does not wait for the connection:
 // an unreachable target shows as the first RPC's error. Options apply in this
 // order: cfg.DialOptions, gzip when cfg.Compression is "gzip", the transport
-// credentials (see transportCredentials.h), the address split of dialler.h,
-// and a largest received message of 2147483647 bytes. Errors, no client:
+// credentials (see internal/transportCredentials.h), the address split of
+// internal/dialler.h, and a largest received message of 2147483647 bytes.
+// Errors, no client:
 //   the CheckMetadata error (platform/gnmi/metadata.h) of "username" and
 //   "password" (when Username is set) or "authorization" (when Token is set),
 //   first, since gRPC would abort on them at call time;

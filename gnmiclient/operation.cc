@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
+#include "gnmiclient/internal/operation.h"
 #include "gnmiclient/path.h"
 #include "platform/base/base64.h"
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
 #include "platform/base/slashPath.h"
+#include "platform/base/writeAll.h"
 
 // Update.value and SubscribeResponse.error are deprecated in the protocol;
 // older targets still send them, so they are read on purpose.
@@ -73,17 +75,6 @@ std::string strAny(const google::protobuf::Any& any) {
   return text;
 }
 
-// Each call is one write(2) unless the kernel takes less, so lines from
-// different threads do not interleave.
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Byte by byte, so nothing after the line is taken from a shared input.
 void readLine(int fd) {
   char c;
@@ -101,11 +92,14 @@ std::string joinedPath(const std::string& prefix, const Path* path) {
   return base::CleanSlashPath(joined);
 }
 
-// Steps 2 to 7 of a subscription. The stream outlives run() so that the
-// caller closes the queue before cancelling ends the stream.
-class subscription {
+// One subscription after its context is set up: open the stream, send the
+// request, hand every response to the queue and, in poll mode, prompt, read a
+// line and poll after each sync response, until the stream ends or fails. The
+// stream outlives run() so that the caller closes the queue before cancelling
+// ends the stream.
+class SubscriptionRun {
  public:
-  subscription(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
+  SubscriptionRun(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
       : client_(client), options_(options), respChan_(respChan), out_(out), in_(in) {}
 
   base::Error run(const base::Context& ctx) {
@@ -130,7 +124,7 @@ class subscription {
 
  private:
   base::Error sendPoll() {
-    writeAll(out_, kPollPrompt);
+    base::WriteAll(out_, kPollPrompt);
     readLine(in_);
     SubscribeRequest pollRequest;
     pollRequest.mutable_poll();
@@ -240,21 +234,21 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
         line += " = ";
         line += StrUpdateVal(u);
         line += '\n';
-        writeAll(out, line);
+        base::WriteAll(out, line);
       }
       for (const Path& p : n.delete_()) {
         line = "[" + time + "] " + target + "Deleted ";
         line += joinedPath(prefix, &p);
         line += '\n';
-        writeAll(out, line);
+        base::WriteAll(out, line);
       }
       return {};
     }
     case SubscribeResponse::kSyncResponse:
-      if (!response.sync_response()) return base::Error::New("initial sync failed");
+      if (!response.sync_response()) return base::UnknownError("initial sync failed");
       return {};
     case SubscribeResponse::kError:
-      return base::Error::New(response.error().message());
+      return base::UnknownError(response.error().message());
     case SubscribeResponse::RESPONSE_NOT_SET:
       break;
   }
@@ -264,7 +258,7 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
 base::Error SubscribeErr(const base::Context& ctx, Client& client, const SubscribeOptions& subscribeOptions,
                          ResponseQueue& respChan, int out, int in) {
   auto [subscribeCtx, cancel] = ctx.WithCancel();
-  subscription running(client, subscribeOptions, respChan, out, in);
+  SubscriptionRun running(client, subscribeOptions, respChan, out, in);
   base::Error err = running.run(subscribeCtx);
   respChan.Close();
   cancel();

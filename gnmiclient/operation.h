@@ -21,7 +21,7 @@ using ResponseQueue = base::Queue<std::shared_ptr<SubscribeResponse>>;
 // StrVal renders a value: strings and integers as they are, bytes in Base64,
 // 32-bit floats in their shortest form (exponent form below 1e-4 and from 1e6
 // on, "NaN", "+Inf", "-Inf"), decimals exactly, leaf lists as "[a, b]", JSON
-// indented or compacted (jsonText.h), Any in single-line protobuf text form.
+// indented or compacted (internal/jsonText.h), Any in single-line protobuf text form.
 // A value with no kind set gives "". Never fails; keeps no state.
 std::string StrVal(const TypedValue& val);
 
@@ -46,14 +46,5 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out = ST
 // every way out it closes respChan, then cancels the stream.
 base::Error SubscribeErr(const base::Context& ctx, Client& client, const SubscribeOptions& subscribeOptions,
                          ResponseQueue& respChan, int out = STDOUT_FILENO, int in = STDIN_FILENO);
-
-// Internal helpers, declared here for their tests.
-
-// digits x 10^-precision: "123.45", "-0.5", "7.0"; precisions above 18 in
-// exponent form ("5e-20"), since 10^p no longer fits 64 bits.
-std::string strDecimal64(const Decimal64& d);
-
-// "[" + StrVal of each element joined by ", " + "]".
-std::string strLeaflist(const ScalarArray& v);
 
 }  // namespace gnmi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "gnmiclient/internal/path.h"
 #include "platform/base/quote.h"
 #include "platform/base/utf8.h"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 base::Error keyError(std::string_view what, std::string_view s) {
-  return base::Error::New("failed to find " + std::string(what) + " in " + base::Quote(s));
+  return base::UnknownError("failed to find " + std::string(what) + " in " + base::Quote(s));
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ std::vector<std::vector<std::string>> SplitPaths(const std::vector<std::string>&
   return split;
 }
 
-unescapedText findUnescaped(std::string_view s, char find) {
+UnescapedText findUnescaped(std::string_view s, char find) {
   const char stops[] = {find, '\\'};
   const size_t first = s.find_first_of(std::string_view(stops, 2));
   if (first == std::string_view::npos) return {std::string(s), -1};
@@ -82,27 +83,27 @@ unescapedText findUnescaped(std::string_view s, char find) {
   return {std::move(text), -1};
 }
 
-base::Result<parsedKey> parseKey(std::string_view s) {
+base::Result<ParsedKey> parseKey(std::string_view s) {
   if (!s.starts_with('[')) return keyError("opening '['", s);
-  unescapedText key = findUnescaped(s.substr(1), '=');
+  UnescapedText key = findUnescaped(s.substr(1), '=');
   if (key.index == -1) return keyError("'='", s);
   if (key.text.empty()) return keyError("key name", s);
   const std::string_view rhs = s.substr(key.index + 2);
-  unescapedText value = findUnescaped(rhs, ']');
+  UnescapedText value = findUnescaped(rhs, ']');
   if (value.index == -1) return keyError("']'", s);
   if (value.text.empty()) return keyError("key value", s);
-  return parsedKey{std::move(key.text), std::move(value.text), rhs.substr(value.index + 1)};
+  return ParsedKey{std::move(key.text), std::move(value.text), rhs.substr(value.index + 1)};
 }
 
 base::Error parseElement(std::string_view pathElement, PathElem& elem) {
-  unescapedText name = findUnescaped(pathElement, '[');
+  UnescapedText name = findUnescaped(pathElement, '[');
   if (name.index != -1 && name.text.empty()) return keyError("element name", pathElement);
   elem.set_name(std::move(name.text));
   if (name.index == -1) return {};
   auto& keys = *elem.mutable_key();
   std::string_view keyPart = pathElement.substr(name.index);
   while (!keyPart.empty()) {
-    base::Result<parsedKey> key = parseKey(keyPart);
+    base::Result<ParsedKey> key = parseKey(keyPart);
     if (!key.ok()) return key.error();
     keys[std::move(key->key)] = std::move(key->value);
     keyPart = key->next;

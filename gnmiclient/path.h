@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,36 +33,5 @@ base::Result<Path> ParseGNMIElements(const std::vector<std::string>& elms);
 // doubled, keys in byte order), else "/" and the `element` texts joined by "/".
 // Never writes origin or target.
 std::string StrPath(const Path* path);
-
-// Internal helpers, declared here for their tests.
-
-// The position of the first slash that separates elements, or path.size().
-size_t nextTokenIndex(std::string_view path);
-
-// The unescaped text before the first unescaped byte `find`, and that byte's
-// position in s (-1 when there is none).
-struct unescapedText {
-  std::string text;
-  ptrdiff_t index;
-};
-unescapedText findUnescaped(std::string_view s, char find);
-
-// Fills elem with the unescaped name and keys of one element text.
-base::Error parseElement(std::string_view pathElement, PathElem& elem);
-
-// One [key=value] from the start of s, and the text after its "]".
-struct parsedKey {
-  std::string key;
-  std::string value;
-  std::string_view next;
-};
-base::Result<parsedKey> parseKey(std::string_view s);
-
-std::string strPathV04(const Path& path);
-std::string strPathV03(const Path& path);
-
-// Appends s to b with a backslash before esc and before every backslash; bytes
-// that do not start a valid UTF-8 sequence become U+FFFD.
-void writeSafeString(std::string& b, std::string_view s, char esc);
 
 }  // namespace gnmi

@@ -12,12 +12,11 @@ base::Error setNode(const yang::SchemaNode& schema, const std::any& root, const 
   const auto* record = std::any_cast<std::shared_ptr<yang::GeneratedRecord>>(&root);
   auto* device = record != nullptr ? dynamic_cast<arista::Device*>(record->get()) : nullptr;
   if (device == nullptr) {
-    return base::Error::New("set node: the root is not a Device record of the interfaces model",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("set node: the root is not a Device record of the interfaces model");
   }
   const auto* typed = std::any_cast<const gnmi::TypedValue*>(&value);
   if (typed == nullptr) {
-    return base::Error::New("set node: the value is not a gNMI TypedValue", base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("set node: the value is not a gNMI TypedValue");
   }
   return yang::SetNode(schema, *device, path, *typed, options);
 }

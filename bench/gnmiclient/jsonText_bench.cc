@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
 
 namespace {
 

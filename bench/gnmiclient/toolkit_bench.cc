@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gnmiclient/client.h"
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
 

@@ -21,7 +21,7 @@ namespace {
 // system's reason in lower case, the form people know from other tools.
 Error fileError(std::string_view operation, const std::string& path, std::string reason) {
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return Error::New(std::string(operation) + " " + path + ": " + reason, Code::kInvalidArgument);
+  return InvalidArgumentError(std::string(operation) + " " + path + ": " + reason);
 }
 
 Error systemError(std::string_view operation, const std::string& path, int error) {

@@ -152,8 +152,8 @@ std::pair<Context, Context::CancelFunc> Context::WithCancel() const {
 }
 
 Error Context::Err() const {
-  static const Error cancelled = Error::New("context canceled", Code::kCancelled);
-  static const Error expired = Error::New("context deadline exceeded", Code::kDeadlineExceeded);
+  static const Error cancelled = CancelledError("context canceled");
+  static const Error expired = DeadlineExceededError("context deadline exceeded");
   if (state_->cancel && state_->cancel->isCancelled()) return cancelled;
   if (state_->deadline && Clock::now() >= *state_->deadline) return expired;
   return {};

@@ -27,4 +27,16 @@ const std::string& Error::message() const { return impl_ ? impl_->message : kEmp
 
 Code Error::code() const { return impl_ ? impl_->code : Code::kOk; }
 
+Error CancelledError(std::string message) { return Error::New(std::move(message), Code::kCancelled); }
+Error UnknownError(std::string message) { return Error::New(std::move(message), Code::kUnknown); }
+Error InvalidArgumentError(std::string message) { return Error::New(std::move(message), Code::kInvalidArgument); }
+Error DeadlineExceededError(std::string message) { return Error::New(std::move(message), Code::kDeadlineExceeded); }
+Error NotFoundError(std::string message) { return Error::New(std::move(message), Code::kNotFound); }
+Error ResourceExhaustedError(std::string message) { return Error::New(std::move(message), Code::kResourceExhausted); }
+Error FailedPreconditionError(std::string message) { return Error::New(std::move(message), Code::kFailedPrecondition); }
+Error UnimplementedError(std::string message) { return Error::New(std::move(message), Code::kUnimplemented); }
+Error InternalError(std::string message) { return Error::New(std::move(message), Code::kInternal); }
+Error UnavailableError(std::string message) { return Error::New(std::move(message), Code::kUnavailable); }
+Error DataLossError(std::string message) { return Error::New(std::move(message), Code::kDataLoss); }
+
 }  // namespace base

@@ -54,4 +54,18 @@ class Error {
   std::shared_ptr<const Impl> impl_;
 };
 
+// One constructor per code the system reports, so a call site names its code
+// once: `return base::NotFoundError("no such node");`.
+Error CancelledError(std::string message);
+Error UnknownError(std::string message);
+Error InvalidArgumentError(std::string message);
+Error DeadlineExceededError(std::string message);
+Error NotFoundError(std::string message);
+Error ResourceExhaustedError(std::string message);
+Error FailedPreconditionError(std::string message);
+Error UnimplementedError(std::string message);
+Error InternalError(std::string message);
+Error UnavailableError(std::string message);
+Error DataLossError(std::string message);
+
 }  // namespace base

@@ -16,11 +16,11 @@ void WipeSecret(std::string& secret) {
 
 Error ProtectProcessMemory() {
   if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
-    return Error::New(std::string("prctl(PR_SET_DUMPABLE): ") + std::strerror(errno), Code::kInternal);
+    return InternalError(std::string("prctl(PR_SET_DUMPABLE): ") + std::strerror(errno));
   }
   const rlimit noCore{0, 0};
   if (::setrlimit(RLIMIT_CORE, &noCore) != 0) {
-    return Error::New(std::string("setrlimit(RLIMIT_CORE): ") + std::strerror(errno), Code::kInternal);
+    return InternalError(std::string("setrlimit(RLIMIT_CORE): ") + std::strerror(errno));
   }
   return {};
 }

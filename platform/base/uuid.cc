@@ -14,7 +14,7 @@ Result<Uuid> Uuid::NewRandom() {
     const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error::New(std::string("getrandom: ") + std::strerror(errno), Code::kInternal);
+      return InternalError(std::string("getrandom: ") + std::strerror(errno));
     }
     filled += static_cast<size_t>(n);
   }

@@ -21,7 +21,7 @@ constexpr uint32_t kUpdateTag = WireTag(Notification::kUpdateFieldNumber, W::kLe
 constexpr uint32_t kAtomicTag = WireTag(Notification::kAtomicFieldNumber, W::kVarint);
 
 base::Error malformed(const std::string& what, size_t at) {
-  return base::Error::New("malformed GetResponse: " + what + " at byte " + std::to_string(at), base::Code::kInternal);
+  return base::InternalError("malformed GetResponse: " + what + " at byte " + std::to_string(at));
 }
 
 // What one walk keeps: the views it hands over, and the copies of the parts

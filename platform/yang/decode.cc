@@ -14,8 +14,6 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
 // Walks the schema and the JSON together. Recursion follows the schema (a
 // member that names no child fails or is skipped), so its depth is bounded by
 // the loaded tree's, not by the input.
@@ -25,7 +23,7 @@ class Decoder {
 
   base::Error record(const SchemaNode& node, dom::element json, GeneratedRecord& dest) const {
     dom::object object;
-    if (json.get_object().get(object)) return invalid(DataPath(node) + ": expected a JSON object");
+    if (json.get_object().get(object)) return base::InvalidArgumentError(DataPath(node) + ": expected a JSON object");
     for (const dom::key_value_pair member : object) {
       std::string_view module;
       const std::string_view name = StripPrefix(member.key, &module);
@@ -33,7 +31,8 @@ class Decoder {
       const FieldInfo* field = child == nullptr ? nullptr : dest.recordType().Find(name);
       if (field == nullptr || (!module.empty() && module != field->module)) {
         if (ignoreExtra_) continue;
-        return invalid(DataPath(node) + ": no schema node for the JSON member " + base::Quote(member.key));
+        return base::InvalidArgumentError(DataPath(node) + ": no schema node for the JSON member " +
+                                          base::Quote(member.key));
       }
       base::Error error;
       if (child->IsContainer() && field->form == FieldForm::kContainer) {
@@ -43,7 +42,8 @@ class Decoder {
       } else if (child->IsLeaf()) {
         error = DecodeLeaf(LeafTarget{*child, *field, dest, enumSource_}, member.value);
       } else {
-        error = invalid(DataPath(*child) + ": field " + std::string(field->name) + " cannot hold this node");
+        error = base::InvalidArgumentError(DataPath(*child) + ": field " + std::string(field->name) +
+                                           " cannot hold this node");
       }
       if (error) return error;
     }
@@ -53,9 +53,12 @@ class Decoder {
  private:
   base::Error list(const SchemaNode& node, const FieldInfo& field, dom::element json, GeneratedRecord& parent) const {
     dom::array entries;
-    if (json.get_array().get(entries)) return invalid(DataPath(node) + ": expected a JSON array of list entries");
+    if (json.get_array().get(entries)) {
+      return base::InvalidArgumentError(DataPath(node) + ": expected a JSON array of list entries");
+    }
     if (node.Key.empty() || node.Key.find(' ') != std::string_view::npos) {
-      return invalid(DataPath(node) + ": lists keyed by " + base::Quote(node.Key) + " cannot be decoded");
+      return base::InvalidArgumentError(DataPath(node) + ": lists keyed by " + base::Quote(node.Key) +
+                                        " cannot be decoded");
     }
     for (dom::element entry : entries) {
       auto key = entryKey(node, field.list->KeyKind(), entry);
@@ -68,29 +71,38 @@ class Decoder {
   // The value of the entry's key member, in the list's key kind.
   base::Result<ScalarValue> entryKey(const SchemaNode& node, ScalarKind kind, dom::element entry) const {
     dom::object object;
-    if (entry.get_object().get(object)) return invalid(DataPath(node) + ": expected a JSON object as list entry");
+    if (entry.get_object().get(object)) {
+      return base::InvalidArgumentError(DataPath(node) + ": expected a JSON object as list entry");
+    }
     for (const dom::key_value_pair member : object) {
       if (StripPrefix(member.key) != node.Key) continue;
       std::string_view text;
       const bool wide = kind == ScalarKind::kInt64 || kind == ScalarKind::kUint64;
       if (kind == ScalarKind::kString || wide) {
         if (member.value.get_string().get(text)) {
-          return invalid(DataPath(node) + ": key " + base::Quote(node.Key) + " is not a JSON string");
+          return base::InvalidArgumentError(DataPath(node) + ": key " + base::Quote(node.Key) +
+                                            " is not a JSON string");
         }
         auto key = ParseScalar(kind, text);
-        if (!key.ok()) return invalid(DataPath(node) + ": key " + base::Quote(node.Key) + ": " + key.error().message());
+        if (!key.ok()) {
+          return base::InvalidArgumentError(DataPath(node) + ": key " + base::Quote(node.Key) + ": " +
+                                            key.error().message());
+        }
         return key;
       }
       if (!member.value.is_int64() && !member.value.is_uint64()) {
-        return invalid(DataPath(node) + ": key " + base::Quote(node.Key) + " is not a JSON integer");
+        return base::InvalidArgumentError(DataPath(node) + ": key " + base::Quote(node.Key) + " is not a JSON integer");
       }
       // JSON integers arrive as int64 unless they exceed it.
       auto key = member.value.is_int64() ? FitScalar(kind, member.value.get_int64().value_unsafe(), true)
                                          : FitScalar(kind, member.value.get_uint64().value_unsafe(), false);
-      if (!key.ok()) return invalid(DataPath(node) + ": key " + base::Quote(node.Key) + ": " + key.error().message());
+      if (!key.ok()) {
+        return base::InvalidArgumentError(DataPath(node) + ": key " + base::Quote(node.Key) + ": " +
+                                          key.error().message());
+      }
       return key;
     }
-    return invalid(DataPath(node) + ": a list entry lacks its key " + base::Quote(node.Key));
+    return base::InvalidArgumentError(DataPath(node) + ": a list entry lacks its key " + base::Quote(node.Key));
   }
 
   const GeneratedRecord& enumSource_;
@@ -114,11 +126,11 @@ base::Error Unmarshal(const SchemaTree& tree, std::string_view json, GeneratedRe
                       std::span<const DecodeOption> opts) {
   const std::string_view name = dest.recordType().name();
   const SchemaNode* node = tree.Find(name);
-  if (node == nullptr) return base::Error::New("could not find schema for type " + std::string(name));
+  if (node == nullptr) return base::UnknownError("could not find schema for type " + std::string(name));
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (auto code = parser.parse(json.data(), json.size()).get(root)) {
-    return base::Error::New(simdjson::error_message(code));
+    return base::UnknownError(simdjson::error_message(code));
   }
   return Decode(*node, root, dest, opts);
 }

@@ -18,8 +18,6 @@ namespace yang {
 
 namespace {
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
 // The escape of each byte in a JSON string; empty for bytes written as they are.
 using EscapeTable = std::array<std::string_view, 256>;
 constexpr EscapeTable makeEscapes() {
@@ -392,7 +390,7 @@ class Encoder {
   }
 
   Plan* fail(std::string message) {
-    if (!error_) error_ = invalid(std::move(message));
+    if (!error_) error_ = base::InvalidArgumentError(std::move(message));
     return nullptr;
   }
 

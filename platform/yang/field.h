@@ -1,5 +1,9 @@
 #pragma once
 
+// For generated bindings (and test records written like them): the
+// declarations a record is written in. The library reads records through
+// recordType.h.
+
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>

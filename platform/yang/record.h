@@ -15,7 +15,7 @@ namespace yang {
 class RecordType;
 
 // The base of every generated record: a plain struct whose static RecordType
-// tells the library its name and fields (see recordType.h for how a record
+// tells the library its name and fields (see field.h for how a record
 // declares itself). Records carry no locks; one task at a time uses a tree.
 class GeneratedRecord {
  public:
@@ -30,7 +30,9 @@ class GeneratedRecord {
 // knows its package's enumeration types. Every record of a binding is one.
 class ValidatedRecord : public GeneratedRecord {
  public:
-  // Generated as `return yang::ValidateRecord(*package SchemaTree, *this, opts);`.
+  // Generated as `return validate(*this, opts);`: the package's helper, which
+  // fails with "could not find schema for type <name>" before the package's
+  // Init and otherwise is yang::ValidateRecord against its start-up tree.
   virtual base::Error Validate(std::span<const ValidateOption> opts) const = 0;
   // The package's EnumTypes: the same map for every record of the package.
   virtual const EnumTypes& EnumTypeMap() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -23,5 +24,8 @@ enum class ScalarKind : uint8_t {
 // A scalar on its way into or out of a record. Integers travel as 64 bits;
 // the library checks the field's range before storing.
 using ScalarValue = std::variant<std::string_view, bool, int64_t, uint64_t>;
+
+// The value as error texts show it: texts quoted, the rest as written in JSON.
+std::string ValueText(const ScalarValue& value);
 
 }  // namespace yang

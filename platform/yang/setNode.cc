@@ -9,7 +9,7 @@
 #include "platform/yang/dataPath.h"
 #include "platform/yang/decode.h"
 #include "platform/yang/leafValue.h"
-#include "platform/yang/pathText.h"
+#include "platform/yang/internal/protoPathText.h"
 #include "platform/yang/recordType.h"
 
 namespace yang {
@@ -19,7 +19,7 @@ namespace {
 base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
 
 base::Error notFound(const gnmi::Path& path) {
-  return base::Error::New("unable to find any nodes for the given path " + PathText(path), base::Code::kNotFound);
+  return base::Error::New("unable to find any nodes for the given path " + ProtoPathText(path), base::Code::kNotFound);
 }
 
 // The TypedValue field names, for texts about values we cannot store.
@@ -110,7 +110,7 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
   auto has = [&](SetNodeOption option) { return std::find(options.begin(), options.end(), option) != options.end(); };
   const bool create = has(SetNodeOption::CreateMissingNodes);
   const bool tolerant = has(SetNodeOption::TolerateJsonDeviations);
-  if (value == nullptr) return invalid("no value to store at path " + PathText(path));
+  if (value == nullptr) return invalid("no value to store at path " + ProtoPathText(path));
 
   const SchemaNode* node = &rootSchema;
   GeneratedRecord* record = &root;

@@ -18,7 +18,7 @@ base::Error ErrorList::AsError() const {
   if (errors_.size() == 1) return errors_.front();
   std::string message;
   for (const base::Error& error : errors_) message.append(message.empty() ? "" : ", ").append(error.message());
-  return base::Error::New(std::move(message), base::Code::kInvalidArgument);
+  return base::InvalidArgumentError(std::move(message));
 }
 
 namespace {
@@ -26,15 +26,6 @@ namespace {
 using Wide = __int128;
 // Leafrefs may point at leafrefs; a cycle in a broken document must not hang us.
 constexpr int kMaxLeafrefChain = 32;
-
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
-std::string valueText(const ScalarValue& value) {
-  if (auto* text = std::get_if<std::string_view>(&value)) return base::Quote(*text);
-  if (auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
-  if (auto* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
-  return std::to_string(std::get<uint64_t>(value));
-}
 
 Wide pow10(uint8_t digits) {
   Wide result = 1;
@@ -117,7 +108,8 @@ class Validator {
     for (const FieldInfo& field : record.recordType().fields()) {
       const SchemaNode* child = node.Child(field.path);
       if (child == nullptr) {
-        errors.Add(invalid(DataPath(node) + ": field " + std::string(field.name) + " has no schema node"));
+        errors.Add(
+            base::InvalidArgumentError(DataPath(node) + ": field " + std::string(field.name) + " has no schema node"));
         continue;
       }
       switch (field.form) {
@@ -133,9 +125,9 @@ class Validator {
         case FieldForm::kScalar:
           if (auto value = field.scalar->Get(record)) {
             if (!child->Type) {
-              errors.Add(invalid(DataPath(*child) + ": the node has no type"));
+              errors.Add(base::InvalidArgumentError(DataPath(*child) + ": the node has no type"));
             } else if (auto problem = check(*child, *child->Type, *value, 0)) {
-              errors.Add(invalid(DataPath(*child) + ": " + *problem));
+              errors.Add(base::InvalidArgumentError(DataPath(*child) + ": " + *problem));
             }
           }
           break;
@@ -149,19 +141,20 @@ class Validator {
   void list(const SchemaNode& node, const FieldInfo& field, const GeneratedRecord& parent) {
     const size_t size = field.list->Size(parent);
     if (node.ListAttr != nullptr && (size < node.ListAttr->MinElements || size > node.ListAttr->MaxElements)) {
-      errors.Add(invalid(DataPath(node) + ": " + std::to_string(size) + " entries, outside " +
-                         std::to_string(node.ListAttr->MinElements) + ".." +
-                         std::to_string(node.ListAttr->MaxElements)));
+      errors.Add(base::InvalidArgumentError(DataPath(node) + ": " + std::to_string(size) + " entries, outside " +
+                                            std::to_string(node.ListAttr->MinElements) + ".." +
+                                            std::to_string(node.ListAttr->MaxElements)));
     }
     field.list->ForEach(parent, [&](const ScalarValue& key, const GeneratedRecord& member) {
       const FieldInfo* keyField = member.recordType().Find(node.Key);
       std::optional<ScalarValue> own;
       if (keyField != nullptr && keyField->form == FieldForm::kScalar) own = keyField->scalar->Get(member);
       if (!own) {
-        errors.Add(invalid(DataPath(node) + ": the member under " + valueText(key) + " has no key value"));
+        errors.Add(
+            base::InvalidArgumentError(DataPath(node) + ": the member under " + ValueText(key) + " has no key value"));
       } else if (*own != key) {
-        errors.Add(invalid(DataPath(node) + ": the member under " + valueText(key) + " has the key " +
-                           valueText(*own)));
+        errors.Add(base::InvalidArgumentError(DataPath(node) + ": the member under " + ValueText(key) +
+                                              " has the key " + ValueText(*own)));
       }
       record(node, member);
     });
@@ -173,7 +166,7 @@ class Validator {
     const auto* entry = types_ == nullptr ? nullptr : &types_->EnumTypeMap();
     auto types = entry == nullptr ? EnumTypes::const_iterator() : entry->find(path);
     if (entry == nullptr || types == entry->end()) {
-      errors.Add(invalid(path + ": no enumeration type is known for the leaf"));
+      errors.Add(base::InvalidArgumentError(path + ": no enumeration type is known for the leaf"));
       return;
     }
     std::string names;
@@ -184,7 +177,7 @@ class Validator {
       }
       names.append(names.empty() ? "" : " or ").append(type.Name);
     }
-    errors.Add(invalid(path + ": " + std::to_string(value) + " is not a value of " + names));
+    errors.Add(base::InvalidArgumentError(path + ": " + std::to_string(value) + " is not a value of " + names));
   }
 
   // What is wrong with value as a value of type, or nothing.
@@ -194,7 +187,7 @@ class Validator {
       for (const YangType* member : type.Type) {
         if (!check(leaf, *member, value, chain)) return std::nullopt;
       }
-      return valueText(value) + " matches no member of the union " + std::string(type.Name);
+      return ValueText(value) + " matches no member of the union " + std::string(type.Name);
     }
     if (type.Kind == TypeKind::kLeafref) {
       const SchemaNode* target = leafrefTarget(leaf, type.Path);
@@ -204,15 +197,15 @@ class Validator {
     }
     if (isIntegerKind(type.Kind)) return checkInteger(type, value);
     if (type.Kind == TypeKind::kBool) {
-      if (!std::holds_alternative<bool>(value)) return valueText(value) + " is not a boolean";
+      if (!std::holds_alternative<bool>(value)) return ValueText(value) + " is not a boolean";
       return std::nullopt;
     }
     if (type.Kind == TypeKind::kString || type.Kind == TypeKind::kBinary) {
       const auto* text = std::get_if<std::string_view>(&value);
-      if (text == nullptr) return valueText(value) + " is not a text";
+      if (text == nullptr) return ValueText(value) + " is not a text";
       const size_t length = type.Kind == TypeKind::kString ? characters(*text) : text->size();
       if (!inIntervals(length, type.Length)) {
-        return valueText(value) + " has length " + std::to_string(length) + ", outside the lengths of type " +
+        return ValueText(value) + " has length " + std::to_string(length) + ", outside the lengths of type " +
                std::string(type.Name);
       }
       if (type.Kind == TypeKind::kString) return checkPatterns(type, *text);
@@ -224,10 +217,10 @@ class Validator {
     Wide number = 0;
     if (const auto* signedValue = std::get_if<int64_t>(&value)) number = *signedValue;
     else if (const auto* unsignedValue = std::get_if<uint64_t>(&value)) number = *unsignedValue;
-    else return valueText(value) + " is not an integer";
+    else return ValueText(value) + " is not an integer";
     const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
     if (number < bounds.min || number > bounds.max || !inIntervals(number, type.Range)) {
-      return valueText(value) + " is outside the range of type " + std::string(type.Name);
+      return ValueText(value) + " is outside the range of type " + std::string(type.Name);
     }
     return std::nullopt;
   }
@@ -261,7 +254,7 @@ base::Error ValidateRecord(const SchemaTree& tree, const GeneratedRecord& record
                            std::span<const ValidateOption> opts) {
   const std::string_view name = record.recordType().name();
   const SchemaNode* node = tree.Find(name);
-  if (node == nullptr) return base::Error::New("could not find schema for type " + std::string(name));
+  if (node == nullptr) return base::UnknownError("could not find schema for type " + std::string(name));
   return Validate(*node, record, opts).AsError();
 }
 

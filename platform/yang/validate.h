@@ -38,8 +38,9 @@ class ErrorList {
 // from their map key. Each violation's message begins with the leaf's data path.
 ErrorList Validate(const SchemaNode& node, const GeneratedRecord& record, std::span<const ValidateOption> opts);
 
-// What a generated Validate(opts) does: finds record's type in tree
-// ("could not find schema for type <name>") and validates against that node.
+// What a generated Validate(opts) does once its package has a tree: finds
+// record's type in tree ("could not find schema for type <name>") and
+// validates against that node.
 base::Error ValidateRecord(const SchemaTree& tree, const GeneratedRecord& record,
                            std::span<const ValidateOption> opts);
 

@@ -30,6 +30,30 @@ TEST(ErrorTest, EmptyMeansSuccess) {
   EXPECT_EQ(Error::New("x").code(), Code::kUnknown);
 }
 
+TEST(ErrorTest, NamedConstructorsCarryTheirCode) {
+  const struct {
+    Error (*make)(std::string);
+    Code code;
+  } kCases[] = {
+      {CancelledError, Code::kCancelled},
+      {UnknownError, Code::kUnknown},
+      {InvalidArgumentError, Code::kInvalidArgument},
+      {DeadlineExceededError, Code::kDeadlineExceeded},
+      {NotFoundError, Code::kNotFound},
+      {ResourceExhaustedError, Code::kResourceExhausted},
+      {FailedPreconditionError, Code::kFailedPrecondition},
+      {UnimplementedError, Code::kUnimplemented},
+      {InternalError, Code::kInternal},
+      {UnavailableError, Code::kUnavailable},
+      {DataLossError, Code::kDataLoss},
+  };
+  for (const auto& c : kCases) {
+    const Error error = c.make("why");
+    EXPECT_EQ(error.code(), c.code) << CodeName(c.code);
+    EXPECT_EQ(error.message(), "why");
+  }
+}
+
 TEST(ResultTest, CarriesValueOrTheSameError) {
   Result<int> value = 7;
   ASSERT_TRUE(value.ok());

@@ -8,11 +8,14 @@
 #include <iterator>
 #include <vector>
 
-#include "gnmiclient/dialler.h"
+#include "gnmiclient/internal/dialler.h"
 #include "tests/gnmiclient/textProto.h"
+#include "tests/support/certs.h"
 
 namespace gnmi {
 namespace {
+
+using testsupport::CertPath;
 
 template <typename Message>
 void expectMessage(const Message& actual, const std::string& expectedText) {
@@ -20,8 +23,6 @@ void expectMessage(const Message& actual, const std::string& expectedText) {
   EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(actual, expected))
       << "actual:   " << actual.ShortDebugString() << "\nexpected: " << expected.ShortDebugString();
 }
-
-std::string cert(const std::string& name) { return std::string(GNMI_CERTS_DIR) + "/" + name; }
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -306,7 +307,7 @@ TEST(Dialler, SplitsNetworkFromAddress) {
       {"unix:///run/gnmi.sock", "unix", "/run/gnmi.sock"},
   };
   for (const auto& c : cases) {
-    const dialTarget target = splitDialTarget(c.addrIn);
+    const DialTarget target = splitDialTarget(c.addrIn);
     EXPECT_EQ(target.network, c.network) << c.addrIn;
     EXPECT_EQ(target.addr, c.addr) << c.addrIn;
   }
@@ -314,7 +315,7 @@ TEST(Dialler, SplitsNetworkFromAddress) {
 
 TEST(DialContext, ChecksSettingsInOrder) {
   const std::string empty = writeTemp("empty.pem", "");
-  const std::string keyOnly = writeTemp("keyonly.pem", readText(cert("client-key.pem")));
+  const std::string keyOnly = writeTemp("keyonly.pem", readText(CertPath("client-key.pem")));
   const std::string missing = testing::TempDir() + "gnmiclient_missing.pem";
   const struct {
     Config cfg;
@@ -322,18 +323,18 @@ TEST(DialContext, ChecksSettingsInOrder) {
   } cases[] = {
       {{.Compression = "GZIP"}, R"(unsupported compression option: "GZIP")"},
       {{.CAFile = missing, .Compression = "zip\n"}, "unsupported compression option: \"zip\\n\""},
-      {{.CAFile = missing, .CertFile = cert("client.pem")}, "open " + missing + ": no such file or directory"},
+      {{.CAFile = missing, .CertFile = CertPath("client.pem")}, "open " + missing + ": no such file or directory"},
       {{.CAFile = testing::TempDir()}, "read " + testing::TempDir() + ": is a directory"},
-      {{.CAFile = empty, .CertFile = cert("client.pem")}, "credentials: failed to append certificates"},
+      {{.CAFile = empty, .CertFile = CertPath("client.pem")}, "credentials: failed to append certificates"},
       {{.CAFile = keyOnly}, "credentials: failed to append certificates"},
-      {{.CAFile = cert("ca.pem"), .CertFile = cert("client.pem")}, "please provide both -certfile and -keyfile"},
-      {{.CertFile = missing, .KeyFile = cert("client-key.pem")}, "open " + missing + ": no such file or directory"},
-      {{.CertFile = cert("client.pem"), .KeyFile = missing}, "open " + missing + ": no such file or directory"},
-      {{.CertFile = keyOnly, .KeyFile = cert("client-key.pem")},
+      {{.CAFile = CertPath("ca.pem"), .CertFile = CertPath("client.pem")}, "please provide both -certfile and -keyfile"},
+      {{.CertFile = missing, .KeyFile = CertPath("client-key.pem")}, "open " + missing + ": no such file or directory"},
+      {{.CertFile = CertPath("client.pem"), .KeyFile = missing}, "open " + missing + ": no such file or directory"},
+      {{.CertFile = keyOnly, .KeyFile = CertPath("client-key.pem")},
        R"(tls: failed to find "CERTIFICATE" PEM block in certificate input)"},
-      {{.CertFile = cert("client.pem"), .KeyFile = cert("client.pem")},
+      {{.CertFile = CertPath("client.pem"), .KeyFile = CertPath("client.pem")},
        R"(tls: failed to find "PRIVATE KEY" PEM block in key input)"},
-      {{.CertFile = cert("client.pem"), .KeyFile = cert("server-key.pem")},
+      {{.CertFile = CertPath("client.pem"), .KeyFile = CertPath("server-key.pem")},
        "tls: private key does not match public key"},
   };
   for (const auto& c : cases) {
@@ -350,8 +351,8 @@ TEST(DialContext, AcceptsValidSettingsWithoutConnecting) {
       {.Addr = "localhost:9339", .KeyFile = "/nonexistent/key.pem"},
       {.Addr = "localhost:9339", .TLS = true},
       {.Addr = "localhost:9339", .Token = "t0ken"},
-      {.Addr = "localhost:9339", .CAFile = cert("ca.pem"), .CertFile = cert("client.pem"),
-       .KeyFile = cert("client-key.pem")},
+      {.Addr = "localhost:9339", .CAFile = CertPath("ca.pem"), .CertFile = CertPath("client.pem"),
+       .KeyFile = CertPath("client-key.pem")},
       {.Addr = "bogus://x"},
   };
   for (const Config& cfg : cases) {

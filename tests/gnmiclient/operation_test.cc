@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
+#include "gnmiclient/internal/operation.h"
 #include "tests/gnmiclient/textProto.h"
 
 // Update.value, the older value form, is part of what these tests check.
@@ -351,7 +352,7 @@ TEST(SubscribeErr, InvalidModeOpensTheStreamAndSendsNothing) {
 }
 
 TEST(SubscribeErr, ErrorsComeBackUnchanged) {
-  const base::Error failure = base::Error::New("rpc error: code = Unavailable desc = gone", base::Code::kUnavailable);
+  const base::Error failure = base::UnavailableError("rpc error: code = Unavailable desc = gone");
   const struct {
     const char* name;
     streamScript script;
@@ -414,7 +415,7 @@ TEST(SubscribeErr, PollReadsOneLinePerPrompt) {
 }
 
 TEST(SubscribeErr, FailedPollEndsTheSubscription) {
-  const base::Error failure = base::Error::New("rpc error: code = Internal desc = broken", base::Code::kInternal);
+  const base::Error failure = base::InternalError("rpc error: code = Internal desc = broken");
   ResponseQueue queue(16);
   scriptedClient client({.responses = {"sync_response: true", "update {}"}, .writeError = failure, .failingWrite = 2},
                         queue);

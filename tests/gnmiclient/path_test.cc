@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pathOf.h"
+
 // The older `element` form is part of what these tests check.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -15,21 +17,8 @@ namespace {
 
 using Elements = std::vector<std::string>;
 using Keys = std::map<std::string, std::string>;
-
-struct ElementSpec {
-  std::string name;
-  Keys keys;
-};
-
-Path makePath(const std::vector<ElementSpec>& elements) {
-  Path path;
-  for (const auto& [name, keys] : elements) {
-    PathElem* elem = path.add_elem();
-    elem->set_name(name);
-    for (const auto& [k, v] : keys) (*elem->mutable_key())[k] = v;
-  }
-  return path;
-}
+using testsupport::Elem;
+using testsupport::PathOf;
 
 Keys keysOf(const PathElem& elem) { return Keys(elem.key().begin(), elem.key().end()); }
 
@@ -139,9 +128,9 @@ TEST(StrPath, Table) {
   Path elementsOnly;
   elementsOnly.add_element("a");
   elementsOnly.add_element("b[k=x/y]");
-  Path both = makePath({{"x", {}}});
+  Path both = PathOf({{"x", {}}});
   both.add_element("ignored");
-  Path withOriginAndTarget = makePath({{"a", {}}});
+  Path withOriginAndTarget = PathOf({{"a", {}}});
   withOriginAndTarget.set_origin("openconfig");
   withOriginAndTarget.set_target("dev1");
 
@@ -149,17 +138,17 @@ TEST(StrPath, Table) {
     Path path;
     std::string text;
   } cases[] = {
-      {makePath({{"interfaces", {}}, {"interface", {{"name", "Ethernet1/1"}}}, {"state", {}}}),
+      {PathOf({{"interfaces", {}}, {"interface", {{"name", "Ethernet1/1"}}}, {"state", {}}}),
        "/interfaces/interface[name=Ethernet1/1]/state"},
-      {makePath({{"a/b", {}}}), "/a\\/b"},
-      {makePath({{"a", {{"k", "x]y"}}}}), "/a[k=x\\]y]"},
-      {makePath({{"a\\b", {{"k", "v\\w"}}}}), "/a\\\\b[k=v\\\\w]"},
-      {makePath({{"a[b", {{"k/=]\\", "v"}}}}), "/a[b[k/=]\\=v]"},
-      {makePath({{"a", {{"b", "1"}, {"a", "2"}, {"B", "3"}}}}), "/a[B=3][a=2][b=1]"},
-      {makePath({{"", {}}, {"", {}}}), "//"},
-      {makePath({{"bad\xff", {{"k", "\xc3\x28\xe2\x82"}}}}), "/bad\xEF\xBF\xBD[k=\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD]"},
-      {makePath({{"ok\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", {}}}), "/ok\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {makePath({{"\xed\xa0\x80\xc0\xaf", {}}}), "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {PathOf({{"a/b", {}}}), "/a\\/b"},
+      {PathOf({{"a", {{"k", "x]y"}}}}), "/a[k=x\\]y]"},
+      {PathOf({{"a\\b", {{"k", "v\\w"}}}}), "/a\\\\b[k=v\\\\w]"},
+      {PathOf({{"a[b", {{"k/=]\\", "v"}}}}), "/a[b[k/=]\\=v]"},
+      {PathOf({{"a", {{"b", "1"}, {"a", "2"}, {"B", "3"}}}}), "/a[B=3][a=2][b=1]"},
+      {PathOf({{"", {}}, {"", {}}}), "//"},
+      {PathOf({{"bad\xff", {{"k", "\xc3\x28\xe2\x82"}}}}), "/bad\xEF\xBF\xBD[k=\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD]"},
+      {PathOf({{"ok\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", {}}}), "/ok\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {PathOf({{"\xed\xa0\x80\xc0\xaf", {}}}), "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {elementsOnly, "/a/b[k=x/y]"},
       {both, "/x"},
       {withOriginAndTarget, "/a"},
@@ -184,12 +173,12 @@ TEST(StrPath, RoundTripsThroughSplitAndParse) {
     return s;
   };
   for (int round = 0; round < 2000; ++round) {
-    std::vector<ElementSpec> elements(1 + random() % 4);
-    for (ElementSpec& element : elements) {
+    std::vector<Elem> elements(1 + random() % 4);
+    for (Elem& element : elements) {
       element.name = text(1, "[");
       for (size_t k = random() % 3; k > 0; --k) element.keys[text(1, "=]\\")] = text(1, "");
     }
-    const Path original = makePath(elements);
+    const Path original = PathOf(elements);
     const std::string rendered = StrPath(&original);
     base::Result<Path> parsed = ParseGNMIElements(SplitPath(rendered));
     ASSERT_TRUE(parsed.ok()) << rendered << ": " << parsed.error().message();

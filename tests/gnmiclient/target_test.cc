@@ -10,23 +10,24 @@
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
+#include "tests/support/certs.h"
 #include "tools/gnmi-target/target.h"
 
 namespace gnmi {
 namespace {
 
+using testsupport::CertPath;
+
 // gRPC's default roots stand in for the system's: pointing them at the test CA
 // before the first channel shows that an empty CAFile verifies against them.
 const bool kDefaultRootsAreTheTestCA = [] {
-  return ::setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", GNMI_CERTS_DIR "/ca.pem", 1) == 0;
+  return ::setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", CertPath("ca.pem").c_str(), 1) == 0;
 }();
 
-std::string cert(const std::string& name) { return std::string(GNMI_CERTS_DIR) + "/" + name; }
-
 // TargetOptions has no member initializers, so tests set fields one by one.
-using targetSetup = std::function<void(gnmitarget::TargetOptions&)>;
+using TargetSetup = std::function<void(gnmitarget::TargetOptions&)>;
 
-std::unique_ptr<gnmitarget::Target> startTarget(const targetSetup& setup = {}) {
+std::unique_ptr<gnmitarget::Target> startTarget(const TargetSetup& setup = {}) {
   gnmitarget::TargetOptions options;
   options.address = "127.0.0.1:0";
   if (setup) setup(options);
@@ -36,8 +37,8 @@ std::unique_ptr<gnmitarget::Target> startTarget(const targetSetup& setup = {}) {
 }
 
 void serveTLS(gnmitarget::TargetOptions& options) {
-  options.tlsCert = cert("server.pem");
-  options.tlsKey = cert("server-key.pem");
+  options.tlsCert = CertPath("server.pem");
+  options.tlsKey = CertPath("server-key.pem");
 }
 
 // The probe's own request: every interface name.
@@ -116,10 +117,10 @@ TEST(Target, TLSWithACAFileForEitherHostName) {
   ASSERT_NE(target, nullptr);
   for (const std::string host : {"127.0.0.1", "localhost"}) {
     base::Result<GetResponse> response =
-        probe({.Addr = host + ":" + std::to_string(target->port()), .CAFile = cert("ca.pem")});
+        probe({.Addr = host + ":" + std::to_string(target->port()), .CAFile = CertPath("ca.pem")});
     EXPECT_TRUE(response.ok()) << host << ": " << response.error().message();
   }
-  base::Result<GetResponse> untrusted = probe({.Addr = target->address(), .CAFile = cert("other-ca.pem")});
+  base::Result<GetResponse> untrusted = probe({.Addr = target->address(), .CAFile = CertPath("other-ca.pem")});
   ASSERT_FALSE(untrusted.ok());
   EXPECT_EQ(untrusted.error().code(), base::Code::kUnavailable);
   // Plaintext against a TLS target fails too: TLS is not switched on by accident.
@@ -129,8 +130,8 @@ TEST(Target, TLSWithACAFileForEitherHostName) {
 TEST(Target, TLSAloneVerifiesAgainstTheDefaultRoots) {
   auto trusted = startTarget(serveTLS);
   auto other = startTarget([](auto& o) {
-    o.tlsCert = cert("other-server.pem");
-    o.tlsKey = cert("other-server-key.pem");
+    o.tlsCert = CertPath("other-server.pem");
+    o.tlsKey = CertPath("other-server-key.pem");
   });
   ASSERT_NE(trusted, nullptr);
   ASSERT_NE(other, nullptr);
@@ -141,13 +142,13 @@ TEST(Target, TLSAloneVerifiesAgainstTheDefaultRoots) {
 TEST(Target, MutualTLS) {
   auto target = startTarget([](auto& o) {
     serveTLS(o);
-    o.clientCa = cert("ca.pem");
+    o.clientCa = CertPath("ca.pem");
   });
   ASSERT_NE(target, nullptr);
-  base::Result<GetResponse> response = probe({.Addr = target->address(), .CAFile = cert("ca.pem"),
-                                              .CertFile = cert("client.pem"), .KeyFile = cert("client-key.pem")});
+  base::Result<GetResponse> response = probe({.Addr = target->address(), .CAFile = CertPath("ca.pem"),
+                                              .CertFile = CertPath("client.pem"), .KeyFile = CertPath("client-key.pem")});
   EXPECT_TRUE(response.ok()) << response.error().message();
-  EXPECT_FALSE(probe({.Addr = target->address(), .CAFile = cert("ca.pem")}).ok());
+  EXPECT_FALSE(probe({.Addr = target->address(), .CAFile = CertPath("ca.pem")}).ok());
 }
 
 TEST(Target, TokenAloneSwitchesTLSOnAndTravelsAsBearer) {

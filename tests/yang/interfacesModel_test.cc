@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "generated/arista/yang.h"
 #include "platform/yang/setNode.h"
+#include "tests/support/pathOf.h"
 
 namespace {
 
@@ -31,13 +33,9 @@ class InterfacesModel : public testing::Test {
   }
 
   static gnmi::Path interfacePath(const std::string& name, std::initializer_list<const char*> below) {
-    gnmi::Path path;
-    path.add_elem()->set_name("interfaces");
-    gnmi::PathElem* list = path.add_elem();
-    list->set_name("interface");
-    (*list->mutable_key())["name"] = name;
-    for (const char* elem : below) path.add_elem()->set_name(elem);
-    return path;
+    std::vector<testsupport::Elem> elems = {{"interfaces"}, {"interface", {{"name", name}}}};
+    for (const char* elem : below) elems.push_back({elem});
+    return testsupport::PathOf(elems);
   }
   static gnmi::TypedValue text(const std::string& s) {
     gnmi::TypedValue value;
@@ -104,9 +102,7 @@ TEST_F(InterfacesModel, NamedInterfaceTypesHaveNoValue) {
 }
 
 TEST_F(InterfacesModel, PathsOutsideTheModelAreNotFound) {
-  gnmi::Path components;
-  components.add_elem()->set_name("components");
-  for (const gnmi::Path& path : {interfacePath("Ethernet1", {"counters"}), components}) {
+  for (const gnmi::Path& path : {interfacePath("Ethernet1", {"counters"}), testsupport::PathOf({{"components"}})}) {
     base::Error error = set(path, text("x"));
     EXPECT_EQ(error.code(), base::Code::kNotFound) << path.ShortDebugString();
     EXPECT_EQ(error.message().rfind("unable to find any nodes for the given path elem:{name:", 0), 0u)

@@ -1,4 +1,4 @@
-#include "gnmiclient/transportCredentials.h"
+#include "gnmiclient/internal/transportCredentials.h"
 
 #include <fcntl.h>
 #include <openssl/err.h>
@@ -15,29 +15,29 @@
 #include <system_error>
 #include <vector>
 
-#include "gnmiclient/accessTokenCred.h"
+#include "gnmiclient/internal/accessTokenCred.h"
 
 namespace gnmi {
 
 namespace {
 
-struct freeBio {
+struct FreeBio {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
-struct freeX509 {
+struct FreeX509 {
   void operator()(X509* cert) const { X509_free(cert); }
 };
-struct freeKey {
+struct FreeKey {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-using bioPtr = std::unique_ptr<BIO, freeBio>;
+using BioPtr = std::unique_ptr<BIO, FreeBio>;
 
 // "open /x: no such file or directory": the operation, the path and the
 // system's reason in lower case, the form people know from other tools.
 base::Error fileError(std::string_view operation, const std::string& path, int error) {
   std::string reason = std::error_code(error, std::generic_category()).message();
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return base::Error::New(std::string(operation) + " " + path + ": " + reason);
+  return base::UnknownError(std::string(operation) + " " + path + ": " + reason);
 }
 
 base::Result<std::string> readFile(const std::string& path) {
@@ -60,16 +60,16 @@ base::Result<std::string> readFile(const std::string& path) {
   return data;
 }
 
-struct pemBlock {
+struct PemBlock {
   std::string name;
   bool hasHeaders;
   std::string der;
 };
 
 // Every PEM block of text, in order. Text that is not PEM is skipped.
-std::vector<pemBlock> decodePEM(std::string_view text) {
-  std::vector<pemBlock> blocks;
-  bioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+std::vector<PemBlock> decodePEM(std::string_view text) {
+  std::vector<PemBlock> blocks;
+  BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
   for (;;) {
     char* name = nullptr;
     char* header = nullptr;
@@ -87,8 +87,8 @@ std::vector<pemBlock> decodePEM(std::string_view text) {
   return blocks;
 }
 
-std::string encodePEM(const pemBlock& block) {
-  bioPtr bio(BIO_new(BIO_s_mem()));
+std::string encodePEM(const PemBlock& block) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
   PEM_write_bio(bio.get(), block.name.c_str(), "", reinterpret_cast<const unsigned char*>(block.der.data()),
                 static_cast<long>(block.der.size()));
   char* data = nullptr;
@@ -96,62 +96,64 @@ std::string encodePEM(const pemBlock& block) {
   return std::string(data, static_cast<size_t>(length));
 }
 
-std::unique_ptr<X509, freeX509> parseCertificate(const std::string& der) {
+std::unique_ptr<X509, FreeX509> parseCertificate(const std::string& der) {
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  return std::unique_ptr<X509, freeX509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+  return std::unique_ptr<X509, FreeX509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
 }
 
-bool isCertificate(const pemBlock& block) { return block.name == "CERTIFICATE" && !block.hasHeaders; }
+bool isCertificate(const PemBlock& block) { return block.name == "CERTIFICATE" && !block.hasHeaders; }
 
 // The roots of a CA file: every certificate block that parses, re-encoded so
 // gRPC trusts exactly what was counted here.
 base::Result<std::string> certPool(std::string_view pem) {
   std::string pool;
-  for (const pemBlock& block : decodePEM(pem)) {
+  for (const PemBlock& block : decodePEM(pem)) {
     if (isCertificate(block) && parseCertificate(block.der)) pool += encodePEM(block);
   }
   ERR_clear_error();
-  if (pool.empty()) return base::Error::New("credentials: failed to append certificates");
+  if (pool.empty()) return base::UnknownError("credentials: failed to append certificates");
   return pool;
 }
 
-struct keyPair {
+struct KeyPair {
   std::string certChain;
   std::string privateKey;
 };
 
-base::Result<keyPair> loadX509KeyPair(const std::string& certFile, const std::string& keyFile) {
+base::Result<KeyPair> loadX509KeyPair(const std::string& certFile, const std::string& keyFile) {
   base::Result<std::string> certText = readFile(certFile);
   if (!certText.ok()) return certText.error();
   base::Result<std::string> keyText = readFile(keyFile);
   if (!keyText.ok()) return keyText.error();
 
-  keyPair pair;
-  std::unique_ptr<X509, freeX509> leaf;
-  for (const pemBlock& block : decodePEM(*certText)) {
+  KeyPair pair;
+  std::unique_ptr<X509, FreeX509> leaf;
+  for (const PemBlock& block : decodePEM(*certText)) {
     if (!isCertificate(block)) continue;
     if (!leaf) {
       leaf = parseCertificate(block.der);
       if (!leaf) {
         ERR_clear_error();
-        return base::Error::New("tls: failed to parse certificate");
+        return base::UnknownError("tls: failed to parse certificate");
       }
     }
     pair.certChain += encodePEM(block);
   }
-  if (!leaf) return base::Error::New("tls: failed to find \"CERTIFICATE\" PEM block in certificate input");
+  if (!leaf) return base::UnknownError("tls: failed to find \"CERTIFICATE\" PEM block in certificate input");
 
-  std::vector<pemBlock> keyBlocks = decodePEM(*keyText);
-  auto keyBlock = std::find_if(keyBlocks.begin(), keyBlocks.end(), [](const pemBlock& block) {
+  std::vector<PemBlock> keyBlocks = decodePEM(*keyText);
+  auto keyBlock = std::find_if(keyBlocks.begin(), keyBlocks.end(), [](const PemBlock& block) {
     return block.name == "PRIVATE KEY" || std::string_view(block.name).ends_with(" PRIVATE KEY");
   });
-  if (keyBlock == keyBlocks.end()) return base::Error::New("tls: failed to find \"PRIVATE KEY\" PEM block in key input");
+  if (keyBlock == keyBlocks.end()) {
+    return base::UnknownError("tls: failed to find \"PRIVATE KEY\" PEM block in key input");
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(keyBlock->der.data());
-  std::unique_ptr<EVP_PKEY, freeKey> key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(keyBlock->der.size())));
+  std::unique_ptr<EVP_PKEY, FreeKey> key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(keyBlock->der.size())));
   const bool matches = key && X509_check_private_key(leaf.get(), key.get()) == 1;
   ERR_clear_error();
-  if (!key) return base::Error::New("tls: failed to parse private key");
-  if (!matches) return base::Error::New("tls: private key does not match public key");
+  if (!key) return base::UnknownError("tls: failed to parse private key");
+  if (!matches) return base::UnknownError("tls: private key does not match public key");
   pair.privateKey = encodePEM(*keyBlock);
   return pair;
 }
@@ -173,8 +175,8 @@ base::Result<std::shared_ptr<grpc::ChannelCredentials>> transportCredentials(con
     tlsConfig.pem_root_certs = std::move(*pool);
   }
   if (!cfg.CertFile.empty()) {
-    if (cfg.KeyFile.empty()) return base::Error::New("please provide both -certfile and -keyfile");
-    base::Result<keyPair> pair = loadX509KeyPair(cfg.CertFile, cfg.KeyFile);
+    if (cfg.KeyFile.empty()) return base::UnknownError("please provide both -certfile and -keyfile");
+    base::Result<KeyPair> pair = loadX509KeyPair(cfg.CertFile, cfg.KeyFile);
     if (!pair.ok()) return pair.error();
     tlsConfig.pem_cert_chain = std::move(pair->certChain);
     tlsConfig.pem_private_key = std::move(pair->privateKey);

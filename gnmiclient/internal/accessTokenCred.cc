@@ -1,4 +1,4 @@
-#include "gnmiclient/accessTokenCred.h"
+#include "gnmiclient/internal/accessTokenCred.h"
 
 namespace gnmi {
 

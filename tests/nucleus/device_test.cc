@@ -56,7 +56,7 @@ TEST(DeviceTest, AddAsksTheSbiOnEveryCallAndReturnsTheTransportErrorUnchanged) {
   EXPECT_EQ(sbi->schemaCalls, 2);
   EXPECT_EQ(transport->calls, 2);
 
-  transport->answer = base::Error::New("decoding failed");
+  transport->answer = base::UnknownError("decoding failed");
   base::Error err = device.Add(std::any());
   EXPECT_EQ(err, transport->answer);  // the same error object
   EXPECT_EQ(sbi->schemaCalls, 3);

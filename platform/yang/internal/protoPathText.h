@@ -6,9 +6,9 @@
 
 namespace yang {
 
-// PathText renders a gNMI path on one line in protobuf text form, fields in
+// ProtoPathText renders a gNMI path on one line in protobuf text form, fields in
 // field-number order and keys in byte order:
 // element:"a" origin:"o" elem:{name:"interface" key:{key:"name" value:"eth0"}} target:"t"
-std::string PathText(const gnmi::Path& path);
+std::string ProtoPathText(const gnmi::Path& path);
 
 }  // namespace yang

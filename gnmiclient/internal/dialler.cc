@@ -1,4 +1,4 @@
-#include "gnmiclient/dialler.h"
+#include "gnmiclient/internal/dialler.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/client_interceptor.h>
@@ -17,9 +17,9 @@ using grpc::experimental::InterceptionHookPoints;
 // Answers every call itself with one status and never lets it reach the
 // transport: gRPC's hijacking interceptor is the only public way to fail a
 // channel's calls the way a failed connection does.
-class failingCalls final : public grpc::experimental::Interceptor {
+class FailingCalls final : public grpc::experimental::Interceptor {
  public:
-  explicit failingCalls(grpc::Status status) : status_(std::move(status)) {}
+  explicit FailingCalls(grpc::Status status) : status_(std::move(status)) {}
 
   void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
     if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_MESSAGE)) {
@@ -43,11 +43,11 @@ class failingCalls final : public grpc::experimental::Interceptor {
   const grpc::Status status_;
 };
 
-class failingCallsFactory final : public grpc::experimental::ClientInterceptorFactoryInterface {
+class FailingCallsFactory final : public grpc::experimental::ClientInterceptorFactoryInterface {
  public:
-  explicit failingCallsFactory(grpc::Status status) : status_(std::move(status)) {}
+  explicit FailingCallsFactory(grpc::Status status) : status_(std::move(status)) {}
   grpc::experimental::Interceptor* CreateClientInterceptor(grpc::experimental::ClientRpcInfo*) override {
-    return new failingCalls(status_);
+    return new FailingCalls(status_);
   }
 
  private:
@@ -56,7 +56,7 @@ class failingCallsFactory final : public grpc::experimental::ClientInterceptorFa
 
 }  // namespace
 
-dialTarget splitDialTarget(std::string_view addrIn) {
+DialTarget splitDialTarget(std::string_view addrIn) {
   const size_t first = addrIn.find(kSeparator);
   if (first == std::string_view::npos) return {"tcp", addrIn};
   const std::string_view rest = addrIn.substr(first + kSeparator.size());
@@ -67,14 +67,14 @@ dialTarget splitDialTarget(std::string_view addrIn) {
 std::shared_ptr<grpc::Channel> dialChannel(std::string_view addrIn,
                                            const std::shared_ptr<grpc::ChannelCredentials>& credentials,
                                            const grpc::ChannelArguments& args) {
-  const dialTarget target = splitDialTarget(addrIn);
+  const DialTarget target = splitDialTarget(addrIn);
   if (target.network == "tcp") return grpc::CreateCustomChannel(std::string(target.addr), credentials, args);
   if (target.network == "unix") {
     return grpc::CreateCustomChannel("unix:" + std::string(target.addr), credentials, args);
   }
   const std::string network(target.network);
   std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
-  interceptors.push_back(std::make_unique<failingCallsFactory>(
+  interceptors.push_back(std::make_unique<FailingCallsFactory>(
       grpc::Status(grpc::StatusCode::UNAVAILABLE, "dial " + network + ": unknown network " + network)));
   return grpc::experimental::CreateCustomChannelWithInterceptors(std::string(target.addr), credentials, args,
                                                                  std::move(interceptors));

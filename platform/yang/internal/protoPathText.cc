@@ -1,4 +1,4 @@
-#include "platform/yang/pathText.h"
+#include "platform/yang/internal/protoPathText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -18,7 +18,7 @@ void appendField(std::string& out, std::string_view name, std::string_view value
 
 }  // namespace
 
-std::string PathText(const gnmi::Path& path) {
+std::string ProtoPathText(const gnmi::Path& path) {
   std::string out;
   // The deprecated element texts are shown too, so a path that has only them is not rendered empty.
 #pragma GCC diagnostic push

@@ -13,11 +13,11 @@ namespace gnmi {
 // exactly two pieces are network and address ("tcp://10.0.0.1:6030");
 // otherwise the first piece is an address on "tcp" ("localhost:9339", and "a"
 // for "a://b://c"). The views point into addrIn.
-struct dialTarget {
+struct DialTarget {
   std::string_view network;
   std::string_view addr;
 };
-dialTarget splitDialTarget(std::string_view addrIn);
+DialTarget splitDialTarget(std::string_view addrIn);
 
 // A channel to addrIn as splitDialTarget reads it. gRPC C++ takes no dialler
 // function, so the split picks the channel target instead: a "tcp" address

@@ -1,4 +1,4 @@
-#include "gnmiclient/jsonText.h"
+#include "gnmiclient/internal/jsonText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +31,9 @@ std::string quoteChar(char c) {
 
 // One pass that checks the grammar and writes the output together. Nesting
 // lives on an explicit stack, so depth costs memory, never call frames.
-class formatter {
+class Formatter {
  public:
-  formatter(std::string_view in, bool indent) : in_(in), indent_(indent) { out_.reserve(in.size() + in.size() / 2); }
+  Formatter(std::string_view in, bool indent) : in_(in), indent_(indent) { out_.reserve(in.size() + in.size() / 2); }
 
   // True with the text in output(), or false with the cause in error().
   bool run() {
@@ -237,7 +237,7 @@ class formatter {
 }  // namespace
 
 std::string strJSON(std::string_view inJSON) {
-  formatter json(inJSON, inJSON.find(',') != std::string_view::npos);
+  Formatter json(inJSON, inJSON.find(',') != std::string_view::npos);
   if (json.run()) return std::move(json.output());
   std::string text = "(error unmarshalling json: " + json.error() + ")\n";
   text.append(inJSON);

@@ -2,6 +2,7 @@
 
 #include "generated/arista/yang.h"
 #include "nucleus/southbound.h"
+#include "tests/support/pathOf.h"
 
 namespace nucleus {
 namespace {
@@ -32,8 +33,7 @@ TEST(AristaOCTest, SetNodePassesTheLibraryErrorThroughAndOutlivesTheSbi) {
   std::any tree = std::shared_ptr<yang::GeneratedRecord>(device);
   constexpr yang::SetNodeOption kOptions[] = {yang::SetNodeOption::CreateMissingNodes};
 
-  gnmi::Path path;
-  path.add_elem()->set_name("no-such-node");
+  const gnmi::Path path = testsupport::PathOf({{"no-such-node"}});
   gnmi::TypedValue value;
   value.set_string_val("x");
   base::Error viaSbi = setNode(root, tree, path, std::any(static_cast<const gnmi::TypedValue*>(&value)), kOptions);

@@ -1,0 +1,18 @@
+#include "platform/base/writeAll.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace base {
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace base
