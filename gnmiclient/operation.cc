@@ -11,6 +11,7 @@
 #include "gnmiclient/internal/jsonText.h"
 #include "gnmiclient/internal/operation.h"
 #include "gnmiclient/path.h"
+#include "platform/base/quote.h"
 #include "platform/base/base64.h"
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
@@ -226,11 +227,18 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
       const Notification& n = response.update();
       const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
       const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
-      const std::string target = n.prefix().target().empty() ? "" : "(" + n.prefix().target() + ") ";
+      // Names are the device's: what is not printable is escaped, so that a
+      // hostile device cannot drive the reader's terminal through them.
+      std::string target;
+      if (!n.prefix().target().empty()) {
+        target = base::EscapeNonPrintable(n.prefix().target());
+        target.insert(0, 1, '(');
+        target.append(") ");
+      }
       std::string line;
       for (const Update& u : n.update()) {
         line = "[" + time + "] " + target;
-        line += joinedPath(prefix, u.has_path() ? &u.path() : nullptr);
+        line += base::EscapeNonPrintable(joinedPath(prefix, u.has_path() ? &u.path() : nullptr));
         line += " = ";
         line += StrUpdateVal(u);
         line += '\n';
@@ -238,7 +246,7 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
       }
       for (const Path& p : n.delete_()) {
         line = "[" + time + "] " + target + "Deleted ";
-        line += joinedPath(prefix, &p);
+        line += base::EscapeNonPrintable(joinedPath(prefix, &p));
         line += '\n';
         base::WriteAll(out, line);
       }

@@ -241,6 +241,14 @@ TEST(LogSubscribeResponse, PrintsUpdatesThenDeletes) {
                    update { val { bool_val: true } } })",
        "[1970-01-01T00:00:00.000000001Z] (d) /y] = -1\n"
        "[1970-01-01T00:00:00.000000001Z] (d) / = true\n"},
+      // A device's names cannot drive the reader's terminal: a screen clear, a
+      // carriage return forging a line, a bell.
+      {R"(update { prefix { target: "d\x1b]0;owned\x07" }
+                   update { path { elem { name: "i" key { key: "n" value: "e\x1b[2J\rforged" } } }
+                            val { uint_val: 1 } }
+                   delete { elem { name: "gone\x07" } } })",
+       "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) /i[n=e\\x1b[2J\\rforged] = 1\n"
+       "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) Deleted /gone\\a\n"},
   };
   for (const auto& c : cases) {
     pipeEnds out;
