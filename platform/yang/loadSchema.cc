@@ -525,6 +525,7 @@ base::Result<const YangType*> Scanner::type(int depth) {
     if (auto error = literal("null")) return error;
     return static_cast<const YangType*>(nullptr);
   }
+  const Arena::Mark start = b_.arena().Position();
   YangType* type = b_.NewType();
   bool present = false;
   auto error = members("Type", kTypeMembers, present, [&](int index) -> base::Error {
@@ -557,8 +558,7 @@ base::Result<const YangType*> Scanner::type(int depth) {
     return {};
   });
   if (error) return error;
-  b_.FinishType(*type);
-  return static_cast<const YangType*>(type);
+  return b_.ShareType(type, start);
 }
 
 base::Error Scanner::number(std::string_view member, Number& out) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -119,8 +120,11 @@ class SchemaBuilder {
   base::Error SetChildren(SchemaNode& node, std::span<const SchemaNode* const> children);
   // Files a node read outside "Augmented" under its structname, if it has one.
   void AddRecord(const SchemaNode& node);
-  // Called when a type is complete: slots for its compiled patterns.
-  void FinishType(YangType& type);
+  // Called when type, allocated from start on, is complete. A catalogue repeats
+  // few distinct types thousands of times: an equal type read before is shared
+  // and this one's memory given back; a new one gets slots for its compiled
+  // patterns.
+  const YangType* ShareType(YangType* type, const Arena::Mark& start);
   // The tree with root; fails when two nodes share a structname.
   base::Result<std::shared_ptr<SchemaTree>> Finish(const SchemaNode* root);
 
@@ -139,6 +143,7 @@ class SchemaBuilder {
   std::vector<std::string_view> where_;  // Dir keys from the root to the node being read
   std::vector<std::string_view> unknown_;  // skipped members of the objects being read
   std::vector<uint32_t> order_;
+  std::unordered_multimap<size_t, const YangType*> sharedTypes_;  // by typeHash
 };
 
 }  // namespace yang

@@ -238,6 +238,56 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   EXPECT_EQ(list.Child("extra"), nullptr);
 }
 
+std::string variantName(size_t i) {
+  std::string name = "v";
+  name += std::to_string(i);
+  return name;
+}
+
+// Equal types are one object, whichever reader built the tree; types that
+// differ in any member, however deep, stay apart.
+TEST(LoadSchema, EqualTypesAreSharedAndOthersKeptApart) {
+  const std::string plain = R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5}}]})";
+  const std::string variants[] = {
+      R"({"Name":"string","Kind":18,"Pattern":["y"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":6}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5,"Kind":1}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x","z"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"POSIXPattern":["x"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Length":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5}}],"Default":"d"})",
+      R"({"Name":"str","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":9,"Pattern":["x"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"i","Kind":15,"IdentityBase":{"Name":"b","Values":[{"Name":"v"}]}})",
+      R"({"Name":"i","Kind":15,"IdentityBase":{"Name":"b","Values":[{"Name":"w"}]}})",
+      R"({"Name":"u","Kind":19,"Type":[{"Name":"string","Kind":18}]})",
+      R"({"Name":"u","Kind":19,"Type":[{"Name":"string","Kind":18,"Units":"s"}]})",
+  };
+  std::string json = R"({"Name":"device","Kind":1,"Dir":{"a":{"Name":"a","Type":)" + plain + R"(},"b":{"Name":"b","Type":)" +
+                     plain + R"(},"u":{"Name":"u","Type":{"Name":"u","Kind":19,"Type":[)" + plain + R"(]}})";
+  const size_t count = std::size(variants);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = variantName(i);
+    json.append(",\"").append(name).append("\":{\"Name\":\"").append(name).append("\",\"Type\":");
+    json.append(variants[i]).append("}");
+  }
+  json += "}}";
+  for (auto load : {&LoadSchema, &LoadSchemaWithDom}) {
+    auto tree = load(fixture::Gzip(json));
+    ASSERT_TRUE(tree.ok()) << tree.error().message();
+    const yang::SchemaNode& root = (*tree)->Root();
+    const yang::YangType* shared = root.Child("a")->Type;
+    EXPECT_EQ(root.Child("b")->Type, shared);
+    EXPECT_EQ(root.Child("u")->Type->Type[0], shared);
+    EXPECT_NE(shared->compiledPatterns, nullptr);
+    std::vector<const yang::YangType*> distinct = {shared};
+    for (size_t i = 0; i < count; ++i) distinct.push_back(root.Child(variantName(i))->Type);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::adjacent_find(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(root.Child("v1")->Type->Range[0].Max.Value, 6u);
+  }
+}
+
 std::string nested(int levels) {
   std::string json;
   for (int i = 0; i < levels; ++i) json += R"({"Name":"n","Kind":1,"Dir":{"n":)";
