@@ -5,6 +5,7 @@
 // grows by unescaping. Everything else the tree holds comes from one arena,
 // sized from the document, so a cold load touches few fresh pages.
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -99,12 +100,59 @@ class Scanner {
   base::Error listAttr(const ListAttributes*& out);
   base::Error annotation(NodeAnnotation& out);
 
+  // An object whose text is byte for byte one of the last few read in its
+  // place, and that lies no deeper, reads the same. Siblings repeat their
+  // module's "Prefix", a quarter of the catalogue's text, and leaves near each
+  // other often have equal types. (A node's members lie at twice its depth
+  // plus one, so no deeper also means no deeper in nodes.) Texts with escapes
+  // are not kept: unescaping rewrites them in place.
+  template <typename Value, size_t N>
+  struct Recent {
+    struct Entry {
+      std::string_view text;
+      size_t depth = 0;
+      Value value{};
+    };
+    Entry entries[N];  // the latest first
+  };
+  template <typename Value, size_t N, typename Reader>
+  base::Error remembered(Recent<Value, N>& recent, Value& out, Reader read);
+
   char* p_;
   const char* begin_;
   const char* end_;
   size_t depth_ = 0;  // open JSON objects and arrays
+  size_t unescaped_ = 0;  // strings with escapes so far
+  Recent<NodePrefix, 1> prefixes_;
+  Recent<const YangType*, 4> types_;
   SchemaBuilder b_;
 };
+
+template <typename Value, size_t N, typename Reader>
+base::Error Scanner::remembered(Recent<Value, N>& recent, Value& out, Reader read) {
+  if (*p_ != '{') return read();
+  auto& entries = recent.entries;
+  const size_t left = static_cast<size_t>(end_ - p_);
+  for (size_t i = 0; i < N; ++i) {
+    const auto& entry = entries[i];
+    if (entry.text.empty() || depth_ > entry.depth || left < entry.text.size() ||
+        std::memcmp(p_, entry.text.data(), entry.text.size()) != 0) {
+      continue;
+    }
+    p_ += entry.text.size();
+    out = entry.value;
+    std::rotate(entries, entries + i, entries + i + 1);
+    return {};
+  }
+  const char* const start = p_;
+  const size_t escapes = unescaped_;
+  if (auto error = read()) return error;
+  if (unescaped_ == escapes) {
+    std::move_backward(entries, entries + N - 1, entries + N);
+    entries[0] = {std::string_view(start, static_cast<size_t>(p_ - start)), depth_, out};
+  }
+  return {};
+}
 
 base::Error Scanner::enter() {
   if (++depth_ > static_cast<size_t>(kMaxSchemaJsonDepth)) return syntax("objects and arrays nest too deep");
@@ -180,7 +228,10 @@ base::Error Scanner::string(std::string_view& out) {
       return {};
     }
     p_ = at;
-    if (c == '\\') return unescape(p_, out, start);
+    if (c == '\\') {
+      ++unescaped_;
+      return unescape(p_, out, start);
+    }
     if (c < 0x20) return syntax(p_ == end_ ? "a string does not end" : "a control character in a string");
     if (auto error = utf8()) return error;
     at = p_;
@@ -471,12 +522,13 @@ base::Error Scanner::node(SchemaNode& node, int depth, bool augment) {
       case NodeMember::kExts: return statements("Exts", node.Exts);
       case NodeMember::kAugmented: return augmented(node, depth);
       case NodeMember::kAnnotation: return annotation(node.Annotation);
-      case NodeMember::kType: {
-        auto type = this->type(depth);
-        if (!type.ok()) return type.error();
-        node.Type = *type;
-        return {};
-      }
+      case NodeMember::kType:
+        return remembered(types_, node.Type, [&]() -> base::Error {
+          auto type = this->type(depth);
+          if (!type.ok()) return type.error();
+          node.Type = *type;
+          return {};
+        });
     }
     return {};
   });
@@ -657,10 +709,12 @@ base::Error Scanner::statements(std::string_view member, std::span<const Stateme
 }
 
 base::Error Scanner::prefix(NodePrefix& out) {
-  bool present = false;
-  return members("Prefix", kPrefixMembers, present, [&](int index) {
-    if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", out.Name);
-    return statement("Source", out.Source);
+  return remembered(prefixes_, out, [&] {
+    bool present = false;
+    return members("Prefix", kPrefixMembers, present, [&](int index) {
+      if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", out.Name);
+      return statement("Source", out.Source);
+    });
   });
 }
 

@@ -115,6 +115,36 @@ TEST(LoadSchema, BothReadersAgreeOnJsonEdgeCases) {
   for (const std::string& json : cases) expectSameOutcome(fixture::Gzip(json), json.substr(0, 80));
 }
 
+// The one-pass reader reads a "Prefix" or "Type" whose text repeats a recent
+// one as that one; an earlier text that escapes rewrote, or one read less deep,
+// must not stand in for a later one.
+TEST(LoadSchema, RepeatedTextsReadLikeTheFirst) {
+  auto twoLeaves = [](const std::string& member, const std::string& first, const std::string& second) {
+    return R"({"Name":"d","Kind":1,"Dir":{"a":{"Name":"a",")" + member + "\":" + first + R"(},"b":{"Name":"b",")" +
+           member + "\":" + second + "}}}";
+  };
+  const std::string prefix = R"({"Name":"p","Source":{"Keyword":"prefix","HasArgument":true,"Argument":"p"}})";
+  const std::string type = R"({"Name":"t","Kind":18,"Pattern":["[a-z]+"]})";
+  const std::string escaped = R"({"Name":"\u0041"})";
+  const std::string rewritten = R"({"Name":"Au0041"})";
+  for (const std::string& member : {std::string("Prefix"), std::string("Type")}) {
+    const std::string& same = member == "Prefix" ? prefix : type;
+    const std::string deep = R"({"Name":"x","X":)" + std::string(yang::kMaxSchemaJsonDepth - 2, '[') +
+                             std::string(yang::kMaxSchemaJsonDepth - 2, ']') + "}";
+    const std::string cases[] = {
+        twoLeaves(member, same, same),
+        twoLeaves(member, escaped, rewritten),
+        R"({"Name":"d","Kind":1,")" + member + "\":" + deep + R"(,"Dir":{"c":{"Name":"c",")" + member + "\":" + deep +
+            "}}}",
+    };
+    for (const std::string& json : cases) expectSameOutcome(fixture::Gzip(json), member + ": " + json.substr(0, 60));
+  }
+  auto tree = LoadSchema(fixture::Gzip(twoLeaves("Prefix", escaped, rewritten)));
+  ASSERT_TRUE(tree.ok()) << tree.error().message();
+  EXPECT_EQ((*tree)->Root().Child("a")->Prefix.Name, "A");
+  EXPECT_EQ((*tree)->Root().Child("b")->Prefix.Name, "Au0041");
+}
+
 // Two members of one name would leave a tree whose index and parent links do
 // not agree (the second "Dir" replaces the first after its nodes were filed).
 TEST(LoadSchema, RefusesObjectsThatRepeatAMember) {
