@@ -74,18 +74,14 @@ base::Error SchemaBuilder::CheckNumber(std::string_view member, uint64_t number,
   return Fail(base::Quote(member) + " has the unknown value " + std::to_string(number));
 }
 
-base::Error SchemaBuilder::Members::Add(int index, std::string_view key) {
-  bool repeated = false;
-  if (index >= 0) {
-    repeated = (known_ >> index & 1) != 0;
-    known_ |= uint32_t{1} << index;
-  } else {
-    // Members the loader skips are rare; a short list is enough.
-    auto& unknown = builder_.unknown_;
-    repeated = std::find(unknown.begin() + static_cast<std::ptrdiff_t>(mark_), unknown.end(), key) != unknown.end();
-    unknown.push_back(key);
-  }
-  if (repeated) return builder_.Fail("duplicate member " + base::Quote(key));
+base::Error SchemaBuilder::repeated(std::string_view key) const { return Fail("duplicate member " + base::Quote(key)); }
+
+base::Error SchemaBuilder::Members::addUnknown(std::string_view key) {
+  // Members the loader skips are rare; a short list is enough.
+  auto& unknown = builder_.unknown_;
+  const bool seen = std::find(unknown.begin() + static_cast<std::ptrdiff_t>(mark_), unknown.end(), key) != unknown.end();
+  unknown.push_back(key);
+  if (seen) return builder_.repeated(key);
   return {};
 }
 

@@ -100,14 +100,24 @@ class SchemaBuilder {
   class Members {
    public:
     explicit Members(SchemaBuilder& builder) : builder_(builder), mark_(builder.unknown_.size()) {}
-    ~Members() { builder_.unknown_.resize(mark_); }
+    ~Members() {
+      if (builder_.unknown_.size() != mark_) builder_.unknown_.resize(mark_);
+    }
     Members(const Members&) = delete;
     Members& operator=(const Members&) = delete;
     // index: the member's position in its table, or -1 when the loader does
     // not read it. Fails when the object held key before.
-    base::Error Add(int index, std::string_view key);
+    base::Error Add(int index, std::string_view key) {
+      if (index < 0) return addUnknown(key);
+      const uint32_t bit = uint32_t{1} << index;
+      if ((known_ & bit) != 0) return builder_.repeated(key);
+      known_ |= bit;
+      return {};
+    }
 
    private:
+    base::Error addUnknown(std::string_view key);
+
     SchemaBuilder& builder_;
     size_t mark_;
     uint32_t known_ = 0;
@@ -138,6 +148,8 @@ class SchemaBuilder {
   std::vector<Identity> identities;
 
  private:
+  base::Error repeated(std::string_view key) const;
+
   std::shared_ptr<SchemaTree> tree_;
   Arena* arena_ = nullptr;
   std::vector<std::string_view> where_;  // Dir keys from the root to the node being read
