@@ -53,6 +53,7 @@ class Scanner {
   bool isNull() const { return std::memcmp(p_, "null", 4) == 0; }
   base::Error literal(std::string_view word);
   base::Error string(std::string_view& out);
+  [[gnu::noinline]] base::Error stringTail(std::string_view& out, char* start, char* at);
   base::Error unescape(char* out, std::string_view& text, const char* start);
   base::Error utf8();
   base::Error number(ScannedNumber& out);
@@ -192,37 +193,47 @@ base::Error Scanner::utf8() {
   return {};
 }
 
-// The string at p_ (its opening quote), as a view into the buffer.
+// The first quote, backslash, control or non-ASCII byte from at.
+char* special(char* at) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (;;) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Non-ASCII bytes are negative, so below the blank too.
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                                     _mm_cmplt_epi8(chunk, space));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) return at + __builtin_ctz(mask);
+    at += 16;
+  }
+#else
+  while (*at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
+         static_cast<unsigned char>(*at) < 0x80) {
+    ++at;
+  }
+  return at;
+#endif
+}
+
+// The string at p_ (its opening quote), as a view into the buffer. Most
+// strings are plain ASCII; the rest go to stringTail, kept out of line so
+// that the common case needs no stack frame.
 base::Error Scanner::string(std::string_view& out) {
   char* const start = p_ + 1;
-  // A local cursor: the compiler cannot keep a member in a register across
-  // the stores of unescape().
-  char* at = start;
+  char* const at = special(start);
+  if (*at == '"') [[likely]] {
+    out = {start, static_cast<size_t>(at - start)};
+    p_ = at + 1;
+    return {};
+  }
+  return stringTail(out, start, at);
+}
+
+base::Error Scanner::stringTail(std::string_view& out, char* start, char* at) {
   for (;;) {
-#if defined(__SSE2__)
-    // Quotes, backslashes, control bytes and (as negative bytes) non-ASCII.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (;;) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-                                           _mm_cmplt_epi8(chunk, space));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-      if (mask != 0) {
-        at += __builtin_ctz(mask);
-        break;
-      }
-      at += 16;
-    }
-#else
-    while (*at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
-           static_cast<unsigned char>(*at) < 0x80) {
-      ++at;
-    }
-#endif
     const unsigned char c = static_cast<unsigned char>(*at);
-    if (c == '"') [[likely]] {
+    if (c == '"') {
       out = {start, static_cast<size_t>(at - start)};
       p_ = at + 1;
       return {};
@@ -234,7 +245,7 @@ base::Error Scanner::string(std::string_view& out) {
     }
     if (c < 0x20) return syntax(p_ == end_ ? "a string does not end" : "a control character in a string");
     if (auto error = utf8()) return error;
-    at = p_;
+    at = special(p_);
   }
 }
 
