@@ -47,8 +47,9 @@ class Scanner {
   base::Error syntax(std::string_view what) const {
     return b_.Fail("malformed JSON at byte " + std::to_string(p_ - begin_) + ": " + std::string(what));
   }
+  // Compact documents have no white space: one comparison rules it out.
   void skipSpace() {
-    while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
+    while (static_cast<unsigned char>(*p_) <= ' ' && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   bool isNull() const { return std::memcmp(p_, "null", 4) == 0; }
   base::Error literal(std::string_view word);

@@ -22,21 +22,22 @@
 namespace yang {
 
 // The members read in each kind of object, in the order of their enum; any
-// other member is skipped.
+// other member is skipped. Names are looked up in order, so the ones the
+// catalogue holds most often come first.
 enum class NodeMember : uint8_t {
-  kName, kKind, kConfig, kMandatory, kDefault, kPrefix, kDescription, kDir, kKey, kListAttr, kExts, kAugmented,
-  kAnnotation, kType,
+  kName, kPrefix, kType, kKind, kAnnotation, kDir, kDefault, kConfig, kListAttr, kKey, kMandatory, kDescription,
+  kExts, kAugmented,
 };
-inline constexpr std::string_view kNodeMembers[] = {"Name", "Kind",      "Config",   "Mandatory", "Default",
-                                                    "Prefix", "Description", "Dir",  "Key",       "ListAttr",
-                                                    "Exts", "Augmented", "Annotation", "Type"};
+inline constexpr std::string_view kNodeMembers[] = {"Name",    "Prefix",   "Type",     "Kind",        "Annotation",
+                                                    "Dir",     "Default",  "Config",   "ListAttr",    "Key",
+                                                    "Mandatory", "Description", "Exts", "Augmented"};
 enum class TypeMember : uint8_t {
-  kName, kKind, kRange, kLength, kFractionDigits, kUnits, kPath, kPattern, kPOSIXPattern, kIdentityBase, kDefault,
+  kName, kKind, kRange, kPath, kPattern, kFractionDigits, kPOSIXPattern, kIdentityBase, kUnits, kLength, kDefault,
   kType,
 };
-inline constexpr std::string_view kTypeMembers[] = {"Name",    "Kind",    "Range",        "Length",
-                                                    "FractionDigits", "Units", "Path",   "Pattern",
-                                                    "POSIXPattern", "IdentityBase", "Default", "Type"};
+inline constexpr std::string_view kTypeMembers[] = {"Name",    "Kind",           "Range",        "Path",
+                                                    "Pattern", "FractionDigits", "POSIXPattern", "IdentityBase",
+                                                    "Units",   "Length",         "Default",      "Type"};
 enum class NumberMember : uint8_t { kKind, kValue, kFractionDigits };
 inline constexpr std::string_view kNumberMembers[] = {"Kind", "Value", "FractionDigits"};
 enum class IntervalMember : uint8_t { kMin, kMax };
