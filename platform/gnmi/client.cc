@@ -1,7 +1,5 @@
 #include "platform/gnmi/client.h"
 
-#include <future>
-
 #include "platform/gnmi/status.h"
 
 namespace gnmi {
@@ -103,10 +101,20 @@ base::Result<SetResponse> Client::Set(const base::Context& ctx, const SetRequest
 base::Result<EncodedGetResponse> Client::GetEncoded(const base::Context& ctx, const GetRequest& request) {
   base::Result<grpc::ByteBuffer> bytes =
       unary<grpc::ByteBuffer>(ctx, [&](grpc::ClientContext* call, grpc::ByteBuffer* response) {
-        std::promise<grpc::Status> done;
-        genericStub_.UnaryCall(call, "/gnmi.gNMI/Get", grpc::StubOptions(), &request, response,
-                               [&done](grpc::Status status) { done.set_value(std::move(status)); });
-        return done.get_future().get();
+        // Driven on this thread through a queue of its own: the callback form
+        // would start the channel's callback threads for this one call.
+        grpc::CompletionQueue queue;
+        auto reader = genericStub_.PrepareUnaryCall(call, "/gnmi.gNMI/Get", request, &queue);
+        reader->StartCall();
+        grpc::Status status;
+        reader->Finish(response, &status, nullptr);
+        void* tag;
+        bool ok;
+        queue.Next(&tag, &ok);
+        queue.Shutdown();
+        while (queue.Next(&tag, &ok)) {
+        }
+        return status;
       });
   if (!bytes.ok()) return bytes.error();
   return EncodedGetResponse(*bytes);

@@ -71,6 +71,21 @@ class Arena {
     return {out, n};
   }
 
+  // How far the arena is filled, to give back what is allocated after it.
+  struct Mark {
+    size_t blocks;
+    std::byte* next;
+    size_t left;
+  };
+  Mark Position() const { return {blocks_.size(), next_, left_}; }
+  // Gives back everything allocated since mark when it all came from the block
+  // mark was taken in; else it stays allocated.
+  void Rewind(const Mark& mark) {
+    if (mark.blocks != blocks_.size()) return;
+    next_ = mark.next;
+    left_ = mark.left;
+  }
+
   // Keeps block, which objects in the arena point into, as long as the arena.
   void Keep(Block block) { blocks_.push_back(std::move(block)); }
 

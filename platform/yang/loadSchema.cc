@@ -5,6 +5,7 @@
 // grows by unescaping. Everything else the tree holds comes from one arena,
 // sized from the document, so a cold load touches few fresh pages.
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -46,12 +47,14 @@ class Scanner {
   base::Error syntax(std::string_view what) const {
     return b_.Fail("malformed JSON at byte " + std::to_string(p_ - begin_) + ": " + std::string(what));
   }
+  // Compact documents have no white space: one comparison rules it out.
   void skipSpace() {
-    while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
+    while (static_cast<unsigned char>(*p_) <= ' ' && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   bool isNull() const { return std::memcmp(p_, "null", 4) == 0; }
   base::Error literal(std::string_view word);
   base::Error string(std::string_view& out);
+  [[gnu::noinline]] base::Error stringTail(std::string_view& out, char* start, char* at);
   base::Error unescape(char* out, std::string_view& text, const char* start);
   base::Error utf8();
   base::Error number(ScannedNumber& out);
@@ -99,12 +102,59 @@ class Scanner {
   base::Error listAttr(const ListAttributes*& out);
   base::Error annotation(NodeAnnotation& out);
 
+  // An object whose text is byte for byte one of the last few read in its
+  // place, and that lies no deeper, reads the same. Siblings repeat their
+  // module's "Prefix", a quarter of the catalogue's text, and leaves near each
+  // other often have equal types. (A node's members lie at twice its depth
+  // plus one, so no deeper also means no deeper in nodes.) Texts with escapes
+  // are not kept: unescaping rewrites them in place.
+  template <typename Value, size_t N>
+  struct Recent {
+    struct Entry {
+      std::string_view text;
+      size_t depth = 0;
+      Value value{};
+    };
+    Entry entries[N];  // the latest first
+  };
+  template <typename Value, size_t N, typename Reader>
+  base::Error remembered(Recent<Value, N>& recent, Value& out, Reader read);
+
   char* p_;
   const char* begin_;
   const char* end_;
   size_t depth_ = 0;  // open JSON objects and arrays
+  size_t unescaped_ = 0;  // strings with escapes so far
+  Recent<NodePrefix, 1> prefixes_;
+  Recent<const YangType*, 4> types_;
   SchemaBuilder b_;
 };
+
+template <typename Value, size_t N, typename Reader>
+base::Error Scanner::remembered(Recent<Value, N>& recent, Value& out, Reader read) {
+  if (*p_ != '{') return read();
+  auto& entries = recent.entries;
+  const size_t left = static_cast<size_t>(end_ - p_);
+  for (size_t i = 0; i < N; ++i) {
+    const auto& entry = entries[i];
+    if (entry.text.empty() || depth_ > entry.depth || left < entry.text.size() ||
+        std::memcmp(p_, entry.text.data(), entry.text.size()) != 0) {
+      continue;
+    }
+    p_ += entry.text.size();
+    out = entry.value;
+    std::rotate(entries, entries + i, entries + i + 1);
+    return {};
+  }
+  const char* const start = p_;
+  const size_t escapes = unescaped_;
+  if (auto error = read()) return error;
+  if (unescaped_ == escapes) {
+    std::move_backward(entries, entries + N - 1, entries + N);
+    entries[0] = {std::string_view(start, static_cast<size_t>(p_ - start)), depth_, out};
+  }
+  return {};
+}
 
 base::Error Scanner::enter() {
   if (++depth_ > static_cast<size_t>(kMaxSchemaJsonDepth)) return syntax("objects and arrays nest too deep");
@@ -144,46 +194,59 @@ base::Error Scanner::utf8() {
   return {};
 }
 
-// The string at p_ (its opening quote), as a view into the buffer.
+// The first quote, backslash, control or non-ASCII byte from at.
+char* special(char* at) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (;;) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Non-ASCII bytes are negative, so below the blank too.
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                                     _mm_cmplt_epi8(chunk, space));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) return at + __builtin_ctz(mask);
+    at += 16;
+  }
+#else
+  while (*at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
+         static_cast<unsigned char>(*at) < 0x80) {
+    ++at;
+  }
+  return at;
+#endif
+}
+
+// The string at p_ (its opening quote), as a view into the buffer. Most
+// strings are plain ASCII; the rest go to stringTail, kept out of line so
+// that the common case needs no stack frame.
 base::Error Scanner::string(std::string_view& out) {
   char* const start = p_ + 1;
-  // A local cursor: the compiler cannot keep a member in a register across
-  // the stores of unescape().
-  char* at = start;
+  char* const at = special(start);
+  if (*at == '"') [[likely]] {
+    out = {start, static_cast<size_t>(at - start)};
+    p_ = at + 1;
+    return {};
+  }
+  return stringTail(out, start, at);
+}
+
+base::Error Scanner::stringTail(std::string_view& out, char* start, char* at) {
   for (;;) {
-#if defined(__SSE2__)
-    // Quotes, backslashes, control bytes and (as negative bytes) non-ASCII.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (;;) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-                                           _mm_cmplt_epi8(chunk, space));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-      if (mask != 0) {
-        at += __builtin_ctz(mask);
-        break;
-      }
-      at += 16;
-    }
-#else
-    while (*at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
-           static_cast<unsigned char>(*at) < 0x80) {
-      ++at;
-    }
-#endif
     const unsigned char c = static_cast<unsigned char>(*at);
-    if (c == '"') [[likely]] {
+    if (c == '"') {
       out = {start, static_cast<size_t>(at - start)};
       p_ = at + 1;
       return {};
     }
     p_ = at;
-    if (c == '\\') return unescape(p_, out, start);
+    if (c == '\\') {
+      ++unescaped_;
+      return unescape(p_, out, start);
+    }
     if (c < 0x20) return syntax(p_ == end_ ? "a string does not end" : "a control character in a string");
     if (auto error = utf8()) return error;
-    at = p_;
+    at = special(p_);
   }
 }
 
@@ -471,12 +534,13 @@ base::Error Scanner::node(SchemaNode& node, int depth, bool augment) {
       case NodeMember::kExts: return statements("Exts", node.Exts);
       case NodeMember::kAugmented: return augmented(node, depth);
       case NodeMember::kAnnotation: return annotation(node.Annotation);
-      case NodeMember::kType: {
-        auto type = this->type(depth);
-        if (!type.ok()) return type.error();
-        node.Type = *type;
-        return {};
-      }
+      case NodeMember::kType:
+        return remembered(types_, node.Type, [&]() -> base::Error {
+          auto type = this->type(depth);
+          if (!type.ok()) return type.error();
+          node.Type = *type;
+          return {};
+        });
     }
     return {};
   });
@@ -525,6 +589,7 @@ base::Result<const YangType*> Scanner::type(int depth) {
     if (auto error = literal("null")) return error;
     return static_cast<const YangType*>(nullptr);
   }
+  const Arena::Mark start = b_.arena().Position();
   YangType* type = b_.NewType();
   bool present = false;
   auto error = members("Type", kTypeMembers, present, [&](int index) -> base::Error {
@@ -557,8 +622,7 @@ base::Result<const YangType*> Scanner::type(int depth) {
     return {};
   });
   if (error) return error;
-  b_.FinishType(*type);
-  return static_cast<const YangType*>(type);
+  return b_.ShareType(type, start);
 }
 
 base::Error Scanner::number(std::string_view member, Number& out) {
@@ -657,10 +721,12 @@ base::Error Scanner::statements(std::string_view member, std::span<const Stateme
 }
 
 base::Error Scanner::prefix(NodePrefix& out) {
-  bool present = false;
-  return members("Prefix", kPrefixMembers, present, [&](int index) {
-    if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", out.Name);
-    return statement("Source", out.Source);
+  return remembered(prefixes_, out, [&] {
+    bool present = false;
+    return members("Prefix", kPrefixMembers, present, [&](int index) {
+      if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", out.Name);
+      return statement("Source", out.Source);
+    });
   });
 }
 

@@ -180,6 +180,7 @@ base::Error DomReader::augmented(dom::element value, SchemaNode& node, int depth
 base::Result<const YangType*> DomReader::type(dom::element value, int depth) {
   if (depth > kMaxSchemaDepth) return b_.DepthFail("types");
   if (value.type() == dom::element_type::NULL_VALUE) return static_cast<const YangType*>(nullptr);
+  const Arena::Mark start = b_.arena().Position();
   YangType* type = b_.NewType();
   bool present = false;
   auto error = members(value, "Type", kTypeMembers, present, [&](int index, dom::element member) -> base::Error {
@@ -212,8 +213,7 @@ base::Result<const YangType*> DomReader::type(dom::element value, int depth) {
     return {};
   });
   if (error) return error;
-  b_.FinishType(*type);
-  return static_cast<const YangType*>(type);
+  return b_.ShareType(type, start);
 }
 
 base::Error DomReader::number(dom::element value, std::string_view member, Number& out) {

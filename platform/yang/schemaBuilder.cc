@@ -6,6 +6,50 @@
 
 namespace yang {
 
+namespace {
+
+bool sameNumber(const Number& a, const Number& b) {
+  return a.Kind == b.Kind && a.Value == b.Value && a.FractionDigits == b.FractionDigits;
+}
+
+bool sameIntervals(std::span<const Interval> a, std::span<const Interval> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Interval& x, const Interval& y) {
+    return sameNumber(x.Min, y.Min) && sameNumber(x.Max, y.Max);
+  });
+}
+
+bool sameTexts(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool sameIdentityBase(const IdentityBase* a, const IdentityBase* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->Name == b->Name && std::equal(a->Values.begin(), a->Values.end(), b->Values.begin(), b->Values.end(),
+                                          [](const Identity& x, const Identity& y) { return x.Name == y.Name; });
+}
+
+// Union members are shared before their union is, so they compare by address.
+bool sameType(const YangType& a, const YangType& b) {
+  return a.Name == b.Name && a.Kind == b.Kind && a.FractionDigits == b.FractionDigits && a.Units == b.Units &&
+         a.Path == b.Path && a.Default == b.Default && sameIntervals(a.Range, b.Range) &&
+         sameIntervals(a.Length, b.Length) && sameTexts(a.Pattern, b.Pattern) &&
+         sameTexts(a.POSIXPattern, b.POSIXPattern) && sameIdentityBase(a.IdentityBase, b.IdentityBase) &&
+         std::equal(a.Type.begin(), a.Type.end(), b.Type.begin(), b.Type.end());
+}
+
+// What tells most types apart; sameType decides.
+size_t typeHash(const YangType& type) {
+  const std::hash<std::string_view> text;
+  size_t hash = text(type.Name) ^ text(type.Path) * 31 ^ static_cast<size_t>(type.Kind) << 56;
+  hash ^= (type.Range.size() + type.Pattern.size() * 7 + type.POSIXPattern.size() * 13 + type.Type.size() * 17) << 48;
+  if (!type.Range.empty()) hash ^= type.Range[0].Max.Value * 0x9E3779B97F4A7C15ull;
+  if (!type.Type.empty()) hash ^= reinterpret_cast<uintptr_t>(type.Type[0]) * 0xBF58476D1CE4E5B9ull;
+  if (type.IdentityBase != nullptr) hash ^= text(type.IdentityBase->Name) * 37;
+  return hash;
+}
+
+}  // namespace
+
 SchemaBuilder::SchemaBuilder(size_t arenaBytes)
     : tree_(new SchemaTree(arenaBytes)), arena_(tree_->arena_.get()) {}
 
@@ -30,18 +74,14 @@ base::Error SchemaBuilder::CheckNumber(std::string_view member, uint64_t number,
   return Fail(base::Quote(member) + " has the unknown value " + std::to_string(number));
 }
 
-base::Error SchemaBuilder::Members::Add(int index, std::string_view key) {
-  bool repeated = false;
-  if (index >= 0) {
-    repeated = (known_ >> index & 1) != 0;
-    known_ |= uint32_t{1} << index;
-  } else {
-    // Members the loader skips are rare; a short list is enough.
-    auto& unknown = builder_.unknown_;
-    repeated = std::find(unknown.begin() + static_cast<std::ptrdiff_t>(mark_), unknown.end(), key) != unknown.end();
-    unknown.push_back(key);
-  }
-  if (repeated) return builder_.Fail("duplicate member " + base::Quote(key));
+base::Error SchemaBuilder::repeated(std::string_view key) const { return Fail("duplicate member " + base::Quote(key)); }
+
+base::Error SchemaBuilder::Members::addUnknown(std::string_view key) {
+  // Members the loader skips are rare; a short list is enough.
+  auto& unknown = builder_.unknown_;
+  const bool seen = std::find(unknown.begin() + static_cast<std::ptrdiff_t>(mark_), unknown.end(), key) != unknown.end();
+  unknown.push_back(key);
+  if (seen) return builder_.repeated(key);
   return {};
 }
 
@@ -75,12 +115,21 @@ void SchemaBuilder::AddRecord(const SchemaNode& node) {
   if (!node.Annotation.structname.empty()) tree_->entries_.emplace_back(node.Annotation.structname, &node);
 }
 
-void SchemaBuilder::FinishType(YangType& type) {
-  if (const auto patterns = type.POSIXPattern.empty() ? type.Pattern : type.POSIXPattern; !patterns.empty()) {
+const YangType* SchemaBuilder::ShareType(YangType* type, const Arena::Mark& start) {
+  const size_t hash = typeHash(*type);
+  for (auto [at, end] = sharedTypes_.equal_range(hash); at != end; ++at) {
+    if (sameType(*at->second, *type)) {
+      arena_->Rewind(start);
+      return at->second;
+    }
+  }
+  if (const auto patterns = type->POSIXPattern.empty() ? type->Pattern : type->POSIXPattern; !patterns.empty()) {
     auto slots = arena_->NewArray<std::atomic<const re2::RE2*>>(patterns.size());
-    type.compiledPatterns = slots.data();
+    type->compiledPatterns = slots.data();
     tree_->patternSlots_.push_back(slots);
   }
+  sharedTypes_.emplace(hash, type);
+  return type;
 }
 
 base::Result<std::shared_ptr<SchemaTree>> SchemaBuilder::Finish(const SchemaNode* root) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -21,21 +22,22 @@
 namespace yang {
 
 // The members read in each kind of object, in the order of their enum; any
-// other member is skipped.
+// other member is skipped. Names are looked up in order, so the ones the
+// catalogue holds most often come first.
 enum class NodeMember : uint8_t {
-  kName, kKind, kConfig, kMandatory, kDefault, kPrefix, kDescription, kDir, kKey, kListAttr, kExts, kAugmented,
-  kAnnotation, kType,
+  kName, kPrefix, kType, kKind, kAnnotation, kDir, kDefault, kConfig, kListAttr, kKey, kMandatory, kDescription,
+  kExts, kAugmented,
 };
-inline constexpr std::string_view kNodeMembers[] = {"Name", "Kind",      "Config",   "Mandatory", "Default",
-                                                    "Prefix", "Description", "Dir",  "Key",       "ListAttr",
-                                                    "Exts", "Augmented", "Annotation", "Type"};
+inline constexpr std::string_view kNodeMembers[] = {"Name",    "Prefix",   "Type",     "Kind",        "Annotation",
+                                                    "Dir",     "Default",  "Config",   "ListAttr",    "Key",
+                                                    "Mandatory", "Description", "Exts", "Augmented"};
 enum class TypeMember : uint8_t {
-  kName, kKind, kRange, kLength, kFractionDigits, kUnits, kPath, kPattern, kPOSIXPattern, kIdentityBase, kDefault,
+  kName, kKind, kRange, kPath, kPattern, kFractionDigits, kPOSIXPattern, kIdentityBase, kUnits, kLength, kDefault,
   kType,
 };
-inline constexpr std::string_view kTypeMembers[] = {"Name",    "Kind",    "Range",        "Length",
-                                                    "FractionDigits", "Units", "Path",   "Pattern",
-                                                    "POSIXPattern", "IdentityBase", "Default", "Type"};
+inline constexpr std::string_view kTypeMembers[] = {"Name",    "Kind",           "Range",        "Path",
+                                                    "Pattern", "FractionDigits", "POSIXPattern", "IdentityBase",
+                                                    "Units",   "Length",         "Default",      "Type"};
 enum class NumberMember : uint8_t { kKind, kValue, kFractionDigits };
 inline constexpr std::string_view kNumberMembers[] = {"Kind", "Value", "FractionDigits"};
 enum class IntervalMember : uint8_t { kMin, kMax };
@@ -99,14 +101,24 @@ class SchemaBuilder {
   class Members {
    public:
     explicit Members(SchemaBuilder& builder) : builder_(builder), mark_(builder.unknown_.size()) {}
-    ~Members() { builder_.unknown_.resize(mark_); }
+    ~Members() {
+      if (builder_.unknown_.size() != mark_) builder_.unknown_.resize(mark_);
+    }
     Members(const Members&) = delete;
     Members& operator=(const Members&) = delete;
     // index: the member's position in its table, or -1 when the loader does
     // not read it. Fails when the object held key before.
-    base::Error Add(int index, std::string_view key);
+    base::Error Add(int index, std::string_view key) {
+      if (index < 0) return addUnknown(key);
+      const uint32_t bit = uint32_t{1} << index;
+      if ((known_ & bit) != 0) return builder_.repeated(key);
+      known_ |= bit;
+      return {};
+    }
 
    private:
+    base::Error addUnknown(std::string_view key);
+
     SchemaBuilder& builder_;
     size_t mark_;
     uint32_t known_ = 0;
@@ -119,8 +131,11 @@ class SchemaBuilder {
   base::Error SetChildren(SchemaNode& node, std::span<const SchemaNode* const> children);
   // Files a node read outside "Augmented" under its structname, if it has one.
   void AddRecord(const SchemaNode& node);
-  // Called when a type is complete: slots for its compiled patterns.
-  void FinishType(YangType& type);
+  // Called when type, allocated from start on, is complete. A catalogue repeats
+  // few distinct types thousands of times: an equal type read before is shared
+  // and this one's memory given back; a new one gets slots for its compiled
+  // patterns.
+  const YangType* ShareType(YangType* type, const Arena::Mark& start);
   // The tree with root; fails when two nodes share a structname.
   base::Result<std::shared_ptr<SchemaTree>> Finish(const SchemaNode* root);
 
@@ -134,11 +149,14 @@ class SchemaBuilder {
   std::vector<Identity> identities;
 
  private:
+  base::Error repeated(std::string_view key) const;
+
   std::shared_ptr<SchemaTree> tree_;
   Arena* arena_ = nullptr;
   std::vector<std::string_view> where_;  // Dir keys from the root to the node being read
   std::vector<std::string_view> unknown_;  // skipped members of the objects being read
   std::vector<uint32_t> order_;
+  std::unordered_multimap<size_t, const YangType*> sharedTypes_;  // by typeHash
 };
 
 }  // namespace yang

@@ -17,7 +17,8 @@ namespace yang {
 // document member of the same name; an absent member reads as its zero value.
 // Nodes, types and all their texts live in the SchemaTree that loaded them and
 // stay valid as long as that tree; they are never changed after loading, so any
-// thread may read them.
+// thread may read them. Equal types are one object, which every node of that
+// type points to.
 
 // "Kind" of a node.
 enum class NodeKind : uint8_t {

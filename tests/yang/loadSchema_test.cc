@@ -115,6 +115,36 @@ TEST(LoadSchema, BothReadersAgreeOnJsonEdgeCases) {
   for (const std::string& json : cases) expectSameOutcome(fixture::Gzip(json), json.substr(0, 80));
 }
 
+// The one-pass reader reads a "Prefix" or "Type" whose text repeats a recent
+// one as that one; an earlier text that escapes rewrote, or one read less deep,
+// must not stand in for a later one.
+TEST(LoadSchema, RepeatedTextsReadLikeTheFirst) {
+  auto twoLeaves = [](const std::string& member, const std::string& first, const std::string& second) {
+    return R"({"Name":"d","Kind":1,"Dir":{"a":{"Name":"a",")" + member + "\":" + first + R"(},"b":{"Name":"b",")" +
+           member + "\":" + second + "}}}";
+  };
+  const std::string prefix = R"({"Name":"p","Source":{"Keyword":"prefix","HasArgument":true,"Argument":"p"}})";
+  const std::string type = R"({"Name":"t","Kind":18,"Pattern":["[a-z]+"]})";
+  const std::string escaped = R"({"Name":"\u0041"})";
+  const std::string rewritten = R"({"Name":"Au0041"})";
+  for (const std::string& member : {std::string("Prefix"), std::string("Type")}) {
+    const std::string& same = member == "Prefix" ? prefix : type;
+    const std::string deep = R"({"Name":"x","X":)" + std::string(yang::kMaxSchemaJsonDepth - 2, '[') +
+                             std::string(yang::kMaxSchemaJsonDepth - 2, ']') + "}";
+    const std::string cases[] = {
+        twoLeaves(member, same, same),
+        twoLeaves(member, escaped, rewritten),
+        R"({"Name":"d","Kind":1,")" + member + "\":" + deep + R"(,"Dir":{"c":{"Name":"c",")" + member + "\":" + deep +
+            "}}}",
+    };
+    for (const std::string& json : cases) expectSameOutcome(fixture::Gzip(json), member + ": " + json.substr(0, 60));
+  }
+  auto tree = LoadSchema(fixture::Gzip(twoLeaves("Prefix", escaped, rewritten)));
+  ASSERT_TRUE(tree.ok()) << tree.error().message();
+  EXPECT_EQ((*tree)->Root().Child("a")->Prefix.Name, "A");
+  EXPECT_EQ((*tree)->Root().Child("b")->Prefix.Name, "Au0041");
+}
+
 // Two members of one name would leave a tree whose index and parent links do
 // not agree (the second "Dir" replaces the first after its nodes were filed).
 TEST(LoadSchema, RefusesObjectsThatRepeatAMember) {
@@ -236,6 +266,56 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   EXPECT_EQ(augment.Parent, &list);
   EXPECT_EQ(augment.Child("extra")->Parent, &augment);
   EXPECT_EQ(list.Child("extra"), nullptr);
+}
+
+std::string variantName(size_t i) {
+  std::string name = "v";
+  name += std::to_string(i);
+  return name;
+}
+
+// Equal types are one object, whichever reader built the tree; types that
+// differ in any member, however deep, stay apart.
+TEST(LoadSchema, EqualTypesAreSharedAndOthersKeptApart) {
+  const std::string plain = R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5}}]})";
+  const std::string variants[] = {
+      R"({"Name":"string","Kind":18,"Pattern":["y"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":6}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5,"Kind":1}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x","z"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"POSIXPattern":["x"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Length":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5}}],"Default":"d"})",
+      R"({"Name":"str","Kind":18,"Pattern":["x"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"string","Kind":9,"Pattern":["x"],"Range":[{"Max":{"Value":5}}]})",
+      R"({"Name":"i","Kind":15,"IdentityBase":{"Name":"b","Values":[{"Name":"v"}]}})",
+      R"({"Name":"i","Kind":15,"IdentityBase":{"Name":"b","Values":[{"Name":"w"}]}})",
+      R"({"Name":"u","Kind":19,"Type":[{"Name":"string","Kind":18}]})",
+      R"({"Name":"u","Kind":19,"Type":[{"Name":"string","Kind":18,"Units":"s"}]})",
+  };
+  std::string json = R"({"Name":"device","Kind":1,"Dir":{"a":{"Name":"a","Type":)" + plain + R"(},"b":{"Name":"b","Type":)" +
+                     plain + R"(},"u":{"Name":"u","Type":{"Name":"u","Kind":19,"Type":[)" + plain + R"(]}})";
+  const size_t count = std::size(variants);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = variantName(i);
+    json.append(",\"").append(name).append("\":{\"Name\":\"").append(name).append("\",\"Type\":");
+    json.append(variants[i]).append("}");
+  }
+  json += "}}";
+  for (auto load : {&LoadSchema, &LoadSchemaWithDom}) {
+    auto tree = load(fixture::Gzip(json));
+    ASSERT_TRUE(tree.ok()) << tree.error().message();
+    const yang::SchemaNode& root = (*tree)->Root();
+    const yang::YangType* shared = root.Child("a")->Type;
+    EXPECT_EQ(root.Child("b")->Type, shared);
+    EXPECT_EQ(root.Child("u")->Type->Type[0], shared);
+    EXPECT_NE(shared->compiledPatterns, nullptr);
+    std::vector<const yang::YangType*> distinct = {shared};
+    for (size_t i = 0; i < count; ++i) distinct.push_back(root.Child(variantName(i))->Type);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::adjacent_find(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(root.Child("v1")->Type->Range[0].Max.Value, 6u);
+  }
 }
 
 std::string nested(int levels) {
