@@ -115,6 +115,10 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     // A channel each, so no per-connection stream bound makes them wait in the client.
     grpc::ChannelArguments args;
     args.SetInt("grpc.use_local_subchannel_pool", 1);
+    // A small, fixed flow-control window: without it gRPC grows the window to
+    // megabytes, a slow server's answer fits, and no write is ever left waiting.
+    args.SetInt("grpc.http2.bdp_probe", 0);
+    args.SetInt("grpc.http2.lookahead_bytes", 16384);
     clients.push_back(std::make_unique<gnmi::Client>(
         grpc::CreateCustomChannel(target->address(), grpc::InsecureChannelCredentials(), args)));
     auto stream = clients.back()->Subscribe(streamsCtx);
