@@ -16,8 +16,8 @@ base::Error WriteStdout(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Error::New(std::string("standard output: ") + std::strerror(errno), base::Code::kInternal);
-    if (n == 0) return base::Error::New("standard output: nothing written", base::Code::kInternal);
+    if (n < 0) return base::InternalError(std::string("standard output: ") + std::strerror(errno));
+    if (n == 0) return base::InternalError("standard output: nothing written");
     text.remove_prefix(static_cast<size_t>(n));
   }
   return {};

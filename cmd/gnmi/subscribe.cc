@@ -34,8 +34,6 @@ constexpr Name kModes[] = {{"stream", "stream"}, {"once", "once"}, {"poll", "pol
 constexpr Name kStreamModes[] = {
     {"target-defined", "target_defined"}, {"sample", "sample"}, {"on-change", "on_change"}};
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 template <size_t N>
 const Name* find(const Name (&names)[N], const std::string& typed) {
   for (const Name& name : names) {
@@ -47,7 +45,7 @@ const Name* find(const Name (&names)[N], const std::string& typed) {
 base::Result<uint64_t> interval(const std::string& option, const std::string& text) {
   if (text.empty()) return uint64_t{0};
   auto duration = ParseDuration(text);
-  if (!duration.ok()) return usage(option + ": " + duration.error().message());
+  if (!duration.ok()) return base::InvalidArgumentError(option + ": " + duration.error().message());
   return static_cast<uint64_t>(duration->count());
 }
 
@@ -170,14 +168,15 @@ class Subscribe final : public Subcommand {
   }
 
   base::Error Check(const Connection& connection) override {
-    if (connection.encoding) return usage("--encoding: applies to the probe and get only");
+    if (connection.encoding) return base::InvalidArgumentError("--encoding: applies to the probe and get only");
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
     const Name* mode = find(kModes, mode_);
-    if (mode == nullptr) return usage("--mode: must be one of once, poll, stream");
+    if (mode == nullptr) return base::InvalidArgumentError("--mode: must be one of once, poll, stream");
     const Name* streamMode = find(kStreamModes, streamMode_);
-    if (streamMode == nullptr) return usage("--stream-mode: must be one of target-defined, sample, on-change");
+    if (streamMode == nullptr)
+      return base::InvalidArgumentError("--stream-mode: must be one of target-defined, sample, on-change");
     options_.Mode = mode->toolkit;
     options_.StreamMode = streamMode->toolkit;
     auto sample = interval("--sample-interval", sampleInterval_);
@@ -188,11 +187,11 @@ class Subscribe final : public Subcommand {
     options_.HeartbeatInterval = *heartbeat;
     options_.Paths = gnmi::SplitPaths(paths_);
     if (auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(options_.Prefix)); !prefix.ok()) {
-      return usage("--prefix: " + prefix.error().message());  // as gnmi get names it
+      return base::InvalidArgumentError("--prefix: " + prefix.error().message());  // as gnmi get names it
     }
     // Built here only to refuse a malformed path before anything is sent.
     auto request = gnmi::NewSubscribeRequest(options_);
-    if (!request.ok()) return usage(request.error().message());
+    if (!request.ok()) return base::InvalidArgumentError(request.error().message());
     return {};
   }
 

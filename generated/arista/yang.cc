@@ -90,7 +90,7 @@ base::Result<std::shared_ptr<yang::ModelSchema>> Schema() {
 namespace {
 
 base::Error noSchemaFor(const yang::GeneratedRecord& record) {
-  return base::Error::New("could not find schema for type " + std::string(record.recordType().name()));
+  return base::UnknownError("could not find schema for type " + std::string(record.recordType().name()));
 }
 
 base::Error validate(const yang::GeneratedRecord& record, std::span<const yang::ValidateOption> opts) {

@@ -32,7 +32,7 @@ template <ListKeyType Key, typename Member, typename Compare>
 base::Result<Member*> NewListMember(std::map<Key, std::unique_ptr<Member>, Compare>& list, const Key& key,
                                     std::optional<Key> Member::*keyField, std::string_view listField) {
   if (list.contains(key)) {
-    return base::Error::New("duplicate key " + detail::keyText(key) + " for list " + std::string(listField));
+    return base::UnknownError("duplicate key " + detail::keyText(key) + " for list " + std::string(listField));
   }
   auto member = std::make_unique<Member>();
   (*member).*keyField = key;
@@ -45,7 +45,7 @@ template <ScalarFieldType T>
 base::Result<std::map<std::string, std::any>> ListKeyMapOf(const std::optional<T>& keyField,
                                                            std::string_view yangName,
                                                            std::string_view fieldName) {
-  if (!keyField) return base::Error::New("nil value for key " + std::string(fieldName));
+  if (!keyField) return base::UnknownError("nil value for key " + std::string(fieldName));
   return std::map<std::string, std::any>{{std::string(yangName), std::any(*keyField)}};
 }
 
