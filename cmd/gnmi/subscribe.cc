@@ -17,6 +17,7 @@
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
+#include "platform/base/writeAll.h"
 #include "platform/log/console.h"
 #include "platform/log/standardError.h"
 
@@ -58,15 +59,6 @@ void onSignal(int) {
   [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
-void writeFd(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Waits until fd is readable or `done` is; false when done came first.
 bool waitReadable(int fd, int done) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {done, POLLIN, 0}};
@@ -102,7 +94,7 @@ class PollRelay {
   int promptFd() const { return prompts_[1]; }
   int answerFd() const { return answers_[0]; }
   // Ends the relay, and with it a wait of SubscribeErr for an answer. Any thread.
-  void Stop() { writeFd(done_[1], "x"); }
+  void Stop() { base::WriteAll(done_[1], "x"); }
 
  private:
   void relay() {
@@ -118,12 +110,12 @@ class PollRelay {
       if (!waitReadable(prompts_[0], done_[0])) return;
       const ssize_t n = ::read(prompts_[0], buffer, sizeof buffer);
       if (n <= 0) return;
-      writeFd(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
+      base::WriteAll(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
       if (!readLine()) {
         endOfInput_();
         return;
       }
-      writeFd(answers_[1], "\n");
+      base::WriteAll(answers_[1], "\n");
     }
   }
 
@@ -268,7 +260,7 @@ int Subscribe::Run(const Connection& connection) {
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();
   const char wake = 0;
-  writeFd(signalPipe[1], std::string_view(&wake, 1));
+  base::WriteAll(signalPipe[1], std::string_view(&wake, 1));
   signalWatcher.join();
   relay.reset();
 
