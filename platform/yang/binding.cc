@@ -1,23 +1,20 @@
 #include "platform/yang/binding.h"
 
-#include <execinfo.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
 
+#include "platform/log/callTrace.h"
+#include "platform/log/standardError.h"
+
 namespace yang {
 namespace {
 
 [[noreturn]] void abortStartUp(const base::Error& error) {
-  const std::string message = "schema error: " + error.message() + "\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
   std::fflush(stderr);
-  void* frames[64];
-  // Written straight to the descriptor: no allocation on the way out.
-  ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+  logging::WriteStderr("schema error: " + error.message() + "\n");
+  logging::WriteStderr(logging::CallTrace());
   std::_Exit(2);
 }
 
