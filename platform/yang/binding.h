@@ -1,5 +1,11 @@
 #pragma once
 
+// For generated bindings: what every binding does at start-up. Its constant
+// tables become its enumeration registry and EnumTypes, its embedded document
+// its schema tree. The tables stay in the binding as constexpr arrays; these
+// functions read them where they lie. The rest of the library does not include
+// it.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +20,6 @@
 #include "platform/yang/enumeration.h"
 #include "platform/yang/schemaTree.h"
 
-// What every generated binding does at start-up: its constant tables become
-// its enumeration registry and EnumTypes, its embedded document its schema
-// tree. The tables stay in the binding as constexpr arrays; these functions
-// read them where they lie.
 namespace yang {
 
 // One enumeration type of a binding: its name and its String().

@@ -1,5 +1,9 @@
 #pragma once
 
+// For generated bindings (and test records written like them): the bodies of
+// a binding's list operations, so the generated code stays one line each. The
+// rest of the library does not include it.
+
 #include <any>
 #include <map>
 #include <memory>
@@ -11,8 +15,6 @@
 #include "platform/base/error.h"
 #include "platform/base/result.h"
 #include "platform/yang/field.h"
-
-// The bodies of a binding's list operations, so the generated code stays one line each.
 
 namespace yang {
 

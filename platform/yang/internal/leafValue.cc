@@ -1,4 +1,4 @@
-#include "platform/yang/leafValue.h"
+#include "platform/yang/internal/leafValue.h"
 
 #include <charconv>
 #include <cstdint>
