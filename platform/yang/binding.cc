@@ -7,6 +7,9 @@
 
 #include "platform/log/callTrace.h"
 #include "platform/log/standardError.h"
+#include "platform/yang/decode.h"
+#include "platform/yang/recordType.h"
+#include "platform/yang/validate.h"
 
 namespace yang {
 namespace {
@@ -16,6 +19,10 @@ namespace {
   logging::WriteStderr("schema error: " + error.message() + "\n");
   logging::WriteStderr(logging::CallTrace());
   std::_Exit(2);
+}
+
+base::Error noSchemaFor(const GeneratedRecord& record) {
+  return base::UnknownError("could not find schema for type " + std::string(record.recordType().name()));
 }
 
 }  // namespace
@@ -48,6 +55,18 @@ std::shared_ptr<SchemaTree> StartUpSchema(std::string_view gzipBytes) {
   base::Result<std::shared_ptr<SchemaTree>> tree = UnzipBindingSchema(gzipBytes);
   if (!tree.ok()) abortStartUp(tree.error());
   return std::move(tree).value();
+}
+
+base::Error ValidateBound(const SchemaTree* tree, const GeneratedRecord& record,
+                          std::span<const ValidateOption> opts) {
+  if (tree == nullptr) return noSchemaFor(record);
+  return ValidateRecord(*tree, record, opts);
+}
+
+base::Error UnmarshalBound(const SchemaTree* tree, std::string_view data, GeneratedRecord& destStruct,
+                           std::span<const DecodeOption> opts) {
+  if (tree == nullptr) return noSchemaFor(destStruct);
+  return Unmarshal(*tree, data, destStruct, opts);
 }
 
 }  // namespace yang
