@@ -6,18 +6,6 @@ namespace gnmitarget {
 
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out.append(Echo(text)).push_back('"');
-  return out;
-}
-
-std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
-  size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return {{}, name};
-  return {name.substr(0, colon), name.substr(colon + 1)};
-}
-
 // Parses an older `element` text: a name followed by any number of [key=value].
 base::Result<gnmi::PathElem> parseElementText(const std::string& text) {
   gnmi::PathElem elem;
@@ -27,7 +15,7 @@ base::Result<gnmi::PathElem> parseElementText(const std::string& text) {
     size_t equals = text.find('=', bracket);
     size_t close = text.find(']', bracket);
     if (text[bracket] != '[' || equals == std::string::npos || close == std::string::npos || equals > close)
-      return base::InvalidArgumentError("malformed path element " + quoted(text));
+      return base::InvalidArgumentError("malformed path element " + Quoted(text));
     (*elem.mutable_key())[text.substr(bracket + 1, equals - bracket - 1)] = text.substr(equals + 1, close - equals - 1);
     bracket = close + 1;
   }
@@ -59,7 +47,7 @@ base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
     if (elem.name() == "...") return base::InvalidArgumentError("path element \"...\" is not supported");
     for (const auto& [key, value] : elem.key())
       if (key.empty() || value.empty())
-        return base::InvalidArgumentError("path element " + quoted(elem.name()) +
+        return base::InvalidArgumentError("path element " + Quoted(elem.name()) +
                                           " has a key with an empty name or value");
   }
   return {};
@@ -77,7 +65,7 @@ class Resolver {
       return {};
     }
     const gnmi::PathElem& elem = elems_[index];
-    auto [module, name] = splitName(elem.name());
+    auto [module, name] = SplitName(elem.name());
     bool anyName = name == "*";
     for (const auto& child : node.children) {
       if (!anyName && child->name != name) continue;
@@ -89,7 +77,7 @@ class Resolver {
       }
       if (elem.key_size() > 0) {
         if (anyName) continue;
-        return base::InvalidArgumentError(quoted(elem.name()) + " is not a list; it takes no keys");
+        return base::InvalidArgumentError(Quoted(elem.name()) + " is not a list; it takes no keys");
       }
       path.add_elem()->set_name(child->name.str());
       base::Error err = walk(*child, index + 1, path);
@@ -108,7 +96,7 @@ class Resolver {
       for (const auto& [keyName, wanted] : elem.key()) {
         const Node* key = EntryKey(*entry, keyName);
         if (key == nullptr)
-          return base::InvalidArgumentError("list " + quoted(list.name.view()) + " has no key " + quoted(keyName));
+          return base::InvalidArgumentError("list " + Quoted(list.name.view()) + " has no key " + Quoted(keyName));
         if (wanted != "*" && !ScalarIs(key->value, wanted)) {
           selected = false;
           break;
@@ -137,7 +125,7 @@ base::Result<std::string_view> OriginModule(const Node& root, const std::string&
   if (origin.empty() || origin == "openconfig") return std::string_view();
   for (const auto& child : root.children)
     if (child->module == origin) return child->module.view();
-  return base::NotFoundError("unknown origin " + quoted(origin));
+  return base::NotFoundError("unknown origin " + Quoted(origin));
 }
 
 base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path) {
@@ -165,6 +153,18 @@ base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& pre
     return base::NotFoundError("path " + PathText(whole) + " not found");
   }
   return matches;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(Echo(text)).push_back('"');
+  return out;
+}
+
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name) {
+  size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return {{}, name};
+  return {name.substr(0, colon), name.substr(colon + 1)};
 }
 
 std::string PathText(const gnmi::Path& path) {
@@ -209,7 +209,7 @@ bool OnOneBranch(const std::vector<gnmi::PathElem>& pattern, const gnmi::Path& c
   for (size_t i = 0; i < common; ++i) {
     const gnmi::PathElem& want = pattern[i];
     const gnmi::PathElem& have = concrete.elem(static_cast<int>(i));
-    std::string_view name = splitName(want.name()).second;
+    std::string_view name = SplitName(want.name()).second;
     if (name != "*" && name != have.name()) return false;
     for (const auto& [key, value] : want.key()) {
       auto found = have.key().find(key);

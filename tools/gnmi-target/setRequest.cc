@@ -15,18 +15,6 @@ namespace gnmitarget {
 
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out.append(Echo(text)).push_back('"');
-  return out;
-}
-
-std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
-  size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return {{}, name};
-  return {name.substr(0, colon), name.substr(colon + 1)};
-}
-
 bool isEntry(const Node& node) { return node.parent != nullptr && node.parent->kind == Node::Kind::kList; }
 
 bool isKeyLeaf(const Node& node) {
@@ -128,7 +116,7 @@ class Setter {
   base::Error write(const gnmi::Update& update, bool replace) {
     auto requested = RequestElems(prefix_, update.path());
     if (!requested.ok()) return requested.error();
-    std::string_view name = requested->empty() ? "" : splitName(requested->back().name()).second;
+    std::string_view name = requested->empty() ? "" : SplitName(requested->back().name()).second;
     auto value = valueOf(update.val(), name, encodings_);
     if (!value.ok()) return value.error();
     Node* node = nullptr;
@@ -153,7 +141,7 @@ class Setter {
     for (size_t i = 0; i < elems.size(); ++i) {
       const gnmi::PathElem& elem = elems[i];
       bool last = i + 1 == elems.size();
-      auto [module, name] = splitName(elem.name());
+      auto [module, name] = SplitName(elem.name());
       if (name == "*") return base::InvalidArgumentError("Set paths name one node; \"*\" is not allowed");
       std::string_view wanted = at == &root && module.empty() ? *origin : module;
       Node* child = nullptr;
@@ -161,7 +149,7 @@ class Setter {
         if (candidate->name == name && (wanted.empty() || candidate->module == wanted)) child = candidate.get();
       if (child == nullptr) {
         if (value == nullptr) return {};
-        if (at == &root) return base::NotFoundError("no model holds " + quoted(elem.name()));
+        if (at == &root) return base::NotFoundError("no model holds " + Quoted(elem.name()));
         Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
         child = &edit_.AddChild(*at, name, kind, module);
       }
@@ -173,10 +161,10 @@ class Setter {
         continue;
       }
       if (elem.key_size() > 0)
-        return base::InvalidArgumentError(quoted(elem.name()) + " is not a list; it takes no keys");
+        return base::InvalidArgumentError(Quoted(elem.name()) + " is not a list; it takes no keys");
       if (!last && child->kind != Node::Kind::kContainer)
         return base::InvalidArgumentError(
-            quoted(elem.name()) + " is a " +
+            Quoted(elem.name()) + " is a " +
             (child->kind == Node::Kind::kList ? "list; name an entry with its keys" : "leaf"));
       at = child;
     }
@@ -195,7 +183,7 @@ class Setter {
       for (const auto& [keyName, text] : elem.key()) {
         const Node* key = EntryKey(*entry, keyName);
         if (key == nullptr)
-          return base::InvalidArgumentError("list " + quoted(list.name) + " has no key " + quoted(keyName));
+          return base::InvalidArgumentError("list " + Quoted(list.name) + " has no key " + Quoted(keyName));
         match = match && ScalarIs(key->value, text);
       }
       if (match) return entry.get();
@@ -249,7 +237,7 @@ class Setter {
       Node* child = at.child(member->name);
       if (entry && child != nullptr && isKeyLeaf(*child)) {
         if (member->kind != Node::Kind::kLeaf || ScalarText(member->value) != ScalarText(child->value))
-          return base::InvalidArgumentError("key " + quoted(member->name) + " in the value disagrees with the path");
+          return base::InvalidArgumentError("key " + Quoted(member->name) + " in the value disagrees with the path");
         continue;
       }
       if (child == nullptr) child = &edit_.AddChild(at, member->name, member->kind, member->module);
