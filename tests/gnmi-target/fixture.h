@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gnmi/client.h"
+#include "tests/support/certs.h"
 #include "tools/gnmi-target/target.h"
 
 namespace gnmitarget::testing {
@@ -60,12 +61,7 @@ inline gnmi::GetRequest GetOf(const std::string& path, gnmi::Encoding encoding =
   return request;
 }
 
-inline std::string SourceDir() {
-  const char* dir = std::getenv("GNMI_SOURCE_DIR");
-  return dir != nullptr ? dir : GNMI_SOURCE_DIR_DEFAULT;
-}
-
-inline std::string CertPath(const std::string& name) { return SourceDir() + "/tests/certs/" + name; }
+using testsupport::CertPath;
 
 // A started target and a plaintext client of it.
 class TargetTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -189,7 +190,9 @@ TEST_F(GetTest, PrefixOriginAndElementTexts) {
 class DataFileTest : public TargetTest {
  protected:
   std::string Write(const std::string& text) {
-    std::string path = ::testing::TempDir() + "gnmi-target-data-" + std::to_string(files_++) + ".json";
+    // The process id keeps runs of this test in other build trees off these files.
+    std::string path = ::testing::TempDir() + "gnmi-target-data-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(files_++) + ".json";
     std::ofstream(path) << text;
     return path;
   }
