@@ -128,7 +128,7 @@ base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subsc
 
 base::Result<SetRequest> NewSetRequest(const SetOptions& setOptions) {
   const std::optional<JsonField> valueField = lookupText(kSetEncodings, setOptions.Encoding);
-  if (!valueField) return base::Error::New("set encoding (" + setOptions.Encoding + ") invalid");
+  if (!valueField) return base::UnknownError("set encoding (" + setOptions.Encoding + ") invalid");
   SetRequest request;
   if (!setOptions.Prefix.empty() || !setOptions.Target.empty()) {
     base::Result<Path> prefix = ParseGNMIElements(SplitPath(setOptions.Prefix));
