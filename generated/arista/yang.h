@@ -13,8 +13,8 @@
 
 #include "platform/base/error.h"
 #include "platform/base/result.h"
-#include "platform/yang/enumeration.h"
 #include "platform/yang/binding.h"
+#include "platform/yang/enumeration.h"
 #include "platform/yang/modelSchema.h"
 #include "platform/yang/options.h"
 #include "platform/yang/record.h"

@@ -160,11 +160,13 @@ class Emitter:
             "",
             '#include "platform/base/error.h"',
             '#include "platform/base/result.h"',
-            '#include "platform/yang/enumeration.h"',
         ]
         if self.records:
-            out += ['#include "platform/yang/binding.h"', '#include "platform/yang/modelSchema.h"',
-                    '#include "platform/yang/options.h"', '#include "platform/yang/record.h"']
+            out.append('#include "platform/yang/binding.h"')
+        out.append('#include "platform/yang/enumeration.h"')
+        if self.records:
+            out += ['#include "platform/yang/modelSchema.h"', '#include "platform/yang/options.h"',
+                    '#include "platform/yang/record.h"']
         out += ['#include "platform/yang/schemaTree.h"', "", "namespace %s {" % self.namespace, ""]
         out += self._package_declarations()
         out += self._enum_declarations()
