@@ -13,6 +13,8 @@ namespace arista {
 extern const unsigned char kSchemaBytes[];
 extern const std::size_t kSchemaSize;
 
+std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }
+
 namespace {
 
 constexpr yang::EnumTypeRow kTypes[] = {
@@ -45,21 +47,13 @@ constexpr yang::EnumPathRow<kPathWidth> kPaths[] = {
 };
 
 // The binding's package operations, over the tables above.
-struct Tables {
-  static constexpr std::span<const yang::EnumTypeRow> Types = kTypes;
-  static constexpr std::span<const yang::EnumValueRow> EnumRows = kEnumRows;
-  static constexpr std::size_t PathWidth = kPathWidth;
-  static constexpr std::span<const yang::EnumPathRow<kPathWidth>> Paths = kPaths;
-  static std::string_view SchemaBytes() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }
-};
-using Package = yang::BindingPackage<Tables>;
+using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 
 }  // namespace
 
 const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }
 const yang::EnumTypes& EnumTypes() { return Package::Types(); }
 const yang::SchemaTree* SchemaTree() { return Package::Tree(); }
-std::string_view ySchema() { return Tables::SchemaBytes(); }
 base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }
 void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }
 void Init() { initFrom(ySchema()); }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,23 +103,32 @@ class BoundRecord : public ValidatedRecord {
   const EnumTypes& EnumTypeMap() const override { return Types(); }
 };
 
-// The package operations of a binding, over the tables its yang.cc writes.
-// Tables has the static members Types and EnumRows (spans of the rows above),
-// PathWidth, Paths (a span of EnumPathRow<PathWidth>) and SchemaBytes() (the
-// embedded gzip document); the binding's functions call these.
-template <class Tables>
+// The width of an EnumPathRow type.
+template <class Row>
+struct PathRowWidth;
+template <std::size_t Width>
+struct PathRowWidth<EnumPathRow<Width>> {
+  static constexpr std::size_t value = Width;
+};
+
+// The package operations of a binding, over the tables its yang.cc writes:
+// TypeRows (EnumTypeRow), ValueRows (EnumValueRow), PathRows (EnumPathRow)
+// and SchemaBytes, the embedded gzip document. The binding's functions call
+// these.
+template <const auto& TypeRows, const auto& ValueRows, const auto& PathRows, std::string_view (*SchemaBytes)()>
 class BindingPackage {
  public:
   static const EnumRegistry& Registry() {
-    static const EnumRegistry registry = BuildEnumRegistry(Tables::Types, Tables::EnumRows);
+    static const EnumRegistry registry = BuildEnumRegistry(TypeRows, ValueRows);
     return registry;
   }
   static const EnumTypes& Types() {
-    static const EnumTypes types = BuildEnumTypes<Tables::PathWidth>(Tables::Types, Tables::Paths, Registry());
+    static const EnumTypes types =
+        BuildEnumTypes<PathRowWidth<std::remove_cvref_t<decltype(PathRows[0])>>::value>(TypeRows, PathRows, Registry());
     return types;
   }
   static const SchemaTree* Tree() { return startupTree_.get(); }
-  static base::Result<std::shared_ptr<SchemaTree>> Unzip() { return UnzipBindingSchema(Tables::SchemaBytes()); }
+  static base::Result<std::shared_ptr<SchemaTree>> Unzip() { return UnzipBindingSchema(SchemaBytes()); }
   // Builds the registries, then the start-up tree from gzipDocument.
   static void InitFrom(std::string_view gzipDocument) {
     Registry();
