@@ -15,8 +15,6 @@ constexpr const char* kDescription =
     "answer into the device's OpenConfig data tree and reports the failures as log\n"
     "records on standard error. The subcommands query the device in other ways.";
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 // CLI11 reads "--name=" as a name whose value is the next argument; split it
 // so the value is the empty text it was typed as. Nothing after "--" is an option.
 std::vector<std::string> splitEmptyValues(const std::vector<std::string>& args) {
@@ -53,12 +51,12 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
     std::vector<std::string> extras;
     collectExtras(app, extras);
     std::string text = extras.empty() ? "unexpected argument" : describeExtra(extras.front());
-    return usage(text + " (see --help)");
+    return base::InvalidArgumentError(text + " (see --help)");
   }
   // Texts made of option names and counts only.
   if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr || dynamic_cast<const CLI::RequiresError*>(&e) != nullptr ||
       dynamic_cast<const CLI::RequiredError*>(&e) != nullptr || dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-    return usage(std::string(e.what()) + " (see --help)");
+    return base::InvalidArgumentError(std::string(e.what()) + " (see --help)");
   }
   std::string names;
   const std::string what = e.what();
@@ -66,7 +64,8 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
     const std::string name = option->get_name();
     if (name.starts_with("--") && what.find(name) != std::string::npos) names += (names.empty() ? "" : ", ") + name;
   }
-  return usage((names.empty() ? std::string("the command line") : names) + ": invalid value (see --help)");
+  return base::InvalidArgumentError((names.empty() ? std::string("the command line") : names) +
+                                    ": invalid value (see --help)");
 }
 
 // One parse of a command line: the command, its options and the subcommands'.
