@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cmd/gnmi/version.h"
+#include "platform/base/commandLine.h"
 
 namespace probe {
 
@@ -14,23 +15,6 @@ constexpr const char* kDescription =
     "Probes one gNMI device: asks for the names of all its interfaces, decodes the\n"
     "answer into the device's OpenConfig data tree and reports the failures as log\n"
     "records on standard error. The subcommands query the device in other ways.";
-
-// CLI11 reads "--name=" as a name whose value is the next argument; split it
-// so the value is the empty text it was typed as. Nothing after "--" is an option.
-std::vector<std::string> splitEmptyValues(const std::vector<std::string>& args) {
-  std::vector<std::string> out;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (arg == "--") optionsEnded = true;
-    if (!optionsEnded && arg.size() > 3 && arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
-      out.push_back(arg.substr(0, arg.size() - 1));
-      out.emplace_back();
-      continue;
-    }
-    out.push_back(arg);
-  }
-  return out;
-}
 
 // The name of an unexpected argument as far as it can be shown: an option's
 // name without its value; anything else could be a misplaced secret.
@@ -92,7 +76,7 @@ class Parser {
 
   // Parses args; a command when parsing ends it (help, version, a usage error).
   std::optional<base::Result<Command>> Parse(const std::vector<std::string>& args) {
-    std::vector<std::string> reversed = splitEmptyValues(args);
+    std::vector<std::string> reversed = base::SplitEmptyOptionValues(args);
     std::reverse(reversed.begin(), reversed.end());
     if (!reversed.empty()) reversed.pop_back();  // the program name
     Command command;
