@@ -1,0 +1,117 @@
+"""The bash completion, driven as bash drives it: COMP_WORDS and COMP_CWORD set, then the
+function that `complete -p` names for the command, in a non-interactive bash."""
+import os
+import shlex
+import subprocess
+import tempfile
+import unittest
+
+import helpText
+
+SCRIPT = os.path.join(helpText.PACKAGING_DIR, "completion", "gnmi.bash")
+ENCODINGS = {"proto", "json", "json_ietf", "bytes", "ascii"}
+COMMANDS = {"probe", "capabilities", "get", "subscribe", "set"}
+FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}
+# Files of the fixture directory the cases complete in.
+FILES = ("secret.txt", "server.pem", "server.key", "data.json")
+
+# Words up to the cursor (the last is the word being completed), and what completes it.
+CASES = [
+    (["gnmi", ""], COMMANDS),
+    (["gnmi", "su"], {"subscribe"}),
+    (["gnmi", "--address", "get", "g"], {"get"}),  # "get" there is the address, not the command
+    (["gnmi", "--tls", "g"], {"get"}),
+    (["gnmi", "get", "--enc"], {"--encoding"}),
+    (["gnmi", "get", "--str"], set()),
+    (["gnmi", "subscribe", "--str"], {"--stream-mode"}),
+    (["gnmi", "get", "--encoding", ""], ENCODINGS),
+    (["gnmi", "--encoding", "json"], {"json", "json_ietf"}),
+    (["gnmi", "set", "--encoding", ""], {"json", "json_ietf"}),
+    (["gnmi", "get", "--encoding", "=", "js"], {"json", "json_ietf"}),  # --encoding=js
+    (["gnmi", "get", "--encoding", "="], ENCODINGS),
+    (["gnmi", "subscribe", "--mode", ""], {"once", "poll", "stream"}),
+    (["gnmi", "subscribe", "--stream-mode", "on"], {"on-change"}),
+    (["gnmi", "subscribe", "--stream-mode", ""], {"sample", "on-change", "target-defined"}),
+    (["gnmi", "get", "--type", ""], {"all", "config", "state", "operational"}),
+    (["gnmi", "get", "--format", ""], {"text", "json", "tree"}),
+    (["gnmi", "capabilities", "--format", ""], {"text", "json"}),
+    (["gnmi", "subscribe", "--format", "t"], {"text"}),
+    (["gnmi", "--password-file", "s"], {"secret.txt", "server.pem", "server.key", "sub"}),
+    (["gnmi", "get", "--tls", "--ca-file", "server."], {"server.pem", "server.key"}),
+    (["gnmi", "--token-file", "=", "sec"], {"secret.txt"}),
+    (["gnmi", "get", "--address", ""], set()),  # free text: nothing to offer
+    (["gnmi", "get", "/interfaces", ""], set()),
+    (["gnmi-target", "--fault", ""], FAULTS),
+    (["gnmi-target", "--data", "d"], {"data.json"}),
+    (["gnmi-target", "--tls-key", "server.k"], {"server.key"}),
+    (["gnmi-target", "--pre"], {"--prefixed"}),
+    (["gnmi-target", ""], set()),
+]
+SEPARATOR = "\x1e"
+
+
+def complete(cases, directory):
+    """COMPREPLY of each case: one bash, the completion sourced, each case run in turn."""
+    lines = [f"source {shlex.quote(SCRIPT)}", f"cd {shlex.quote(directory)}"]
+    for words in cases:
+        lines += [
+            f"COMP_WORDS=({' '.join(shlex.quote(word) for word in words)})",
+            f"COMP_CWORD={len(words) - 1}",
+            f"COMP_LINE={shlex.quote(' '.join(words))}",
+            'COMP_POINT=${#COMP_LINE}',
+            'COMPREPLY=()',
+            # The function the command's completion spec names: "complete -F _fn gnmi".
+            f'spec=$(complete -p {shlex.quote(words[0])}) || exit 1',
+            'read -r -a spec <<<"$spec"',
+            'for ((i = 0; i < ${#spec[@]}; i++)); do [[ ${spec[i]} == -F ]] && fn=${spec[i+1]}; done',
+            '"$fn" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"',
+            '((${#COMPREPLY[@]})) && printf "%s\\n" "${COMPREPLY[@]}"',
+            f"printf '{SEPARATOR}\\n'",
+        ]
+    result = subprocess.run(["bash", "--norc", "--noprofile", "-c", "\n".join(lines)], capture_output=True,
+                            text=True, timeout=60)
+    if result.returncode != 0:
+        raise AssertionError(f"bash exited {result.returncode}: {result.stderr}")
+    replies = result.stdout.split(SEPARATOR + "\n")[:-1]
+    return [set(reply.split("\n")) - {""} for reply in replies], result.stderr
+
+
+class BashCompletionTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        for name in FILES:
+            open(os.path.join(self.directory.name, name), "w").close()
+        os.mkdir(os.path.join(self.directory.name, "sub"))
+
+    def tearDown(self):
+        self.directory.cleanup()
+
+    def test_cases(self):
+        replies, errors = complete([words for words, _ in CASES], self.directory.name)
+        self.assertEqual(errors, "")
+        self.assertEqual(len(replies), len(CASES))
+        for (words, expected), reply in zip(CASES, replies):
+            with self.subTest(words=" ".join(words) + "|"):
+                self.assertEqual(reply, expected)
+
+    def test_options_and_values_agree_with_help(self):
+        """`PROGRAM COMMAND --` offers exactly the long options of its --help, and an option whose
+        --help shows its values completes to those values."""
+        cases, expected = [], []
+        for program in helpText.PROGRAMS:
+            for command, text in helpText.help_scopes(program).items():
+                words = [program] + ([command] if command else [])
+                cases.append(words + ["--"])
+                expected.append({name for name in helpText.help_options(text) if name.startswith("--")})
+                for option, values in helpText.help_values(text).items():
+                    cases.append(words + [option, ""])
+                    expected.append(values)
+        replies, _ = complete(cases, self.directory.name)
+        for words, want, reply in zip(cases, expected, replies):
+            with self.subTest(words=" ".join(words) + "|"):
+                self.assertEqual((sorted(want - reply), sorted(reply - want)), ([], []),
+                                 "(in --help only, offered only)")
+
+
+if __name__ == "__main__":
+    unittest.main()

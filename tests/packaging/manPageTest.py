@@ -1,0 +1,83 @@
+"""The man pages render without warnings and document exactly the options --help lists."""
+import os
+import re
+import subprocess
+import unittest
+
+import helpText
+
+PAGES = {program: os.path.join(helpText.PACKAGING_DIR, program + ".1") for program in helpText.PROGRAMS}
+# The installed, compressed form, as `make install` lays it out.
+BUILT_PAGES = {program: os.path.join(os.environ.get("GNMI_PACKAGING_BINARY_DIR", ""), program + ".1.gz")
+               for program in helpText.PROGRAMS}
+UTF8 = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+
+
+def man_scope(sections, program, command):
+    """The options gnmi(1) documents for COMMAND: general ones for the program itself (whose
+    default command is the probe), the connection options for all, and the command's own."""
+    if program == "gnmi-target":
+        return helpText.man_options(sections[("options", "")])
+    own = [("options", "connection options"), ("options", (command or "probe") + " options")]
+    general = helpText.man_options(sections[("options", "general options")])
+    names = set().union(*(helpText.man_options(sections.get(key, [])) for key in own))
+    return names | (general if not command else {"-h", "--help"})
+
+
+class RenderTest(unittest.TestCase):
+    def test_groff_renders_without_warnings(self):
+        for program, page in PAGES.items():
+            with self.subTest(program=program):
+                result = subprocess.run(["groff", "-ww", "-man", "-Tutf8", page], capture_output=True,
+                                        text=True, env=UTF8, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                self.assertIn("EXIT STATUS", re.sub(".\b", "", result.stdout))
+
+    def test_man_renders_the_installed_page_without_warnings(self):
+        for program, page in BUILT_PAGES.items():
+            with self.subTest(program=program):
+                result = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                                        env=UTF8, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                self.assertIn(program, result.stdout)
+
+    def test_gnmi_has_every_section_an_operator_looks_for(self):
+        titles = {section for section, _ in helpText.man_sections(PAGES["gnmi"])}
+        for title in ("synopsis", "description", "commands", "options", "exit status", "environment",
+                      "files", "security", "examples"):
+            self.assertIn(title, titles)
+
+
+class AgreementTest(unittest.TestCase):
+    def test_every_option_is_in_both_help_and_man_page(self):
+        for program in helpText.PROGRAMS:
+            sections = helpText.man_sections(PAGES[program])
+            for command, text in helpText.help_scopes(program).items():
+                with self.subTest(program=program, command=command or "(none)"):
+                    in_help = helpText.help_options(text)
+                    in_man = man_scope(sections, program, command)
+                    self.assertEqual(
+                        (sorted(in_help - in_man), sorted(in_man - in_help)), ([], []),
+                        "(in --help only, in the man page only)")
+
+    def test_commands_are_in_both(self):
+        sections = helpText.man_sections(PAGES["gnmi"])
+        in_help = helpText.help_commands(helpText.run_help("gnmi"))
+        self.assertEqual(helpText.man_commands(sections[("commands", "")]), in_help)
+        documented = {title[:-len(" options")] for section, title in sections
+                      if section == "options" and title.endswith(" options")}
+        self.assertEqual(documented - {"general", "connection"}, in_help)
+
+    def test_environment_variables_are_in_both(self):
+        sections = helpText.man_sections(PAGES["gnmi"])
+        in_man = {tag.split()[1] for tag in helpText.man_tags(sections[("environment", "")])}
+        in_help = set()
+        for text in helpText.help_scopes("gnmi").values():
+            in_help.update(re.findall(r"\bGNMI_[A-Z_]+", text))
+        self.assertEqual(in_man, in_help)
+
+
+if __name__ == "__main__":
+    unittest.main()
