@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
-#include "cmd/gnmi/probe.h"
 #include "cmd/gnmi/settings.h"
 #include "cmd/gnmi/startup.h"
+#include "platform/base/secretMemory.h"
 #include "platform/gnmi/quietLogging.h"
 
 int main(int argc, char** argv) {
   probe::RunStartup();
   std::vector<std::string> args(argv, argv + argc);
   auto command = probe::ParseSettings(args);
+  for (std::string& arg : args) base::WipeSecret(arg);
   if (!command.ok()) {
     std::fprintf(stderr, "gnmi: %s\n", command.error().message().c_str());
     return 2;
@@ -20,5 +21,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   gnmi::SilenceGrpcLogging();
-  return probe::RunProbe(command->settings);
+  return command->subcommand->Run(command->connection);
 }

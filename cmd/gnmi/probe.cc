@@ -20,25 +20,18 @@ namespace {
 constexpr const char* kDomainName = "openconfig";
 const std::vector<std::string> kProbeList = {"/interfaces/interface[name=*]/name"};
 
-// The toolkit settings of the device, with the operator's options for real
-// devices (all empty unless given).
-std::shared_ptr<gnmi::Config> toolkitConfig(const nucleus::DeviceConfig& device, const Settings& settings) {
-  auto config = std::make_shared<gnmi::Config>();
-  config->Addr = device.Address;
-  config->Password = device.Password;
-  config->Username = device.Username;
-  config->TLS = settings.tls;
-  config->CAFile = settings.caFile;
-  config->CertFile = settings.certFile;
-  config->KeyFile = settings.keyFile;
-  config->Token = settings.token;
-  config->Compression = settings.compression;
-  return config;
-}
+class Probe final : public Subcommand {
+ public:
+  void AddOptions(CLI::App&) override {}
+  base::Error Check(const Connection&) override { return {}; }
+  int Run(const Connection& connection) override { return RunProbe(connection); }
+};
 
 }  // namespace
 
-int RunProbe(const Settings& settings) {
+std::unique_ptr<Subcommand> MakeProbe() { return std::make_unique<Probe>(); }
+
+int RunProbe(const Connection& connection) {
   logging::ConsoleLogger& log = logging::Console();
   log.SetLevel(logging::Level::Debug);
 
@@ -50,18 +43,16 @@ int RunProbe(const Settings& settings) {
   nucleus::Device device{
       .Device = std::make_shared<arista::Device>(),
       .SBI = sbi,
-      .Config = {.Uuid = *uuid, .Address = settings.address, .Username = settings.username,
-                 .Password = settings.password},
+      .Config = {.Uuid = *uuid, .Address = connection.address, .Username = connection.username,
+                 .Password = connection.password},
       .Transport = transport,
   };
 
   std::shared_ptr<nucleus::PrincipalNetworkDomain> pnd = nucleus::NewPND(kDomainName, sbi);
   if (base::Error err = pnd->AddDevice(device); err) log.Fatal(err.message());
 
-  std::shared_ptr<gnmi::Config> config = toolkitConfig(device.Config, settings);
-  base::Context ctx = gnmi::NewContext(base::Context::Background(), *config);
-  ctx = ctx.WithValue("config", config);
-  if (settings.timeout) ctx = ctx.WithTimeout(*settings.timeout);
+  std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
+  base::Context ctx = CallContext(connection, config);
 
   int64_t errors = 0;
   for (const std::string& pathText : kProbeList) {
@@ -72,6 +63,7 @@ int RunProbe(const Settings& settings) {
       ++errors;
       break;
     }
+    if (connection.encoding) request->set_encoding(*connection.encoding);
     auto response = nucleus::GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(std::move(*request)));
     if (!response.ok()) {
       log.Debug(response.error().message());

@@ -1,43 +1,30 @@
 #pragma once
 
-#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cmd/gnmi/connection.h"
+#include "cmd/gnmi/subcommand.h"
 #include "platform/base/result.h"
 
 namespace probe {
 
-// What the operator asked for on the command line. Defaults are the plain
-// probe: plaintext, no compression, no deadline.
-struct Settings {
-  std::string address = "localhost:9339";
-  std::string username = "admin";
-  std::string password;
-  bool tls = false;
-  std::string caFile;
-  std::string certFile;
-  std::string keyFile;
-  std::string token;
-  std::string compression;
-  std::optional<std::chrono::nanoseconds> timeout;
-};
-
-// The parsed command line: either settings to probe with, or a text to print
-// on standard output before exiting with status 0 (--help, --version).
+// The parsed command line: the subcommand to run with its connection, or a
+// text to print on standard output before exiting with status 0 (--help,
+// --version).
 struct Command {
-  Settings settings;
+  std::string name;  // the subcommand: "probe" when none was named
+  Connection connection;
+  std::unique_ptr<Subcommand> subcommand;
   std::optional<std::string> print;
 };
 
-// Parses argv. Errors (unknown option, missing password, unreadable secret
-// file, bad duration) come back as one line of text fit for standard error.
-// Secrets never appear in an error text.
+// Parses argv (argv[0] first). An empty value given with "=" ("--username=")
+// is an empty value, never the next argument. Errors (status 2) come back as
+// one line fit for standard error, naming options but repeating no argument
+// value, so a password typed in the wrong place is never shown.
 base::Result<Command> ParseSettings(const std::vector<std::string>& args);
-
-// Parses a duration such as "500ms", "10s", "1m30s" or "2h"; a bare number
-// of seconds is accepted too.
-base::Result<std::chrono::nanoseconds> ParseDuration(const std::string& text);
 
 }  // namespace probe

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "cmd/gnmi/address.h"
+#include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/settings.h"
 
 namespace probe {
 namespace {
 
-std::string writeFile(const std::string& name, const std::string& content) {
+using namespace std::chrono_literals;
+
+// A file readable by its owner only, as secret files must be.
+std::string writeFile(const std::string& name, const std::string& content, mode_t mode = 0600) {
   std::string path = ::testing::TempDir() + name;
-  std::ofstream(path) << content;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  ::chmod(path.c_str(), mode);
   return path;
 }
 
@@ -19,10 +26,16 @@ base::Result<Command> parse(std::vector<std::string> args) {
   return ParseSettings(args);
 }
 
+std::string fileContent(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(SettingsTest, DefaultsAreThePlainProbe) {
   auto command = parse({"--password", "pw"});
   ASSERT_TRUE(command.ok()) << command.error().message();
-  const Settings& s = command->settings;
+  const Connection& s = command->connection;
+  EXPECT_EQ(command->name, "probe");
   EXPECT_EQ(s.address, "localhost:9339");
   EXPECT_EQ(s.username, "admin");
   EXPECT_EQ(s.password, "pw");
@@ -30,27 +43,71 @@ TEST(SettingsTest, DefaultsAreThePlainProbe) {
   EXPECT_TRUE(s.caFile.empty() && s.certFile.empty() && s.keyFile.empty() && s.token.empty());
   EXPECT_TRUE(s.compression.empty());
   EXPECT_FALSE(s.timeout);
+  EXPECT_FALSE(s.encoding);
   EXPECT_FALSE(command->print);
+  ASSERT_NE(command->subcommand, nullptr);
 }
 
-TEST(SettingsTest, SecretsComeFromTheFirstLineOfTheirFiles) {
+TEST(SettingsTest, SecretsComeFromTheFirstLineOfTheirFilesAndPemFilesAreReadOnce) {
   std::string password = writeFile("password", "s3cret\r\nsecond line\n");
   std::string token = writeFile("token", "tok-123\n");
-  auto command = parse({"--address", "10.0.0.1:6030", "--username", "", "--password-file", password,
-                        "--token-file", token, "--ca-file", "ca.pem", "--compression", "gzip", "--timeout", "1m30s"});
+  std::string ca = writeFile("ca.pem", "-----BEGIN CERTIFICATE-----\n", 0644);
+  auto command = parse({"--address", "10.0.0.1:6030", "--username", "", "--password-file", password, "--token-file",
+                        token, "--ca-file", ca, "--compression", "gzip", "--timeout", "1m30s", "--encoding",
+                        "json_ietf"});
   ASSERT_TRUE(command.ok()) << command.error().message();
-  const Settings& s = command->settings;
+  const Connection& s = command->connection;
   EXPECT_EQ(s.address, "10.0.0.1:6030");
   EXPECT_EQ(s.username, "");
   EXPECT_EQ(s.password, "s3cret");
   EXPECT_EQ(s.token, "tok-123");
-  EXPECT_EQ(s.caFile, "ca.pem");
+  // The toolkit opens an in-memory copy: a pipe would not give its bytes twice.
+  EXPECT_TRUE(s.caFile.starts_with("/proc/self/fd/")) << s.caFile;
+  EXPECT_EQ(fileContent(s.caFile), "-----BEGIN CERTIFICATE-----\n");
   EXPECT_EQ(s.compression, "gzip");
   EXPECT_EQ(s.timeout, std::chrono::seconds(90));
+  EXPECT_EQ(s.encoding, gnmi::JSON_IETF);
 }
 
-TEST(SettingsTest, BadCommandLinesAreOneClearLine) {
-  std::string unreadable = ::testing::TempDir() + "does-not-exist";
+// "--name=" is an empty value, never the next argument: each option followed
+// by --tls still sees --tls as the flag it is.
+TEST(SettingsTest, AnEmptyValueAfterEqualsIsEmpty) {
+  struct Case {
+    std::string option;
+    std::string expected;  // a part of the error, or "" when the empty value is valid
+  };
+  const Case cases[] = {
+      {"--username", ""},
+      {"--compression", ""},
+      {"--password", "--password: the password is empty"},
+      {"--address", "--address:"},
+      {"--password-file", "--password-file:"},
+      {"--token-file", "--token-file:"},
+      {"--timeout", "--timeout: invalid duration"},
+      {"--encoding", "--encoding: must be one of"},
+      {"--ca-file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::vector<std::string> args = {c.option + "=", "--tls"};
+    if (c.option != "--password" && c.option != "--password-file") args.insert(args.begin(), "--password=pw");
+    auto command = parse(args);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(command.ok()) << command.error().message();
+      EXPECT_TRUE(command->connection.tls);
+    } else {
+      ASSERT_FALSE(command.ok());
+      EXPECT_NE(command.error().message().find(c.expected), std::string::npos) << command.error().message();
+    }
+  }
+  auto empty = parse({"--password=pw", "--username=", "--tls"});
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->connection.username, "");
+}
+
+TEST(SettingsTest, BadCommandLinesAreOneLineThatRepeatsNoValue) {
+  const std::string missing = ::testing::TempDir() + "does-not-exist";
+  const std::string secretLike = "S3cret-Value";
   struct Case {
     std::vector<std::string> args;
     std::string expected;  // a part of the error text
@@ -58,19 +115,86 @@ TEST(SettingsTest, BadCommandLinesAreOneClearLine) {
   const Case cases[] = {
       {{}, "a password is required"},
       {{"--username", "bob"}, "a password is required"},
-      {{"--password-file", unreadable}, "--password-file: cannot read"},
-      {{"--password", "pw", "--bogus"}, "--bogus"},
+      {{"--password-file", missing}, "--password-file: open"},
+      {{"--password", "pw", "--bogus"}, "unknown option --bogus"},
+      {{"--pasword", secretLike}, "unknown option --pasword (see --help)"},
+      {{"--pasword=" + secretLike}, "unknown option --pasword (see --help)"},
+      {{"--password", "pw", secretLike}, "unexpected argument (see --help)"},
       {{"--password", "pw", "--password-file", "x"}, "excludes"},
-      {{"--password", "pw", "--timeout", "soon"}, "--timeout: invalid duration \"soon\""},
+      {{"--password", "pw", "--timeout", secretLike}, "--timeout: invalid duration"},
       {{"--password", "pw", "--timeout", "-5s"}, "--timeout: invalid duration"},
+      {{"--password", "pw", "--timeout", ""}, "--timeout: invalid duration"},
+      {{"--password", "pw", "--compression", "GZIP"}, "--compression: only \"gzip\""},
+      {{"--password", "pw", "--key-file", "k.pem"}, "--key-file needs --cert-file"},
+      {{"--password", "pw", "--cert-file", "c.pem"}, "--cert-file needs --key-file"},
+      {{"--password", "pw", "--encoding", "PROTO"}, "--encoding: must be one of"},
+      {{"--password", "pw", "--ca-file", "/"}, "--ca-file: read /: is a directory"},
+      {{"--password", "pw", "--ca-file", missing}, "--ca-file: open"},
+      {{"--password", "pw", "--ca-file", "/dev/zero"}, "larger than"},
+      {{"--password-file", "/dev/zero"}, "--password-file: read /dev/zero: first line longer than"},
+      {{"--password-file", "/"}, "--password-file: read /: is a directory"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     auto command = parse(c.args);
-    ASSERT_FALSE(command.ok()) << ::testing::PrintToString(c.args);
-    EXPECT_NE(command.error().message().find(c.expected), std::string::npos)
-        << ::testing::PrintToString(c.args) << ": " << command.error().message();
-    EXPECT_EQ(command.error().message().find('\n'), std::string::npos);
+    ASSERT_FALSE(command.ok());
+    const std::string& text = command.error().message();
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_EQ(text.find(secretLike), std::string::npos) << text;
   }
+}
+
+// gRPC aborts on metadata bytes outside printable ASCII: refused up front,
+// naming the setting and not showing it.
+TEST(SettingsTest, SecretsThatMetadataCannotCarryAreRefused) {
+  const std::string values[] = {"p\xc3\xa4ssword", std::string("a\tb"), std::string("a\0b", 3), "a\x7f", "a\rb"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(::testing::PrintToString(value));
+    struct Source {
+      std::vector<std::string> args;
+      std::string option;
+    };
+    const Source sources[] = {
+        {{"--password", value}, "--password"},
+        {{"--password-file", writeFile("bad-password", value + "\n")}, "--password-file"},
+        {{"--password", "pw", "--username", value}, "--username"},
+        {{"--password", "pw", "--token-file", writeFile("bad-token", value + "\n")}, "--token-file"},
+    };
+    for (const Source& source : sources) {
+      auto command = parse(source.args);
+      ASSERT_FALSE(command.ok()) << source.option;
+      EXPECT_EQ(command.error().message(),
+                source.option + ": holds a character that call metadata cannot carry (printable ASCII only)");
+    }
+  }
+}
+
+TEST(SettingsTest, SecretFilesReadableByOthersNeedInsecureFileMode) {
+  std::string open = writeFile("open-password", "pw\n", 0644);
+  auto refused = parse({"--password-file", open});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message().find("readable by group or others (mode 0644)"), std::string::npos)
+      << refused.error().message();
+  auto tokenRefused = parse({"--password", "pw", "--token-file", open});
+  ASSERT_FALSE(tokenRefused.ok());
+  EXPECT_NE(tokenRefused.error().message().find("--token-file:"), std::string::npos);
+
+  auto accepted = parse({"--password-file", open, "--token-file", open, "--insecure-file-mode"});
+  ASSERT_TRUE(accepted.ok()) << accepted.error().message();
+  EXPECT_EQ(accepted->connection.password, "pw");
+  EXPECT_EQ(accepted->connection.token, "pw");
+}
+
+TEST(SettingsTest, AFifoNobodyWritesEndsWithinTheInputBound) {
+  const std::string fifo = ::testing::TempDir() + "silent-fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto begin = std::chrono::steady_clock::now();
+  auto command = parse({"--password-file", fifo});
+  ASSERT_FALSE(command.ok());
+  EXPECT_NE(command.error().message().find("no input within"), std::string::npos) << command.error().message();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
 }
 
 TEST(SettingsTest, HelpAndVersionArePrinted) {
@@ -78,24 +202,40 @@ TEST(SettingsTest, HelpAndVersionArePrinted) {
   ASSERT_TRUE(help.ok());
   ASSERT_TRUE(help->print);
   EXPECT_NE(help->print->find("--password-file"), std::string::npos);
+  EXPECT_NE(help->print->find("at most 100000h"), std::string::npos);
   auto version = parse({"--version"});
   ASSERT_TRUE(version.ok());
   ASSERT_TRUE(version->print);
   EXPECT_EQ(version->print->rfind("gnmi ", 0), 0u);
 }
 
+TEST(SettingsTest, AddressesTable) {
+  for (const char* good : {"localhost:9339", "10.0.0.1:1", "[::1]:9339", "host:65535", "tcp://10.0.0.1:6030",
+                           "unix:///run/gnmi.sock", "unix:relative.sock"}) {
+    EXPECT_FALSE(CheckAddress("--address", good)) << good;
+  }
+  for (const char* bad : {"localhost", "localhost:", "host:0", "host:65536", "host:99999", "host:-1", "host:-31073",
+                          "host:+80", "host:80x", ":9339", "::1:9339", "[::1:9339", "[]:9339", "unix:", "host:0080000"}) {
+    base::Error err = CheckAddress("--address", bad);
+    ASSERT_TRUE(err) << bad;
+    EXPECT_TRUE(err.message().starts_with("--address: ")) << err.message();
+  }
+}
+
 TEST(SettingsTest, DurationsTable) {
   const std::pair<std::string, std::chrono::nanoseconds> cases[] = {
-      {"500ms", std::chrono::milliseconds(500)}, {"10s", std::chrono::seconds(10)},
-      {"2h", std::chrono::hours(2)},             {"1m30s", std::chrono::seconds(90)},
-      {"3", std::chrono::seconds(3)},            {"1.5s", std::chrono::milliseconds(1500)},
+      {"500ms", 500ms}, {"10s", 10s},   {"2h", 2h},          {"1m30s", 90s},
+      {"3", 3s},        {"1.5s", 1500ms}, {"100000h", 100000h}, {".5s", 500ms},
   };
   for (const auto& [text, expected] : cases) {
     auto duration = ParseDuration(text);
     ASSERT_TRUE(duration.ok()) << text;
     EXPECT_EQ(*duration, expected) << text;
   }
-  for (const char* bad : {"", "s", "10x", "5 s", "0s", "1s5"}) EXPECT_FALSE(ParseDuration(bad).ok()) << bad;
+  for (const char* bad : {"", "s", "10x", "5 s", "0s", "1s5", "1.5.5s", ".s", "100001h", "2100000h",
+                          "2000000h2000000h2000000h", "99999999999999999999999s", "-1s"}) {
+    EXPECT_FALSE(ParseDuration(bad).ok()) << bad;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // records on standard error and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <regex>
 
@@ -49,6 +51,7 @@ class ProbeTest : public ::testing::Test {
   void SetUp() override {
     passwordFile_ = ::testing::TempDir() + "probe-password";
     std::ofstream(passwordFile_) << kPassword << "\n";
+    ::chmod(passwordFile_.c_str(), 0600);  // secret files must not be readable by others
   }
 
   std::unique_ptr<gnmitarget::Target> start(gnmitarget::TargetOptions options) {
@@ -185,6 +188,50 @@ TEST_F(ProbeTest, TimeoutEndsAProbeOfASilentDevice) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_NE(records[0].msg.find("code = DeadlineExceeded"), std::string::npos) << records[0].msg;
   EXPECT_LT(took, 10s);
+}
+
+// Settings that gRPC could not carry, or that would send the password where
+// the operator did not mean it to go, end at the command line: status 2, one
+// line, and the device never hears from the probe.
+TEST_F(ProbeTest, UnsafeSettingsAreRefusedBeforeAnythingIsDialled) {
+  auto target = start({.username = "admin", .password = kPassword});
+  ASSERT_NE(target, nullptr);
+  auto secretFile = [](const std::string& name, const std::string& content) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::trunc) << content;
+    ::chmod(path.c_str(), 0600);
+    return path;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a TAB in the password", {"--password-file", secretFile("tab-password", "Pa55\tword\n")}, "--password-file: holds"},
+      {"UTF-8 in the password", {"--password", "p\xc3\xa4ssword"}, "--password: holds"},
+      {"UTF-8 in the user name", {"--password-file", passwordFile_, "--username", "b\xc3\xb6" "b"}, "--username: holds"},
+      {"an empty password before --tls", {"--password=", "--tls"}, "--password: the password is empty"},
+      {"an unknown option", {"--password-file", passwordFile_, "--port-check"}, "unknown option --port-check"},
+      {"a mistyped option with the secret", {"--pasword", kPassword}, "unknown option --pasword (see --help)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {BinaryPath("gnmi"), "--address", target->address()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProcessResult result = RunProcess(argv, 30s);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(target->lastMetadata().empty()) << "dialled";
+  }
+  for (const char* port : {"99999", "-31073", "-1", "0"}) {
+    ProcessResult result = RunProcess(
+        {BinaryPath("gnmi"), "--address", std::string("127.0.0.1:") + port, "--password-file", passwordFile_}, 30s);
+    EXPECT_EQ(result.status, 2) << port << ": " << result.err;
+    EXPECT_NE(result.err.find("--address: the port must be a number 1-65535"), std::string::npos) << result.err;
+  }
 }
 
 TEST_F(ProbeTest, BadCommandLineIsStatusTwo) {

@@ -8,6 +8,7 @@
 #include <google/protobuf/wire_format_lite.h>
 #include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -112,6 +113,7 @@ ProbeRun probe(const std::string& address, const std::vector<std::string>& extra
   const std::string timeFile = ::testing::TempDir() + "hostile-time";
   const std::string passwordFile = ::testing::TempDir() + "hostile-password";
   std::ofstream(passwordFile) << "unused\n";
+  ::chmod(passwordFile.c_str(), 0600);  // secret files must not be readable by others
   std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", timeFile, BinaryPath("gnmi"),
                                    "--address", address, "--password-file", passwordFile};
   argv.insert(argv.end(), extra.begin(), extra.end());

@@ -1,0 +1,89 @@
+#include "cmd/gnmi/capabilities.h"
+
+#include <CLI/CLI.hpp>
+#include <string_view>
+
+#include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/output.h"
+#include "cmd/gnmi/outputFormat.h"
+#include "nucleus/gnmi_transport.h"
+#include "nucleus/southbound.h"
+
+namespace probe {
+
+namespace {
+
+constexpr std::string_view kFormats[] = {"text", "json"};
+
+class Capabilities final : public Subcommand {
+ public:
+  void AddOptions(CLI::App& app) override { AddFormatOption(app, formatText_, kFormats); }
+
+  base::Error Check(const Connection& connection) override {
+    if (connection.encoding) {
+      return base::Error::New("--encoding: applies to the probe and get only", base::Code::kInvalidArgument);
+    }
+    auto format = ParseFormat(formatText_, kFormats);
+    if (!format.ok()) return format.error();
+    format_ = *format;
+    return {};
+  }
+
+  int Run(const Connection& connection) override {
+    auto sbi = std::make_shared<nucleus::AristaOC>();
+    nucleus::Gnmi transport(sbi->SetNode());
+    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
+    auto answer = transport.Capabilities(CallContext(connection, config));
+    if (!answer.ok()) {
+      ReportError(answer.error().message());
+      return 1;
+    }
+    const auto& response = *std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*answer);
+    WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+    return 0;
+  }
+
+ private:
+  std::string formatText_ = "text";
+  OutputFormat format_ = OutputFormat::kText;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> MakeCapabilities() { return std::make_unique<Capabilities>(); }
+
+std::string CapabilitiesText(const gnmi::CapabilityResponse& response) {
+  std::string out = "gNMI version: " + response.gnmi_version() + "\n";
+  out += "Encodings:";
+  for (int encoding : response.supported_encodings()) {
+    out += " " + (gnmi::Encoding_IsValid(encoding) ? gnmi::Encoding_Name(encoding) : std::to_string(encoding));
+  }
+  out += "\nModels (" + std::to_string(response.supported_models_size()) + "):\n";
+  for (const gnmi::ModelData& model : response.supported_models()) {
+    out += "  " + model.name();
+    if (!model.version().empty()) out += " " + model.version();
+    if (!model.organization().empty()) out += ", " + model.organization();
+    out += "\n";
+  }
+  return out;
+}
+
+std::string CapabilitiesJson(const gnmi::CapabilityResponse& response) {
+  std::string out = "{\"gnmi_version\":" + JsonString(response.gnmi_version()) + ",\"supported_encodings\":[";
+  for (int i = 0; i < response.supported_encodings_size(); ++i) {
+    const int encoding = response.supported_encodings(i);
+    if (i > 0) out += ',';
+    out += gnmi::Encoding_IsValid(encoding) ? JsonString(gnmi::Encoding_Name(encoding)) : std::to_string(encoding);
+  }
+  out += "],\"supported_models\":[";
+  for (int i = 0; i < response.supported_models_size(); ++i) {
+    const gnmi::ModelData& model = response.supported_models(i);
+    if (i > 0) out += ',';
+    out += "{\"name\":" + JsonString(model.name()) + ",\"organization\":" + JsonString(model.organization()) +
+           ",\"version\":" + JsonString(model.version()) + "}";
+  }
+  out += "]}\n";
+  return out;
+}
+
+}  // namespace probe

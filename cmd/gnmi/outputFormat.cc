@@ -1,0 +1,38 @@
+#include "cmd/gnmi/outputFormat.h"
+
+#include <CLI/CLI.hpp>
+
+namespace probe {
+
+namespace {
+
+struct FormatName {
+  std::string_view name;
+  OutputFormat format;
+};
+constexpr FormatName kFormats[] = {
+    {"text", OutputFormat::kText}, {"json", OutputFormat::kJson}, {"tree", OutputFormat::kTree}};
+
+std::string joined(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
+  return text;
+}
+
+}  // namespace
+
+void AddFormatOption(CLI::App& app, std::string& format, std::span<const std::string_view> allowed) {
+  app.add_option("--format", format, "output: " + joined(allowed))->capture_default_str();
+}
+
+base::Result<OutputFormat> ParseFormat(const std::string& text, std::span<const std::string_view> allowed) {
+  for (std::string_view name : allowed) {
+    if (name != text) continue;
+    for (const FormatName& entry : kFormats) {
+      if (entry.name == name) return entry.format;
+    }
+  }
+  return base::Error::New("--format: must be one of " + joined(allowed), base::Code::kInvalidArgument);
+}
+
+}  // namespace probe

@@ -1,0 +1,38 @@
+#include "cmd/gnmi/stagedFile.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/boundedFile.h"
+#include "platform/base/secretMemory.h"
+
+namespace probe {
+
+base::Result<std::string> StagePemFile(const std::string& option, const std::string& path) {
+  base::Result<std::string> content = base::ReadBoundedFile(path, base::kPemFileLimit);
+  if (!content.ok()) return base::Error::New(option + ": " + content.error().message(), base::Code::kInvalidArgument);
+  auto failed = [&](const char* call) {
+    return base::Error::New(option + ": " + call + ": " + std::strerror(errno), base::Code::kInternal);
+  };
+  // A key file's copy must not outlive the process on disk: a memory file has no name.
+  const int fd = ::memfd_create("gnmi-pem", MFD_CLOEXEC);
+  if (fd < 0) return failed("memfd_create");
+  size_t written = 0;
+  while (written < content->size()) {
+    const ssize_t n = ::write(fd, content->data() + written, content->size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      base::WipeSecret(*content);
+      ::close(fd);
+      return failed("write");
+    }
+    written += static_cast<size_t>(n);
+  }
+  base::WipeSecret(*content);
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace probe
