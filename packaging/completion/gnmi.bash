@@ -1,16 +1,17 @@
 # bash completion for gnmi and gnmi-target.
 # Needs nothing from the bash-completion package; with it, this file is loaded on first use.
 
-# _gnmi_options PROGRAM COMMAND: the options PROGRAM takes before (COMMAND empty) or after COMMAND.
+# _gnmi_options PROGRAM COMMAND: the options PROGRAM takes before (COMMAND empty) or after COMMAND;
+# a command takes the connection options as well.
 _gnmi_options() {
   local connection="--help --address --username --password --password-file --tls --ca-file
     --cert-file --key-file --token-file --insecure-file-mode --compression --timeout"
   local prefix="--prefix --origin --target"
   case $1:$2 in
-    gnmi:) echo "$connection --version --config --encoding" ;;
+    gnmi:) echo "$connection --version --encoding" ;;
     gnmi:probe) echo "$connection --encoding" ;;
     gnmi:capabilities) echo "$connection --format" ;;
-    gnmi:get) echo "$connection $prefix --type --encoding --format" ;;
+    gnmi:get) echo "$connection --encoding $prefix --type --format" ;;
     gnmi:subscribe) echo "$connection $prefix --mode --stream-mode --sample-interval
       --heartbeat-interval --suppress-redundant --updates-only --format" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
@@ -34,7 +35,7 @@ _gnmi_argument() {
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed)
       echo flag ;;
-    gnmi:--config | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
+    gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
       echo file ;;

@@ -95,23 +95,26 @@ class BashCompletionTest(unittest.TestCase):
                 self.assertEqual(reply, expected)
 
     def test_options_and_values_agree_with_help(self):
-        """`PROGRAM COMMAND --` offers exactly the long options of its --help, and an option whose
-        --help shows its values completes to those values."""
-        cases, expected = [], []
+        """`PROGRAM --` offers exactly the long options of its --help; `PROGRAM COMMAND --` every
+        option of the command's --help and nothing the parser would not take there (the program's
+        options are taken after a command too). An option whose --help shows its values completes
+        to those values."""
+        cases, checks = [], []
         for program in helpText.PROGRAMS:
-            for command, text in helpText.help_scopes(program).items():
+            scopes = helpText.help_scopes(program)
+            top = helpText.help_long_options(scopes[""])
+            for command, text in scopes.items():
                 words = [program] + ([command] if command else [])
                 cases.append(words + ["--"])
-                expected.append({name for name in helpText.help_options(text) if name.startswith("--")})
+                checks.append((helpText.help_long_options(text), top | helpText.help_long_options(text)))
                 for option, values in helpText.help_values(text).items():
                     cases.append(words + [option, ""])
-                    expected.append(values)
+                    checks.append((values, values))
         replies, _ = complete(cases, self.directory.name)
-        for words, want, reply in zip(cases, expected, replies):
+        for words, (least, most), reply in zip(cases, checks, replies):
             with self.subTest(words=" ".join(words) + "|"):
-                self.assertEqual((sorted(want - reply), sorted(reply - want)), ([], []),
-                                 "(in --help only, offered only)")
-
+                self.assertEqual((sorted(least - reply), sorted(reply - most)), ([], []),
+                                 "(in --help but not offered, offered but unknown to the parser)")
 
 if __name__ == "__main__":
     unittest.main()

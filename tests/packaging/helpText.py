@@ -48,6 +48,11 @@ def help_options(text):
     return names
 
 
+def help_long_options(text):
+    """The long option names a help text defines."""
+    return {name for name in help_options(text) if name.startswith("--")}
+
+
 def help_commands(text):
     """The commands a help text lists."""
     return {line.split()[0] for line in _sections(text).get("subcommands", [])

@@ -14,14 +14,16 @@ UTF8 = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
 
 
 def man_scope(sections, program, command):
-    """The options gnmi(1) documents for COMMAND: general ones for the program itself (whose
-    default command is the probe), the connection options for all, and the command's own."""
+    """The options a man page documents where --help of COMMAND lists them: gnmi itself lists the
+    general and connection options (which every command takes as well), a command its own."""
     if program == "gnmi-target":
         return helpText.man_options(sections[("options", "")])
-    own = [("options", "connection options"), ("options", (command or "probe") + " options")]
-    general = helpText.man_options(sections[("options", "general options")])
-    names = set().union(*(helpText.man_options(sections.get(key, [])) for key in own))
-    return names | (general if not command else {"-h", "--help"})
+    if not command:
+        keys = [("options", "general options"), ("options", "connection options")]
+    else:
+        keys = [("options", command + " options")]
+    names = set().union(*(helpText.man_options(sections.get(key, [])) for key in keys))
+    return names | ({"-h", "--help"} if command else set())
 
 
 class RenderTest(unittest.TestCase):
@@ -68,7 +70,8 @@ class AgreementTest(unittest.TestCase):
         self.assertEqual(helpText.man_commands(sections[("commands", "")]), in_help)
         documented = {title[:-len(" options")] for section, title in sections
                       if section == "options" and title.endswith(" options")}
-        self.assertEqual(documented - {"general", "connection"}, in_help)
+        self.assertLessEqual(documented - {"general", "connection"}, in_help,
+                             "options documented for a command that --help does not list")
 
     def test_environment_variables_are_in_both(self):
         sections = helpText.man_sections(PAGES["gnmi"])

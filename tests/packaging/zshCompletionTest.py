@@ -53,14 +53,13 @@ def candidates(line, directory, hits):
                     return
 
     try:
-        for command in setup:
-            os.write(terminal, (command + "\n").encode())
-            drain(0.2)
+        os.write(terminal, "".join(command + "\n" for command in setup).encode())
+        drain(0.3)
         os.write(terminal, (line + "\t").encode())
         # Wait for the candidates, then for the last of them.
         deadline, size = time.monotonic() + 10, -1
         while time.monotonic() < deadline:
-            drain(0.3)
+            drain(0.25)
             now = os.path.getsize(hits) if os.path.exists(hits) else -1
             if now >= 0 and now == size:
                 break
@@ -91,15 +90,17 @@ class ZshCompletionTest(unittest.TestCase):
                 self.assertEqual(candidates(line, self.directory.name, self.hits), expected)
 
     def test_options_agree_with_help(self):
+        """As for bash: all of --help is offered, and nothing the parser would refuse to take."""
         for program in helpText.PROGRAMS:
-            for command, text in helpText.help_scopes(program).items():
+            scopes = helpText.help_scopes(program)
+            top = helpText.help_long_options(scopes[""])
+            for command, text in scopes.items():
                 line = " ".join([program] + ([command] if command else [])) + " --"
                 with self.subTest(line=line + "|"):
-                    want = {name for name in helpText.help_options(text) if name.startswith("--")}
                     offered = candidates(line, self.directory.name, self.hits)
-                    self.assertEqual((sorted(want - offered), sorted(offered - want)), ([], []),
-                                     "(in --help only, offered only)")
-
+                    self.assertEqual(
+                        (sorted(helpText.help_long_options(text) - offered), sorted(offered - top - helpText.help_long_options(text))),
+                        ([], []), "(in --help but not offered, offered but unknown to the parser)")
 
 if __name__ == "__main__":
     unittest.main()
