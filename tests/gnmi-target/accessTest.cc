@@ -81,7 +81,9 @@ TEST_F(AccessTest, TlsServesVerifiedConnections) {
   EXPECT_EQ(client->Capabilities(ctx, {}).error().code(), base::Code::kUnavailable);  // plaintext
 }
 
-TEST_F(AccessTest, InconsistentTlsOptionsFailTheStart) {
+TEST_F(AccessTest, InconsistentOptionsFailTheStart) {
+  TargetOptions passwordOnly;
+  passwordOnly.password = "s3cret";  // without a user name no credentials would be demanded
   TargetOptions keyless;
   keyless.tlsCert = CertPath("server.pem");
   TargetOptions certless;
@@ -89,9 +91,11 @@ TEST_F(AccessTest, InconsistentTlsOptionsFailTheStart) {
   TargetOptions unreadable;
   unreadable.tlsCert = CertPath("missing.pem");
   unreadable.tlsKey = CertPath("server-key.pem");
-  for (TargetOptions* options : {&keyless, &certless, &unreadable}) {
+  for (TargetOptions* options : {&passwordOnly, &keyless, &certless, &unreadable}) {
     options->address = "127.0.0.1:0";
-    EXPECT_FALSE(Target::Start(*options).ok());
+    auto started = Target::Start(*options);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error().code(), base::Code::kInvalidArgument) << started.error().message();
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ std::string BinDir() {
   return dir != nullptr ? dir : GNMI_BIN_DIR_DEFAULT;
 }
 
-// gnmi-target run as a process, its standard output on a pipe.
+// gnmi-target run as a process, its standard output and error on one pipe.
 class Process {
  public:
   explicit Process(std::vector<std::string> args) {
@@ -29,6 +30,7 @@ class Process {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -55,6 +57,11 @@ class Process {
   // The exit status after SIGTERM; -1 when it did not exit normally.
   int Terminate() {
     kill(pid_, SIGTERM);
+    return Wait();
+  }
+
+  // The exit status once it ends by itself; -1 when it did not exit normally.
+  int Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -66,9 +73,15 @@ class Process {
   FILE* out_ = nullptr;
 };
 
+std::string WriteSecret(const std::string& name, const std::string& text, mode_t mode) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path) << text;
+  chmod(path.c_str(), mode);
+  return path;
+}
+
 TEST(BinaryTest, PrintsItsPortServesAndStopsOnSigterm) {
-  std::string passwordFile = ::testing::TempDir() + "gnmi-target-password";
-  std::ofstream(passwordFile) << "s3cret\n";
+  std::string passwordFile = WriteSecret("gnmi-target-password", "s3cret\n", 0600);
   Process process({"--address", "127.0.0.1:0", "--username", "admin", "--password-file", passwordFile, "--prefixed"});
   std::string line = process.FirstLine();
   ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
@@ -86,14 +99,55 @@ TEST(BinaryTest, PrintsItsPortServesAndStopsOnSigterm) {
   EXPECT_EQ(process.Terminate(), 0);
 }
 
-TEST(BinaryTest, RefusesBadOptions) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--fault", "flaky"},
-                                        std::vector<std::string>{"--interfaces", "-3"},
-                                        std::vector<std::string>{"--address", "127.0.0.1:0", "--tls-key",
-                                                                 CertPath("server-key.pem")}}) {
-    Process process(args);
-    EXPECT_EQ(process.FirstLine(), "");  // never listening
+// A command line it refuses ends at once with status 2 and one line naming
+// the fault, never listening and never showing a secret.
+TEST(BinaryTest, RefusesBadCommandLines) {
+  std::string secret = WriteSecret("gnmi-target-secret", "s3cret\n", 0600);
+  std::string shared = WriteSecret("gnmi-target-shared", "s3cret\n", 0640);
+  std::string fifo = ::testing::TempDir() + "gnmi-target-fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--fault", "flaky"}, "--fault"},
+      {{"--interfaces", "-3"}, "--interfaces"},
+      {{"--interfaces", "1000001"}, "not in range 1 to 1000000"},
+      {{"--address", "127.0.0.1:0", "--tls-key", CertPath("server-key.pem")}, "needs a TLS certificate"},
+      {{"--address", "127.0.0.1"}, "needs HOST:PORT"},
+      {{"--address", "127.0.0.1:"}, "the port must be a decimal number 0-65535"},
+      {{"--address", "127.0.0.1:65536"}, "the port must be a decimal number 0-65535"},
+      {{"--address", "127.0.0.1:-1"}, "the port must be a decimal number 0-65535"},
+      {{"--address", "127.0.0.1:+80"}, "the port must be a decimal number 0-65535"},
+      {{"--address", "::1:80"}, "needs HOST:PORT"},
+      {{"--password-file", secret}, "--password-file requires --username"},
+      {{"--username", "admin", "--password-file", shared}, "readable by group or others (mode 0640)"},
+      {{"--token-file", shared}, "readable by group or others (mode 0640)"},
+      {{"--username", "admin", "--password-file", "/dev/zero"}, "first line longer than 4096 bytes"},
+      {{"--username", "admin", "--password-file", ::testing::TempDir()}, "is a directory"},
+      {{"--data", fifo}, "no input within 5s"},
+      {{"--tls-cert", "/dev/zero", "--tls-key", "/dev/zero"}, "larger than 4194304 bytes"},
+      {{"--pasword", "s3cret"}, "unexpected arguments"},
+  };
+  for (const Case& c : cases) {
+    Process process(c.args);
+    std::string line = process.FirstLine();
+    EXPECT_EQ(process.Wait(), 2) << c.args[0] << " " << line;
+    EXPECT_EQ(line.rfind("gnmi-target: ", 0), 0u) << line;
+    EXPECT_NE(line.find(c.error), std::string::npos) << line;
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(process.FirstLine(), "") << "more than one line";
   }
+}
+
+TEST(BinaryTest, InsecureFileModeAcceptsSharedSecretFiles) {
+  std::string shared = WriteSecret("gnmi-target-shared", "s3cret\n", 0640);
+  Process process({"--address", "127.0.0.1:0", "--username", "admin", "--password-file", shared,
+                   "--insecure-file-mode"});
+  EXPECT_EQ(process.FirstLine().rfind("listening on 127.0.0.1:", 0), 0u);
+  EXPECT_EQ(process.Terminate(), 0);
 }
 
 }  // namespace

@@ -23,6 +23,44 @@ TEST_F(GetTest, CapabilitiesNameVersionModelsAndEncodings) {
   EXPECT_EQ(model->organization(), "OpenConfig working group");
 }
 
+// A device that serves only some encodings lists only those and refuses the
+// rest, in Get and Subscribe alike.
+TEST_F(GetTest, EncodingsCanBeRestricted) {
+  TargetOptions options;
+  options.encodings = {"json_ietf"};
+  Start(options);
+  auto capabilities = client->Capabilities(ctx, {});
+  ASSERT_TRUE(capabilities.ok()) << capabilities.error().message();
+  EXPECT_EQ(std::vector<int>(capabilities->supported_encodings().begin(), capabilities->supported_encodings().end()),
+            std::vector<int>{gnmi::JSON_IETF});
+  struct Case {
+    gnmi::Encoding encoding;
+    base::Code code;
+  };
+  for (const Case& c : {Case{gnmi::JSON_IETF, base::Code::kOk}, Case{gnmi::PROTO, base::Code::kUnimplemented},
+                        Case{gnmi::JSON, base::Code::kUnimplemented}}) {
+    std::string name = gnmi::Encoding_Name(c.encoding);
+    auto got = client->Get(ctx, GetOf("/interfaces/interface[name=*]/name", c.encoding));
+    EXPECT_EQ(got.error().code(), c.code) << name;
+    if (c.code != base::Code::kOk) {
+      EXPECT_NE(got.error().message().find("desc = unsupported encoding: " + name), std::string::npos);
+    }
+
+    auto stream = client->Subscribe(ctx);
+    ASSERT_TRUE(stream.ok());
+    gnmi::SubscribeRequest request;
+    request.mutable_subscribe()->set_mode(gnmi::SubscriptionList::ONCE);
+    request.mutable_subscribe()->set_encoding(c.encoding);
+    *request.mutable_subscribe()->add_subscription()->mutable_path() = ParsePath("/interfaces");
+    ASSERT_FALSE((*stream)->Write(request));
+    EXPECT_EQ((*stream)->Read().error().code(), c.code) << name;
+  }
+  TargetOptions unknown;
+  unknown.encodings = {"json", "bytes"};
+  unknown.address = "127.0.0.1:0";
+  EXPECT_EQ(Target::Start(unknown).error().code(), base::Code::kInvalidArgument);
+}
+
 // The probe's own request: one typed update per interface, at a concrete path.
 TEST_F(GetTest, ProbePathAnswersEveryInterfaceName) {
   for (bool prefixed : {false, true}) {
@@ -168,6 +206,14 @@ TEST_F(DataFileTest, BadDataFilesFailTheStart) {
       {R"({"interfaces":{}})", "not module-qualified"},
       {R"({"openconfig-interfaces:interfaces":)", "malformed JSON"},
       {R"([1,2])", "not a JSON object"},
+      {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1"},{"name":"Ethernet1"}]}})",
+       "list entry /interfaces/interface[name=Ethernet1] appears more than once"},
+      {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1"},{"config":{"name":"Ethernet2"}}]}})",
+       "list entry 2 of /interfaces/interface has no key leaf \"name\""},
+      {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1","subinterfaces":{"subinterface":)"
+       R"([{"index":0},{"index":1},{"index":0}]}}]}})",
+       "list entry /interfaces/interface[name=Ethernet1]/subinterfaces/subinterface[index=0] appears more than once"},
+      {R"({"m:top":{"list":[{"config":{}}]}})", "list entry 1 of /top/list has no key leaf"},
   };
   for (const auto& [text, message] : cases) {
     TargetOptions options;
@@ -179,9 +225,20 @@ TEST_F(DataFileTest, BadDataFilesFailTheStart) {
     EXPECT_NE(started.error().message().find(options.dataFile), std::string::npos) << started.error().message();
     EXPECT_NE(started.error().message().find(message), std::string::npos) << started.error().message();
   }
-  TargetOptions missing;
-  missing.dataFile = ::testing::TempDir() + "no-such-file.json";
-  EXPECT_EQ(Target::Start(missing).error().code(), base::Code::kNotFound);
+  // Files it cannot read, each refused with the reader's text rather than read without bound.
+  const std::pair<std::string, std::string> unreadable[] = {
+      {::testing::TempDir() + "no-such-file.json", "open "},
+      {"/dev/zero", "larger than 268435456 bytes"},
+      {::testing::TempDir(), "is a directory"},
+  };
+  for (const auto& [file, message] : unreadable) {
+    TargetOptions options;
+    options.dataFile = file;
+    auto started = Target::Start(options);
+    ASSERT_FALSE(started.ok()) << file;
+    EXPECT_EQ(started.error().code(), base::Code::kInvalidArgument);
+    EXPECT_NE(started.error().message().find(message), std::string::npos) << started.error().message();
+  }
 }
 
 TEST_F(GetTest, GeneratedInterfacesForLoad) {

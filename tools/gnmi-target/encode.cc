@@ -61,21 +61,6 @@ void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encod
 
 }  // namespace
 
-base::Error CheckEncoding(int encoding) {
-  switch (encoding) {
-    case gnmi::JSON:
-    case gnmi::JSON_IETF:
-    case gnmi::PROTO:
-      return {};
-    case gnmi::BYTES:
-    case gnmi::ASCII:
-      return base::Error::New("encoding " + gnmi::Encoding_Name(encoding) + " is not supported",
-                              base::Code::kUnimplemented);
-    default:
-      return base::Error::New("unknown encoding " + std::to_string(encoding), base::Code::kInvalidArgument);
-  }
-}
-
 gnmi::TypedValue ProtoValue(const Node& node) {
   gnmi::TypedValue typed;
   if (node.kind == Node::Kind::kLeafList) {
@@ -111,12 +96,18 @@ void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encodi
   }
 }
 
-void AppendTreeUpdate(const Match& match, gnmi::Encoding encoding, gnmi::Notification& notification) {
+void AppendMatchUpdates(Match&& match, gnmi::Encoding encoding, gnmi::Notification& notification) {
+  const Node& node = *match.node;
+  bool subtree = node.kind == Node::Kind::kContainer || node.kind == Node::Kind::kList;
+  if (encoding == gnmi::PROTO && subtree) {
+    AppendLeafUpdates(node, match.path, encoding, 0, notification);
+    return;
+  }
   gnmi::Update* update = notification.add_update();
-  *update->mutable_path() = match.path;
-  std::string json = WriteJson(*match.node, encoding == gnmi::JSON_IETF);
-  if (encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val(std::move(json));
-  else update->mutable_val()->set_json_val(std::move(json));
+  update->mutable_path()->Swap(&match.path);
+  if (encoding == gnmi::PROTO) *update->mutable_val() = ProtoValue(node);
+  else if (encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val(WriteJson(node, true));
+  else update->mutable_val()->set_json_val(WriteJson(node, false));
 }
 
 }  // namespace gnmitarget

@@ -9,10 +9,6 @@
 
 namespace gnmitarget {
 
-// Empty for JSON, JSON_IETF and PROTO; Unimplemented for the encodings a
-// device may decline (BYTES, ASCII), InvalidArgument for unknown numbers.
-base::Error CheckEncoding(int encoding);
-
 // The typed value of a leaf or leaf-list. Non-negative integers are uint_val,
 // negative ones int_val, decimals float_val; the strings RFC 7951 uses for the
 // interfaces model's 64-bit counters and times become integers again. The
@@ -26,8 +22,9 @@ gnmi::TypedValue ProtoValue(const Node& node);
 void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encoding, uint64_t since,
                        gnmi::Notification& notification);
 
-// Appends one Update with the match's whole subtree as json_val (JSON) or
-// json_ietf_val (JSON_IETF).
-void AppendTreeUpdate(const Match& match, gnmi::Encoding encoding, gnmi::Notification& notification);
+// Appends a Get's answer for one match: PROTO one typed update per leaf,
+// JSON and JSON_IETF one update with the match's whole subtree. The match's
+// path moves into the answer where it can, so a large answer is not built twice.
+void AppendMatchUpdates(Match&& match, gnmi::Encoding encoding, gnmi::Notification& notification);
 
 }  // namespace gnmitarget

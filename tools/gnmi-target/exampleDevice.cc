@@ -17,34 +17,70 @@ struct InterfaceData {
   uint64_t inOctets;
 };
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+// Adds the members of an RFC 7951 object below parent, one node each.
+class Writer {
+ public:
+  explicit Writer(Tree& tree) : tree_(tree) {}
 
-// One member of the interface list. 64-bit counters are strings, as RFC 7951 writes them.
-void appendInterface(const InterfaceData& data, int ifindex, std::string& out) {
-  std::string common = "\"name\":\"" + data.name + "\",\"type\":\"iana-if-type:" + std::string(data.type) +
-                       "\",\"mtu\":" + std::to_string(data.mtu) + ",\"enabled\":" + boolText(data.enabled);
-  if (!data.description.empty()) common += ",\"description\":\"" + std::string(data.description) + "\"";
-  std::string status = data.up ? "UP" : "DOWN";
-  uint64_t inPkts = data.inOctets / 512, outOctets = data.inOctets / 2, outPkts = outOctets / 512;
-  out += "{\"name\":\"" + data.name + "\",\"config\":{" + common + "},\"state\":{" + common +
-         ",\"ifindex\":" + std::to_string(ifindex) + ",\"admin-status\":\"" + (data.enabled ? "UP" : "DOWN") +
-         "\",\"oper-status\":\"" + status + "\",\"counters\":{\"in-octets\":\"" + std::to_string(data.inOctets) +
-         "\",\"in-pkts\":\"" + std::to_string(inPkts) + "\",\"in-errors\":\"0\",\"in-discards\":\"0\"" +
-         ",\"out-octets\":\"" + std::to_string(outOctets) + "\",\"out-pkts\":\"" + std::to_string(outPkts) +
-         "\",\"out-errors\":\"0\",\"out-discards\":\"0\"}}}";
-}
+  Node& container(Node& parent, std::string_view name) { return tree_.AddChild(parent, name, Node::Kind::kContainer); }
+  Node& list(Node& parent, std::string_view name) { return tree_.AddChild(parent, name, Node::Kind::kList); }
+  Node& entry(Node& list) { return tree_.AddChild(list, list.name, Node::Kind::kContainer); }
+  void leaf(Node& parent, std::string_view name, Scalar value) {
+    tree_.SetLeaf(tree_.AddChild(parent, name, Node::Kind::kLeaf), std::move(value));
+  }
 
-std::string document(const std::string& interfaces) {
-  return "{\"openconfig-interfaces:interfaces\":{\"interface\":[" + interfaces + "]}}";
-}
+  void common(Node& parent, const InterfaceData& data) {
+    leaf(parent, "name", data.name);
+    leaf(parent, "type", "iana-if-type:" + std::string(data.type));
+    leaf(parent, "mtu", int64_t{data.mtu});
+    leaf(parent, "enabled", data.enabled);
+    if (!data.description.empty()) leaf(parent, "description", std::string(data.description));
+  }
 
-constexpr std::string_view kSubinterfaceZero =
-    ",\"subinterfaces\":{\"subinterface\":[{\"index\":0,\"config\":{\"index\":0,\"enabled\":true},"
-    "\"state\":{\"index\":0,\"enabled\":true,\"admin-status\":\"UP\",\"oper-status\":\"UP\"}}]}";
+  // One member of the interface list. 64-bit counters are strings, as RFC 7951 writes them.
+  Node& interface(Node& interfaces, const InterfaceData& data, int ifindex) {
+    Node& at = entry(interfaces);
+    leaf(at, "name", data.name);
+    common(container(at, "config"), data);
+    Node& state = container(at, "state");
+    common(state, data);
+    leaf(state, "ifindex", int64_t{ifindex});
+    leaf(state, "admin-status", std::string(data.enabled ? "UP" : "DOWN"));
+    leaf(state, "oper-status", std::string(data.up ? "UP" : "DOWN"));
+    uint64_t inPkts = data.inOctets / 512, outOctets = data.inOctets / 2, outPkts = outOctets / 512;
+    Node& counters = container(state, "counters");
+    const std::pair<std::string_view, uint64_t> values[] = {
+        {"in-octets", data.inOctets}, {"in-pkts", inPkts},   {"in-errors", 0},  {"in-discards", 0},
+        {"out-octets", outOctets},    {"out-pkts", outPkts}, {"out-errors", 0}, {"out-discards", 0}};
+    for (const auto& [name, value] : values) leaf(counters, name, std::to_string(value));
+    return at;
+  }
+
+  // Subinterface 0, which gives paths with a numeric key.
+  void subinterfaceZero(Node& interface) {
+    Node& at = entry(list(container(interface, "subinterfaces"), "subinterface"));
+    leaf(at, "index", int64_t{0});
+    Node& config = container(at, "config");
+    leaf(config, "index", int64_t{0});
+    leaf(config, "enabled", true);
+    Node& state = container(at, "state");
+    leaf(state, "index", int64_t{0});
+    leaf(state, "enabled", true);
+    leaf(state, "admin-status", std::string("UP"));
+    leaf(state, "oper-status", std::string("UP"));
+  }
+
+  Node& interfaceList() {
+    return list(tree_.AddTopLevel("openconfig-interfaces", "interfaces", Node::Kind::kContainer), "interface");
+  }
+
+ private:
+  Tree& tree_;
+};
 
 }  // namespace
 
-std::string ExampleDeviceJson() {
+std::unique_ptr<Tree> ExampleDevice() {
   const InterfaceData interfaces[] = {
       {"Ethernet1", "ethernetCsmacd", 1500, true, true, "uplink to spine1", 982451653},
       {"Ethernet2", "ethernetCsmacd", 1500, true, true, "uplink to spine2", 67867967},
@@ -53,26 +89,26 @@ std::string ExampleDeviceJson() {
       {"Management1", "ethernetCsmacd", 1500, true, true, "out-of-band management", 3145728},
       {"Loopback0", "softwareLoopback", 65535, true, true, "router id", 0},
   };
-  std::string members;
+  std::unique_ptr<Tree> tree = Tree::Empty();
+  Writer writer(*tree);
+  Node& list = writer.interfaceList();
   for (size_t i = 0; i < std::size(interfaces); ++i) {
-    if (i > 0) members += ',';
-    appendInterface(interfaces[i], static_cast<int>(i + 1), members);
-    // Subinterface 0 of the first port gives paths with a numeric key.
-    if (i == 0) members.insert(members.size() - 1, kSubinterfaceZero);
+    Node& interface = writer.interface(list, interfaces[i], static_cast<int>(i + 1));
+    if (i == 0) writer.subinterfaceZero(interface);
   }
-  return document(members);
+  return tree;
 }
 
-std::string GeneratedDeviceJson(int interfaces) {
-  std::string members;
-  members.reserve(static_cast<size_t>(interfaces) * 512);
-  for (int i = 1; i <= interfaces; ++i) {
-    if (i > 1) members += ',';
-    appendInterface({"Ethernet" + std::to_string(i), "ethernetCsmacd", 1500, true, true, "",
-                     static_cast<uint64_t>(i) * 1000},
-                    i, members);
-  }
-  return document(members);
+std::unique_ptr<Tree> GeneratedDevice(int interfaces) {
+  std::unique_ptr<Tree> tree = Tree::Empty();
+  Writer writer(*tree);
+  Node& list = writer.interfaceList();
+  list.children.reserve(static_cast<size_t>(interfaces));
+  for (int i = 1; i <= interfaces; ++i)
+    writer.interface(list, {"Ethernet" + std::to_string(i), "ethernetCsmacd", 1500, true, true, "",
+                            static_cast<uint64_t>(i) * 1000},
+                     i);
+  return tree;
 }
 
 }  // namespace gnmitarget

@@ -1,15 +1,18 @@
 #pragma once
 
-#include <string>
+#include <memory>
+
+#include "tools/gnmi-target/tree.h"
 
 namespace gnmitarget {
 
-// The RFC 7951 document of the built-in example device: Ethernet1 to
-// Ethernet4 (Ethernet1 with subinterface 0), Management1 and Loopback0.
-std::string ExampleDeviceJson();
+// The built-in example device: Ethernet1 to Ethernet4 (Ethernet1 with
+// subinterface 0), Management1 and Loopback0.
+std::unique_ptr<Tree> ExampleDevice();
 
-// The RFC 7951 document of a device with interfaces Ethernet1..EthernetN, for
-// load tests: config and state with name, type, mtu, enabled and counters.
-std::string GeneratedDeviceJson(int interfaces);
+// A device with interfaces Ethernet1..EthernetN, for load tests: config and
+// state with name, type, mtu, enabled and counters. Built node by node, so a
+// large device costs its tree and nothing more.
+std::unique_ptr<Tree> GeneratedDevice(int interfaces);
 
 }  // namespace gnmitarget

@@ -1,26 +1,22 @@
 // gnmi-target: a gNMI device simulator. Prints "listening on HOST:PORT" once
-// it serves, then runs until SIGINT or SIGTERM.
+// it serves, then runs until SIGINT or SIGTERM. Exit status 2 for a command
+// line or file it refuses, 1 when it cannot serve.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "platform/base/boundedFile.h"
+#include "platform/base/secretMemory.h"
 #include "tools/gnmi-target/target.h"
 
 namespace {
 
-// A secret file's text without its trailing line end.
-bool readSecret(const std::string& path, std::string& secret) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  secret = text.str();
-  while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
-  return true;
+constexpr int kUsageStatus = 2;
+
+int refuse(const std::string& message) {
+  std::cerr << "gnmi-target: " << message << "\n";
+  return kUsageStatus;
 }
 
 }  // namespace
@@ -28,38 +24,57 @@ bool readSecret(const std::string& path, std::string& secret) {
 int main(int argc, char** argv) {
   gnmitarget::TargetOptions options;
   std::string passwordFile, tokenFile;
+  bool insecureFileMode = false;
   int counterMillis = 0;
   CLI::App app("gnmi-target: a gNMI 0.7.0 device simulator serving an OpenConfig data tree", "gnmi-target");
-  app.add_option("--address", options.address, "HOST:PORT to listen on; port 0 picks a free one")
+  app.add_option("--address", options.address,
+                 "HOST:PORT to listen on; PORT is decimal 0-65535, 0 picks a free one")
       ->capture_default_str();
-  app.add_option("--username", options.username, "user name demanded in the \"username\" metadata");
-  app.add_option("--password-file", passwordFile, "file holding the password demanded with --username")
-      ->check(CLI::ExistingFile);
-  app.add_option("--tls-cert", options.tlsCert, "PEM server certificate; serves TLS")->check(CLI::ExistingFile);
-  app.add_option("--tls-key", options.tlsKey, "PEM key of --tls-cert")->check(CLI::ExistingFile);
-  app.add_option("--client-ca", options.clientCa, "PEM CA that client certificates must chain to; demands them")
-      ->check(CLI::ExistingFile);
-  app.add_option("--token-file", tokenFile, "file holding the bearer token demanded in \"authorization\"")
-      ->check(CLI::ExistingFile);
-  app.add_option("--data", options.dataFile, "RFC 7951 JSON data tree; default: a built-in example device")
-      ->check(CLI::ExistingFile);
-  app.add_option("--interfaces", options.interfaces, "serve N generated interfaces Ethernet1..EthernetN")
-      ->check(CLI::Range(1, 100000000));
+  auto* username = app.add_option("--username", options.username, "user name demanded in the \"username\" metadata");
+  app.add_option("--password-file", passwordFile,
+                 "file whose first line is the password demanded with --username")
+      ->needs(username);
+  app.add_option("--token-file", tokenFile, "file whose first line is the bearer token demanded in \"authorization\"");
+  app.add_flag("--insecure-file-mode", insecureFileMode,
+               "accept password and token files that group or others may read");
+  app.add_option("--tls-cert", options.tlsCert, "PEM server certificate; serves TLS");
+  app.add_option("--tls-key", options.tlsKey, "PEM key of --tls-cert");
+  app.add_option("--client-ca", options.clientCa, "PEM CA that client certificates must chain to; demands them");
+  app.add_option("--data", options.dataFile,
+                 "RFC 7951 JSON data tree, at most " + std::to_string(gnmitarget::kDataFileLimit >> 20) +
+                     " MiB; default: a built-in example device");
+  app.add_option("--interfaces", options.interfaces,
+                 "serve N generated interfaces Ethernet1..EthernetN, N at most " +
+                     std::to_string(gnmitarget::kMaxInterfaces))
+      ->check(CLI::Range(1, gnmitarget::kMaxInterfaces));
   app.add_flag("--prefixed", options.prefixedNotifications,
                "answer Get with the leading path elements in the notification prefix");
   app.add_option("--fault", options.fault, "misbehave like a broken device")
       ->check(CLI::IsMember(gnmitarget::FaultModes()));
   app.add_option("--counter-interval", counterMillis, "move every interface's in-octets each MS milliseconds")
       ->check(CLI::Range(0, 86400000));
-  CLI11_PARSE(app, argc, argv);
-
-  if (!passwordFile.empty() && !readSecret(passwordFile, options.password)) {
-    std::cerr << "gnmi-target: cannot read " << passwordFile << "\n";
-    return 1;
+  app.add_option("--encodings", options.encodings,
+                 "encodings served, of json, json_ietf and proto (default: all); others are answered "
+                 "UNIMPLEMENTED \"unsupported encoding: NAME\"")
+      ->delimiter(',');
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ExtrasError&) {
+    // Without the values: a mistyped option may be followed by a secret.
+    return refuse("unexpected arguments (see --help)");
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    return refuse(what.substr(0, what.find('\n')));
   }
-  if (!tokenFile.empty() && !readSecret(tokenFile, options.token)) {
-    std::cerr << "gnmi-target: cannot read " << tokenFile << "\n";
-    return 1;
+
+  for (auto [file, secret] : {std::pair{&passwordFile, &options.password}, std::pair{&tokenFile, &options.token}}) {
+    if (file->empty()) continue;
+    auto line = base::ReadSecretLine(*file, insecureFileMode);
+    if (!line.ok()) return refuse(line.error().message());
+    *secret = std::move(*line);
+    if (base::Error err = base::ProtectProcessMemory(); err) return refuse(err.message());
   }
   options.counterInterval = std::chrono::milliseconds(counterMillis);
 
@@ -73,7 +88,7 @@ int main(int argc, char** argv) {
   auto target = gnmitarget::Target::Start(options);
   if (!target.ok()) {
     std::cerr << "gnmi-target: " << target.error().message() << "\n";
-    return 1;
+    return target.error().code() == base::Code::kInvalidArgument ? kUsageStatus : 1;
   }
   std::cout << "listening on " << (*target)->address() << std::endl;
 

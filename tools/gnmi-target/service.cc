@@ -77,8 +77,8 @@ int64_t nowNanos() {
 
 }  // namespace
 
-Service::Service(const TargetOptions& options, const Store& store, const Fault& fault)
-    : options_(options), store_(store), fault_(fault) {}
+Service::Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault)
+    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault) {}
 
 base::Metadata Service::lastMetadata() const {
   std::lock_guard lock(mutex_);
@@ -112,7 +112,7 @@ grpc::Status Service::Capabilities(grpc::ServerContext* context, const gnmi::Cap
                                    gnmi::CapabilityResponse* response) {
   if (grpc::Status status = admit(*context, Rpc::kCapabilities); !status.ok()) return status;
   response->set_gnmi_version("0.7.0");
-  for (gnmi::Encoding encoding : {gnmi::JSON, gnmi::JSON_IETF, gnmi::PROTO}) response->add_supported_encodings(encoding);
+  for (gnmi::Encoding encoding : encodings_.served()) response->add_supported_encodings(encoding);
   for (const KnownModel& known : kKnownModels) {
     gnmi::ModelData* model = response->add_supported_models();
     model->set_name(std::string(known.name));
@@ -140,7 +140,7 @@ grpc::Status Service::Get(grpc::ServerContext* context, const gnmi::GetRequest* 
 // One notification per requested path: PROTO one typed update per leaf, JSON
 // and JSON_IETF one update per named node with its subtree.
 grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) const {
-  if (base::Error err = CheckEncoding(request.encoding()); err) return statusOf(err);
+  if (base::Error err = encodings_.Check(request.encoding()); err) return statusOf(err);
   if (request.path_size() == 0) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "the GetRequest names no path");
   return store_.Read([&](const Tree& tree) {
     for (const gnmi::Path& path : request.path()) {
@@ -148,10 +148,8 @@ grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetRespon
       if (!matches.ok()) return statusOf(matches.error());
       gnmi::Notification& notification = *response.add_notification();
       notification.set_timestamp(nowNanos());
-      for (Match& match : *matches) {
-        if (request.encoding() == gnmi::PROTO) AppendLeafUpdates(*match.node, match.path, gnmi::PROTO, 0, notification);
-        else AppendTreeUpdate(match, request.encoding(), notification);
-      }
+      for (Match& match : *matches)
+        AppendMatchUpdates(std::move(match), static_cast<gnmi::Encoding>(request.encoding()), notification);
       if (options_.prefixedNotifications) hoistCommonElems(notification);
       const std::string& origin = path.origin().empty() ? request.prefix().origin() : path.origin();
       if (!origin.empty() || !request.prefix().target().empty()) {
@@ -170,7 +168,7 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest*,
 
 grpc::Status Service::Subscribe(grpc::ServerContext* context, SubscribeStream* stream) {
   if (grpc::Status status = admit(*context, Rpc::kSubscribe); !status.ok()) return status;
-  return ServeSubscription(*context, *stream, store_, fault_);
+  return ServeSubscription(*context, *stream, store_, fault_, encodings_);
 }
 
 }  // namespace gnmitarget

@@ -7,6 +7,7 @@
 
 #include "platform/base/context.h"
 #include "platform/gnmi/gnmi.grpc.pb.h"
+#include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/store.h"
 #include "tools/gnmi-target/target.h"
@@ -19,7 +20,7 @@ namespace gnmitarget {
 // Subscribe answer from the store; Set is UNIMPLEMENTED. Thread-safe.
 class Service final : public gnmi::gNMI::Service {
  public:
-  Service(const TargetOptions& options, const Store& store, const Fault& fault);
+  Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault);
 
   base::Metadata lastMetadata() const;
   std::string lastRequestCompression() const;
@@ -37,7 +38,8 @@ class Service final : public gnmi::gNMI::Service {
   grpc::Status answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) const;
 
   const TargetOptions options_;
-  const Store& store_;
+  const Encodings encodings_;
+  Store& store_;
   const Fault& fault_;
   mutable std::mutex mutex_;  // guards the two records below
   base::Metadata lastMetadata_;

@@ -49,12 +49,13 @@ struct Entry {
 
 class Subscriber {
  public:
-  Subscriber(const gnmi::SubscriptionList& list, const Store& store) : list_(list), store_(store) {}
+  Subscriber(const gnmi::SubscriptionList& list, const Store& store, const Encodings& encodings)
+      : list_(list), store_(store), encodings_(encodings) {}
 
   grpc::Status check() const {
     if (!gnmi::SubscriptionList::Mode_IsValid(list_.mode()))
       return invalid("unknown subscription list mode " + std::to_string(list_.mode()));
-    if (base::Error err = CheckEncoding(list_.encoding()); err) return statusOf(err);
+    if (base::Error err = encodings_.Check(list_.encoding()); err) return statusOf(err);
     if (list_.subscription_size() == 0) return invalid("the subscription list holds no subscription");
     for (const gnmi::Subscription& subscription : list_.subscription()) {
       if (!gnmi::SubscriptionMode_IsValid(subscription.mode()))
@@ -103,6 +104,7 @@ class Subscriber {
 
   const gnmi::SubscriptionList& list_;
   const Store& store_;
+  const Encodings& encodings_;
 };
 
 bool writeAll(SubscribeStream& stream, const Responses& responses) {
@@ -164,11 +166,11 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
 }  // namespace
 
 grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
-                               const Fault& fault) {
+                               const Fault& fault, const Encodings& encodings) {
   gnmi::SubscribeRequest request;
   if (!stream.Read(&request)) return grpc::Status::OK;
   if (!request.has_subscribe()) return invalid("the first SubscribeRequest must hold a subscription list");
-  Subscriber subscriber(request.subscribe(), store);
+  Subscriber subscriber(request.subscribe(), store, encodings);
   if (grpc::Status status = subscriber.check(); !status.ok()) return status;
   const gnmi::SubscriptionList& list = subscriber.list();
 

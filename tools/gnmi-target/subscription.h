@@ -2,6 +2,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/store.h"
 
@@ -17,6 +18,6 @@ namespace gnmitarget {
 // one Update per leaf in the list's encoding, one Notification per node a
 // path names. updates_only skips the initial updates.
 grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
-                               const Fault& fault);
+                               const Fault& fault, const Encodings& encodings);
 
 }  // namespace gnmitarget

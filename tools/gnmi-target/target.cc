@@ -3,15 +3,16 @@
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/server_credentials.h>
 
-#include <cerrno>
+#include <malloc.h>
+
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "platform/base/boundedFile.h"
+#include "platform/base/secretMemory.h"
 #include "tools/gnmi-target/exampleDevice.h"
 #include "tools/gnmi-target/faults.h"
+#include "tools/gnmi-target/listenAddress.h"
 #include "tools/gnmi-target/service.h"
 #include "tools/gnmi-target/store.h"
 
@@ -33,21 +34,19 @@ namespace {
 
 base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
 
-base::Result<std::string> readFile(const std::string& path, std::string_view what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Error::New("cannot read " + std::string(what) + " " + path + ": " + std::strerror(errno),
-                                   base::Code::kNotFound);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+base::Result<std::string> readFile(const std::string& path, std::string_view what, size_t limit) {
+  auto text = base::ReadBoundedFile(path, limit);
+  if (!text.ok()) return invalid(std::string(what) + ": " + text.error().message());
+  return text;
 }
 
 base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
   if (!options.dataFile.empty() && options.interfaces > 0)
     return invalid("give either a data file or a number of interfaces, not both");
-  if (options.dataFile.empty())
-    return Tree::Parse(options.interfaces > 0 ? GeneratedDeviceJson(options.interfaces) : ExampleDeviceJson());
-  auto text = readFile(options.dataFile, "data file");
+  if (options.interfaces < 0 || options.interfaces > kMaxInterfaces)
+    return invalid("the number of interfaces must be 1 to " + std::to_string(kMaxInterfaces));
+  if (options.dataFile.empty()) return options.interfaces > 0 ? GeneratedDevice(options.interfaces) : ExampleDevice();
+  auto text = readFile(options.dataFile, "data file", kDataFileLimit);
   if (!text.ok()) return text.error();
   auto tree = Tree::Parse(*text);
   if (!tree.ok()) return invalid(options.dataFile + ": " + tree.error().message());
@@ -62,24 +61,21 @@ base::Result<std::shared_ptr<grpc::ServerCredentials>> credentials(const TargetO
   }
   if (options.tlsKey.empty()) return invalid("a TLS certificate needs its key");
   grpc::SslServerCredentialsOptions ssl;
-  auto cert = readFile(options.tlsCert, "TLS certificate");
+  auto cert = readFile(options.tlsCert, "TLS certificate", base::kPemFileLimit);
   if (!cert.ok()) return cert.error();
-  auto key = readFile(options.tlsKey, "TLS key");
+  auto key = readFile(options.tlsKey, "TLS key", base::kPemFileLimit);
   if (!key.ok()) return key.error();
   ssl.pem_key_cert_pairs.push_back({*key, *cert});
+  base::WipeSecret(*key);
   if (!options.clientCa.empty()) {
-    auto ca = readFile(options.clientCa, "client CA");
+    auto ca = readFile(options.clientCa, "client CA", base::kPemFileLimit);
     if (!ca.ok()) return ca.error();
     ssl.pem_root_certs = *ca;
     ssl.client_certificate_request = GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY;
   }
-  return grpc::SslServerCredentials(ssl);
-}
-
-// The host part of HOST:PORT, brackets of an IPv6 host kept.
-std::string hostOf(const std::string& address) {
-  size_t colon = address.rfind(':');
-  return colon == std::string::npos ? address : address.substr(0, colon);
+  auto credentials = grpc::SslServerCredentials(ssl);
+  for (auto& pair : ssl.pem_key_cert_pairs) base::WipeSecret(pair.private_key);
+  return credentials;
 }
 
 // The counter leaf below an interface entry, created with its containers when missing.
@@ -111,6 +107,10 @@ uint64_t counterValue(const Node& leaf) {
 }  // namespace
 
 base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options) {
+  auto address = ParseListenAddress(options.address);
+  if (!address.ok()) return address.error();
+  if (!options.password.empty() && options.username.empty())
+    return invalid("a password needs a user name: without one no credentials are demanded");
   auto server = std::make_unique<TargetServer>();
   auto fault = NewFault(options.fault);
   if (!fault.ok()) return fault.error();
@@ -118,17 +118,21 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   auto tree = loadTree(options);
   if (!tree.ok()) return tree.error();
   server->store = std::make_unique<Store>(std::move(*tree));
+  // Loading leaves freed blocks behind (a data file's text and parse); give them back.
+  malloc_trim(0);
   auto creds = credentials(options);
   if (!creds.ok()) return creds.error();
-  server->service = std::make_unique<Service>(options, *server->store, *server->fault);
+  auto encodings = Encodings::Parse(options.encodings);
+  if (!encodings.ok()) return encodings.error();
+  server->service = std::make_unique<Service>(options, std::move(*encodings), *server->store, *server->fault);
 
   grpc::ServerBuilder builder;
-  builder.AddListeningPort(options.address, *creds, &server->port);
+  builder.AddListeningPort(address->host + ":" + std::to_string(address->port), *creds, &server->port);
   builder.RegisterService(server->service.get());
   server->server = builder.BuildAndStart();
   if (server->server == nullptr || server->port == 0)
     return base::Error::New("cannot listen on " + options.address, base::Code::kUnavailable);
-  server->host = hostOf(options.address);
+  server->host = address->host;
 
   std::unique_ptr<Target> target(new Target(std::move(server)));
   if (options.counterInterval.count() > 0) {

@@ -23,6 +23,60 @@ bool isScalar(const simdjson::dom::element& element) {
   return type != simdjson::dom::element_type::ARRAY && type != simdjson::dom::element_type::OBJECT;
 }
 
+// The keys of the lists this simulator knows the model of; other lists' keys
+// are whatever leaves their entries hold directly.
+struct KnownList {
+  std::string_view module, list, key;
+};
+constexpr KnownList kKnownLists[] = {
+    {"openconfig-interfaces", "interface", "name"},
+    {"openconfig-interfaces", "subinterface", "index"},
+};
+
+std::string_view knownKey(const Node& list) {
+  for (const KnownList& known : kKnownLists)
+    if (known.module == list.module && known.list == list.name) return known.key;
+  return {};
+}
+
+// Keys in name order, so two entries with the same keys give the same text.
+std::string entryText(const std::string& listPath, std::vector<const Node*> keys) {
+  std::sort(keys.begin(), keys.end(), [](const Node* a, const Node* b) { return a->name < b->name; });
+  std::string text = listPath;
+  for (const Node* key : keys) text += "[" + key->name + "=" + ScalarText(key->value) + "]";
+  return text;
+}
+
+// Refuses list entries without their key leaves and entries whose keys repeat
+// an earlier entry's: either would make paths to them ambiguous. path is the
+// node's path text; it is extended while walking and restored afterwards.
+base::Error checkLists(const Node& node, std::string& path) {
+  for (const auto& child : node.children) {
+    size_t length = path.size();
+    path += "/" + child->name;
+    if (child->kind == Node::Kind::kList) {
+      std::string_view key = knownKey(*child);
+      std::set<std::string> seen;
+      for (size_t i = 0; i < child->children.size(); ++i) {
+        const Node& entry = *child->children[i];
+        std::vector<const Node*> keys = EntryKeys(entry);
+        bool hasKey = key.empty() ? !keys.empty() : entry.child(key) != nullptr && entry.child(key)->kind == Node::Kind::kLeaf;
+        if (!hasKey)
+          return invalid("list entry " + std::to_string(i + 1) + " of " + path + " has no key leaf" +
+                         (key.empty() ? "" : " \"" + std::string(key) + "\""));
+        std::string text = entryText(path, keys);
+        if (!seen.insert(text).second) return invalid("list entry " + text + " appears more than once");
+        std::string entryPath = text;
+        if (base::Error err = checkLists(entry, entryPath); err) return err;
+      }
+    } else if (child->kind == Node::Kind::kContainer) {
+      if (base::Error err = checkLists(*child, path); err) return err;
+    }
+    path.resize(length);
+  }
+  return {};
+}
+
 }  // namespace
 
 const Node* Node::child(std::string_view childName) const {
@@ -154,6 +208,8 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   tree->root_.changed = 1;
   TreeBuilder builder(tree->modules_);
   if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_); err) return err;
+  std::string path;
+  if (base::Error err = checkLists(tree->root_, path); err) return err;
   return tree;
 }
 
@@ -170,10 +226,22 @@ void Tree::SetLeaf(Node& leaf, Scalar value) {
   markChanged(leaf);
 }
 
-Node& Tree::AddChild(Node& parent, std::string name, Node::Kind kind) {
+std::unique_ptr<Tree> Tree::Empty() {
+  std::unique_ptr<Tree> tree(new Tree());
+  tree->root_.changed = 1;
+  return tree;
+}
+
+Node& Tree::AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind) {
+  Node& added = AddChild(root_, name, kind);
+  added.module = *modules_.emplace(module).first;
+  return added;
+}
+
+Node& Tree::AddChild(Node& parent, std::string_view name, Node::Kind kind) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = std::move(name);
+  node->name = std::string(name);
   node->module = parent.module;
   node->parent = &parent;
   Node& added = *node;

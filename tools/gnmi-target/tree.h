@@ -43,7 +43,11 @@ class Tree {
  public:
   // Parses an RFC 7951 JSON document whose top-level members are module-qualified.
   // InvalidArgument with the cause when the text is not such a document.
+  // Every list entry must have its key leaves, and no two entries of a list
+  // the same keys; the error names the entry's path.
   static base::Result<std::unique_ptr<Tree>> Parse(std::string_view json);
+  // A tree holding nothing, for building node by node.
+  static std::unique_ptr<Tree> Empty();
 
   const Node& root() const { return root_; }
   Node& root() { return root_; }
@@ -55,8 +59,10 @@ class Tree {
   // Stores value into leaf and marks the change on it and its ancestors; a
   // value equal to the old one is no change.
   void SetLeaf(Node& leaf, Scalar value);
-  // Adds a leaf or container below parent, in parent's module; the caller sets it.
-  Node& AddChild(Node& parent, std::string name, Node::Kind kind);
+  // Adds a node below parent, in parent's module; the caller fills it.
+  Node& AddChild(Node& parent, std::string_view name, Node::Kind kind);
+  // Adds a top-level member of module.
+  Node& AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind);
 
  private:
   Tree() = default;
