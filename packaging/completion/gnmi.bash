@@ -16,8 +16,9 @@ _gnmi_options() {
       --heartbeat-interval --suppress-redundant --updates-only --format" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format" ;;
-    gnmi-target:) echo "--help --address --username --password-file --token-file --tls-cert
-      --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval" ;;
+    gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
+      --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
+      --encodings" ;;
   esac
 }
 
@@ -29,11 +30,13 @@ _gnmi_commands() {
 }
 
 # _gnmi_argument PROGRAM COMMAND OPTION: what OPTION's value is: "flag" (none), "file",
-# "text" (free), or the list of the values it takes.
+# "text" (free), the list of the values it takes, or "list" and the values of which it takes
+# several, separated by commas.
 _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed)
+      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
+      gnmi-target:--insecure-file-mode)
       echo flag ;;
     gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
@@ -54,6 +57,7 @@ _gnmi_argument() {
     gnmi:--type) echo "all config state operational" ;;
     gnmi:--compression) echo "gzip" ;;
     gnmi-target:--fault) echo "silent error unknown-path json-ietf subscribe-error" ;;
+    gnmi-target:--encodings) echo "list json json_ietf proto" ;;
     *) echo text ;;
   esac
 }
@@ -68,6 +72,11 @@ _gnmi_values() {
     file)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$4") ;;
+    list\ *)
+      # The values already given stay; the one after the last comma is completed.
+      local given=""
+      [[ $4 == *,* ]] && given=${4%,*},
+      mapfile -t COMPREPLY < <(compgen -P "$given" -W "${kind#list }" -- "${4##*,}") ;;
     *) mapfile -t COMPREPLY < <(compgen -W "$kind" -- "$4") ;;
   esac
 }

@@ -45,6 +45,8 @@ CASES = [
     (["gnmi-target", "--data", "d"], {"data.json"}),
     (["gnmi-target", "--tls-key", "server.k"], {"server.key"}),
     (["gnmi-target", "--pre"], {"--prefixed"}),
+    (["gnmi-target", "--encodings", ""], {"json", "json_ietf", "proto"}),
+    (["gnmi-target", "--encodings", "proto,j"], {"proto,json", "proto,json_ietf"}),
     (["gnmi-target", ""], set()),
 ]
 SEPARATOR = "\x1e"

@@ -24,6 +24,7 @@ CASES = [
     ("gnmi --ca-file ser", {"server.pem", "server.key"}),
     ("gnmi-target --fault ", {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}),
     ("gnmi-target --data d", {"data.json"}),
+    ("gnmi-target --encodings proto,", {"json", "json_ietf"}),
 ]
 
 
