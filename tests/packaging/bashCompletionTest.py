@@ -118,5 +118,30 @@ class BashCompletionTest(unittest.TestCase):
                 self.assertEqual((sorted(least - reply), sorted(reply - most)), ([], []),
                                  "(in --help but not offered, offered but unknown to the parser)")
 
+    def test_offered_values_are_what_gnmi_takes(self):
+        """Every value offered for an option of gnmi passes its parser, and a value that is not
+        offered is refused naming the option: the lists follow the program, not the other way."""
+        files = set(FILES) | {"sub"}
+        cases = []
+        for command, text in helpText.help_scopes("gnmi").items():
+            words = ["gnmi"] + ([command] if command else [])
+            for option in sorted(helpText.help_value_options(text)):
+                cases.append((words, option))
+        replies, _ = complete([words + [option, ""] for words, option in cases], self.directory.name)
+        # Nothing listens on port 1 of the loopback, so a call that gets that far fails at once.
+        connection = ["--address", "127.0.0.1:1", "--password", "x", "--timeout", "2s"]
+        checked = 0
+        for (words, option), reply in zip(cases, replies):
+            if not reply or reply == files:
+                continue
+            for value, accepted in [(value, True) for value in sorted(reply)] + [("bogus", False)]:
+                with self.subTest(words=" ".join(words), option=option, value=value):
+                    args = [os.path.join(helpText.BIN_DIR, "gnmi")] + words[1:] + connection + [option, value]
+                    result = subprocess.run(args, capture_output=True, text=True, timeout=60)
+                    blamed = option in result.stderr and result.returncode == 2
+                    self.assertNotEqual(blamed, accepted, result.stderr)
+                    checked += 1
+        self.assertGreater(checked, 0)
+
 if __name__ == "__main__":
     unittest.main()

@@ -98,6 +98,14 @@ class DebianPackageTest(unittest.TestCase):
                   env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
         self.assertIn("EXIT STATUS", re.sub(".\b", "", man.stdout))
 
+    def test_completion_is_where_the_shells_look(self):
+        # Debian's zsh has its vendor folder on fpath; bash-completion looks in its own folder.
+        fpath = run("zsh", "-fc", "print -l $fpath").stdout.split()
+        self.assertIn("/usr/share/zsh/vendor-completions", fpath)
+        registered = run("bash", "--norc", "--noprofile", "-c",
+                         f"source {self.root.name}/usr/share/bash-completion/completions/gnmi && complete -p gnmi")
+        self.assertEqual(registered.stdout.strip(), "complete -F _gnmi gnmi", registered.stderr)
+
     def test_apt_would_install_it(self):
         simulated = run("apt-get", "install", "--simulate", "--no-download", os.path.abspath(self.deb))
         self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)

@@ -53,6 +53,16 @@ def help_long_options(text):
     return {name for name in help_options(text) if name.startswith("--")}
 
 
+def help_value_options(text):
+    """The long options of a help text that take a value (shown with its type, such as TEXT)."""
+    names = set()
+    for line in _option_lines(text):
+        fields = line.split()
+        if len(fields) > 1 and re.match(r"[A-Z]+\b", fields[1]):
+            names.update(name for name in fields[0].split(",") if name.startswith("--"))
+    return names
+
+
 def help_commands(text):
     """The commands a help text lists."""
     return {line.split()[0] for line in _sections(text).get("subcommands", [])

@@ -45,6 +45,12 @@ class RenderTest(unittest.TestCase):
                 self.assertEqual(result.stderr, "")
                 self.assertIn(program, result.stdout)
 
+    def test_pages_name_this_version(self):
+        version = os.environ.get("GNMI_VERSION", "")
+        for program, page in PAGES.items():
+            with open(page, encoding="utf-8") as source:
+                self.assertIn(f'"gnmi {version}"', source.readline(), program)
+
     def test_gnmi_has_every_section_an_operator_looks_for(self):
         titles = {section for section, _ in helpText.man_sections(PAGES["gnmi"])}
         for title in ("synopsis", "description", "commands", "options", "exit status", "environment",
