@@ -9,6 +9,7 @@
 #include "gnmiclient/client.h"
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
+#include "platform/log/redaction.h"
 
 namespace probe {
 
@@ -104,7 +105,9 @@ base::Result<Connection> ConnectionOptions::Resolve() {
   }
   if (base::Error err = checkMetadata("--username", connection.username); err) return err;
 
-  // Secrets last, so that nothing else can fail once one is held.
+  // Secrets last, so that nothing else can fail once one is held; and no core
+  // file or other process may see them from here on.
+  if (base::Error err = base::ProtectProcessMemory(); err) return err;
   if (passwordFileOption_->count() > 0) {
     auto line = readSecret("--password-file", passwordFile_, insecureFileMode_);
     if (!line.ok()) return line.error();
@@ -124,7 +127,9 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     connection.token = std::move(*line);
     if (base::Error err = checkMetadata("--token-file", connection.token); err) return err;
   }
-  if (base::Error err = base::ProtectProcessMemory(); err) return err;
+  // A device may echo them in its error texts: no record or error line shows them.
+  logging::RedactSecret(connection.password);
+  logging::RedactSecret(connection.token);
 
   auto ca = stageWhenGiven("--ca-file", caFile_);
   if (!ca.ok()) return ca.error();

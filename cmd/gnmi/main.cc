@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/gnmi/output.h"
 #include "cmd/gnmi/settings.h"
 #include "cmd/gnmi/startup.h"
 #include "platform/base/secretMemory.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   auto command = probe::ParseSettings(args);
   for (std::string& arg : args) base::WipeSecret(arg);
   if (!command.ok()) {
-    std::fprintf(stderr, "gnmi: %s\n", command.error().message().c_str());
+    probe::ReportError(command.error().message());
     return 2;
   }
   if (command->print) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/log/redaction.h"
 #include "platform/log/standardError.h"
 
 namespace probe {
@@ -18,7 +19,7 @@ void WriteStdout(std::string_view text) {
 }
 
 void ReportError(std::string_view message) {
-  logging::WriteStderr("gnmi: " + std::string(message) + "\n");
+  logging::WriteStderr(logging::Redacted("gnmi: " + std::string(message) + "\n"));
 }
 
 }  // namespace probe

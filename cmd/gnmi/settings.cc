@@ -1,6 +1,7 @@
 #include "cmd/gnmi/settings.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <string_view>
 
 namespace probe {
@@ -68,61 +69,110 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
   return usage((names.empty() ? std::string("the command line") : names) + ": invalid value (see --help)");
 }
 
-}  // namespace
+// One parse of a command line: the command, its options and the subcommands'.
+class Parser {
+ public:
+  explicit Parser(const std::string& program) : app_(kDescription, program) {
+    app_.set_version_flag("--version", kVersion);
+    app_.fallthrough();  // the connection options may follow a subcommand's name
+    app_.require_subcommand(0, 1);
+    connection_.Add(app_);
+    configOption_ = app_.add_option("--config", configFile_,
+                                    "TOML file of connection settings (default: ~/.config/gnmi/config.toml "
+                                    "when it exists)");
+    DescribeSources(app_);
+    for (const SubcommandEntry& entry : Subcommands()) {
+      Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
+      one.subcommand->AddOptions(*one.app);
+      one.app->footer("\nThe connection options of gnmi --help apply as well.\n");
+      defined_.push_back(std::move(one));
+    }
+  }
 
-base::Result<Command> ParseSettings(const std::vector<std::string>& args) {
-  Command command;
-  ConnectionOptions connection;
+  // Parses args; a command when parsing ends it (help, version, a usage error).
+  std::optional<base::Result<Command>> Parse(const std::vector<std::string>& args) {
+    std::vector<std::string> reversed = splitEmptyValues(args);
+    std::reverse(reversed.begin(), reversed.end());
+    if (!reversed.empty()) reversed.pop_back();  // the program name
+    Command command;
+    try {
+      app_.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+      command.print = chosen().app->parsed() ? chosen().app->help() : app_.help();
+      return command;
+    } catch (const CLI::CallForVersion&) {
+      command.print = std::string(kVersion) + "\n";
+      return command;
+    } catch (const CLI::ParseError& e) {
+      return usageError(e, app_);
+    }
+    return std::nullopt;
+  }
 
-  CLI::App app(kDescription, args.empty() ? "gnmi" : args[0]);
-  app.set_version_flag("--version", kVersion);
-  app.fallthrough();  // the connection options may follow a subcommand's name
-  app.require_subcommand(0, 1);
-  connection.Add(app);
+  // After Parse: the connection and the subcommand, checked.
+  base::Result<Command> Finish() {
+    auto resolved = connection_.Resolve();
+    if (!resolved.ok()) return resolved.error();
+    Command command;
+    command.connection = std::move(*resolved);
+    Defined& one = chosen();
+    if (base::Error err = one.subcommand->Check(command.connection); err) return err;
+    command.name = one.entry->name;
+    command.subcommand = std::move(one.subcommand);
+    return command;
+  }
 
+  const CLI::App& app() const { return app_; }
+  const SubcommandEntry& chosenEntry() { return *chosen().entry; }
+  // The configuration file the command line named, if it did.
+  std::optional<std::string> configFile() const {
+    return configOption_->count() > 0 ? std::optional(configFile_) : std::nullopt;
+  }
+
+ private:
   struct Defined {
     const SubcommandEntry* entry;
     CLI::App* app;
     std::unique_ptr<Subcommand> subcommand;
   };
-  std::vector<Defined> defined;
-  for (const SubcommandEntry& entry : Subcommands()) {
-    Defined one{&entry, app.add_subcommand(entry.name, entry.description), entry.make()};
-    one.subcommand->AddOptions(*one.app);
-    one.app->footer("\nThe connection options of gnmi --help apply as well.\n");
-    defined.push_back(std::move(one));
-  }
 
-  std::vector<std::string> reversed = splitEmptyValues(args);
-  std::reverse(reversed.begin(), reversed.end());
-  if (!reversed.empty()) reversed.pop_back();  // the program name
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    const CLI::App* asked = &app;
-    for (const Defined& one : defined) {
-      if (one.app->parsed()) asked = one.app;
+  // The subcommand named on the command line; the probe when none was.
+  Defined& chosen() {
+    for (Defined& one : defined_) {
+      if (one.app->parsed()) return one;
     }
-    command.print = asked->help();
-    return command;
-  } catch (const CLI::CallForVersion&) {
-    command.print = std::string(kVersion) + "\n";
-    return command;
-  } catch (const CLI::ParseError& e) {
-    return usageError(e, app);
+    return defined_.front();
   }
 
-  Defined* chosen = &defined.front();
-  for (Defined& one : defined) {
-    if (one.app->parsed()) chosen = &one;
-  }
-  auto resolved = connection.Resolve();
-  if (!resolved.ok()) return resolved.error();
-  command.connection = std::move(*resolved);
-  if (base::Error err = chosen->subcommand->Check(command.connection); err) return err;
-  command.name = chosen->entry->name;
-  command.subcommand = std::move(chosen->subcommand);
-  return command;
+  CLI::App app_;
+  ConnectionOptions connection_;
+  std::string configFile_;
+  CLI::Option* configOption_ = nullptr;
+  std::vector<Defined> defined_;
+};
+
+}  // namespace
+
+base::Result<Command> ParseSettings(const std::vector<std::string>& args, const Environment& env) {
+  const std::string program = args.empty() ? "gnmi" : args[0];
+  // First the command line alone: what it gives, the file and the
+  // environment may not change.
+  Parser commandLine(program);
+  if (auto ended = commandLine.Parse(args)) return std::move(*ended);
+  std::optional<std::string> configFile = commandLine.configFile();
+  const bool named = configFile.has_value();
+  if (!named) configFile = DefaultConfigFile(env);
+  auto fromSources = ArgumentsFromSources(commandLine.app(), env, configFile, named,
+                                          commandLine.chosenEntry().asksEncoding);
+  if (!fromSources.ok()) return fromSources.error();
+  if (fromSources->empty()) return commandLine.Finish();
+
+  std::vector<std::string> combined = {program};
+  combined.insert(combined.end(), fromSources->begin(), fromSources->end());
+  combined.insert(combined.end(), args.begin() + (args.empty() ? 0 : 1), args.end());
+  Parser merged(program);
+  if (auto ended = merged.Parse(combined)) return std::move(*ended);
+  return merged.Finish();
 }
 
 }  // namespace probe

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/gnmi/connection.h"
+#include "cmd/gnmi/settingSources.h"
 #include "cmd/gnmi/subcommand.h"
 #include "platform/base/result.h"
 
@@ -21,10 +22,12 @@ struct Command {
   std::optional<std::string> print;
 };
 
-// Parses argv (argv[0] first). An empty value given with "=" ("--username=")
+// Parses argv (argv[0] first), with the configuration file and the
+// environment below the command line (settingSources.h). An empty value given with "=" ("--username=")
 // is an empty value, never the next argument. Errors (status 2) come back as
 // one line fit for standard error, naming options but repeating no argument
 // value, so a password typed in the wrong place is never shown.
-base::Result<Command> ParseSettings(const std::vector<std::string>& args);
+base::Result<Command> ParseSettings(const std::vector<std::string>& args,
+                                   const Environment& env = ProcessEnvironment());
 
 }  // namespace probe

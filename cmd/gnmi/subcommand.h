@@ -31,6 +31,7 @@ struct SubcommandEntry {
   const char* name;
   const char* description;
   std::unique_ptr<Subcommand> (*make)();
+  bool asksEncoding = false;  // takes --encoding (also from the environment or the configuration file)
 };
 
 // Every subcommand, one entry each; the first, the probe, also runs when no

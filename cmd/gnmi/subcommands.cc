@@ -1,5 +1,7 @@
 #include "cmd/gnmi/capabilities.h"
+#include "cmd/gnmi/get.h"
 #include "cmd/gnmi/probe.h"
+#include "cmd/gnmi/subscribe.h"
 #include "cmd/gnmi/subcommand.h"
 
 namespace probe {
@@ -7,8 +9,10 @@ namespace probe {
 namespace {
 
 const SubcommandEntry kSubcommands[] = {
-    {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe},
+    {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe, true},
     {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
+    {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
+    {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
 };
 
 }  // namespace

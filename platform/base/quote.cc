@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/base/unicodeNonPrintable.h"
 #include "platform/base/utf8.h"
 
 namespace base {
@@ -12,23 +13,8 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Non-printable code points above U+007F, sorted, inclusive ranges: the
-// categories Cc, Cf, Co, Zl, Zp, Zs (less U+0020) and the noncharacters.
-constexpr std::pair<char32_t, char32_t> kNonPrintable[] = {
-    {0x0080, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
-    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
-    {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
-    {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},   {0xD800, 0xF8FF},
-    {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},
-    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0x1FFFE, 0x1FFFF}, {0x2FFFE, 0x2FFFF}, {0x3FFFE, 0x3FFFF},
-    {0x4FFFE, 0x4FFFF}, {0x5FFFE, 0x5FFFF}, {0x6FFFE, 0x6FFFF}, {0x7FFFE, 0x7FFFF},
-    {0x8FFFE, 0x8FFFF}, {0x9FFFE, 0x9FFFF}, {0xAFFFE, 0xAFFFF}, {0xBFFFE, 0xBFFFF},
-    {0xCFFFE, 0xCFFFF}, {0xDFFFE, 0xDFFFF}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-    {0xEFFFE, 0xEFFFF}, {0xF0000, 0x10FFFF},
-};
-
 bool isPrintable(char32_t c) {
+  // ASCII, most of every text, without the search; the table agrees.
   if (c < 0x80) return c >= 0x20 && c < 0x7F;
   const auto* it = std::upper_bound(std::begin(kNonPrintable), std::end(kNonPrintable), c,
                                     [](char32_t v, const auto& range) { return v < range.first; });
@@ -62,12 +48,9 @@ void appendEscaped(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
-std::string Quote(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '"';
+// appendText writes s with the non-printable characters escaped, and the
+// double quote and backslash too when they need to be told from the escapes.
+void appendText(std::string& out, std::string_view s, bool escapeQuoting) {
   while (!s.empty()) {
     // Most text is ASCII, which needs no call into the decoder.
     const auto lead = static_cast<uint8_t>(s[0]);
@@ -75,7 +58,7 @@ std::string Quote(std::string_view s) {
     const char32_t c = rune.value;
     if (!rune.valid) {
       appendHex(out, 'x', static_cast<uint8_t>(s[0]), 2);
-    } else if (c == '"' || c == '\\') {
+    } else if (escapeQuoting && (c == '"' || c == '\\')) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (isPrintable(c)) {
@@ -85,7 +68,23 @@ std::string Quote(std::string_view s) {
     }
     s.remove_prefix(rune.length);
   }
+}
+
+}  // namespace
+
+std::string Quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
   out += '"';
+  appendText(out, s, true);
+  out += '"';
+  return out;
+}
+
+std::string EscapeNonPrintable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  appendText(out, s, false);
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/log/redaction.h"
+
 namespace logging {
 namespace {
 
@@ -75,7 +77,7 @@ std::string callTrace() {
 void AuxiliaryLogger::log(char severity, const char* file, int line, std::string_view msg) {
   std::string record(kNotice);
   record += header(severity, options_.now(), options_.pid, file, line);
-  record.append(msg);
+  record.append(Redacted(msg));
   record += '\n';
   std::lock_guard lock(mutex_);
   options_.write(record);

@@ -30,7 +30,8 @@ struct AuxiliaryOptions {
 //   "ERROR: logging before flag.Parse: F1220 05:04:38.123456   12345 file.cc:42] msg\n"
 // the fixed notice, the severity letter, month and day, local time with
 // microseconds, the pid right-aligned in 7 columns, the base name of the source
-// file and the line. Any thread may log.
+// file and the line. Every registered secret in a message is replaced by "***"
+// (redaction.h). Any thread may log.
 class AuxiliaryLogger {
  public:
   explicit AuxiliaryLogger(AuxiliaryOptions options = {}) : options_(std::move(options)) {}

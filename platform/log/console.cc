@@ -1,11 +1,13 @@
 #include "platform/log/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/base/quote.h"
 #include "platform/base/rfc3339.h"
+#include "platform/log/redaction.h"
 
 namespace logging {
 namespace {
@@ -31,19 +33,17 @@ bool isBareChar(char c) {
          c == '.' || c == '_' || c == '/' || c == '@' || c == '^' || c == '+';
 }
 
-// An empty value is quoted too, so that "key=" never ends a record ambiguously.
+// An empty value holds no character that needs quoting, so it is written bare.
 void appendValue(std::string& out, std::string_view value) {
-  bool bare = !value.empty();
-  for (char c : value) bare = bare && isBareChar(c);
-  if (bare) {
+  if (std::all_of(value.begin(), value.end(), isBareChar)) {
     out.append(value);
   } else {
     out += base::Quote(value);
   }
 }
 
-// Columns are counted in code points, as a reader's terminal shows them; a
-// byte of malformed UTF-8 other than a stray continuation byte counts as one.
+// Columns are counted in code points, as a reader's terminal shows them; the
+// text counted is escaped, so it is valid UTF-8.
 size_t columnsOf(std::string_view text) {
   size_t columns = 0;
   for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -58,8 +58,10 @@ ConsoleLogger::ConsoleLogger(ConsoleOptions options)
 void ConsoleLogger::Log(Level level, std::string_view msg) {
   if (level > level_.load()) return;
   const auto now = options_.now();
+  // Before escaping or quoting, which would change how a secret reads.
+  const std::string text = Redacted(msg);
   std::lock_guard lock(mutex_);
-  options_.write(format(level, msg, now));
+  options_.write(format(level, text, now));
 }
 
 std::string ConsoleLogger::format(Level level, std::string_view msg,
@@ -74,8 +76,10 @@ std::string ConsoleLogger::format(Level level, std::string_view msg,
                   static_cast<int>(style.terminal.size()), style.terminal.data(),
                   static_cast<long long>(elapsed));
     out = prefix;
-    out.append(msg);
-    const size_t columns = columnsOf(msg);
+    // A device's text must not drive the reader's terminal.
+    const std::string shown = base::EscapeNonPrintable(msg);
+    out.append(shown);
+    const size_t columns = columnsOf(shown);
     if (columns < kMessageColumns) out.append(kMessageColumns - columns, ' ');
   } else {
     out = "time=";

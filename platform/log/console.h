@@ -32,12 +32,15 @@ struct ConsoleOptions {
 // of two layouts, chosen when the first record is written:
 //   terminal:  "\x1b[36mINFO\x1b[0m[0012] " + message left-justified in 44
 //              columns + "\n": four upper-case letters of the level in its
-//              colour, the whole seconds since the logger was made;
+//              colour, the whole seconds since the logger was made; what is
+//              not printable in the message is written as base::Quote's
+//              escapes, without quotes (base::EscapeNonPrintable);
 //   otherwise: "time=\"2026-01-02T03:04:05+01:00\" level=info msg=text\n": local
 //              RFC 3339 time, lower-case level; a value holding anything but
-//              letters, digits and - . _ / @ ^ + (or nothing at all) is quoted
-//              with base::Quote.
-// Messages are written as given, never read as a format. Any thread may log.
+//              letters, digits and - . _ / @ ^ + is quoted with base::Quote (an
+//              empty value is written bare: "msg=").
+// Messages are never read as a format; every registered secret in them is
+// replaced by "***" first (redaction.h). Any thread may log.
 class ConsoleLogger {
  public:
   explicit ConsoleLogger(ConsoleOptions options = {});

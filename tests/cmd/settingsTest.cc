@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sys/prctl.h>
 
 #include "cmd/gnmi/address.h"
 #include "cmd/gnmi/duration.h"
@@ -21,9 +24,16 @@ std::string writeFile(const std::string& name, const std::string& content, mode_
   return path;
 }
 
-base::Result<Command> parse(std::vector<std::string> args) {
+using Variables = std::map<std::string, std::string>;
+
+// The process's own environment plays no part: only `variables` are set.
+base::Result<Command> parse(std::vector<std::string> args, Variables variables = {}) {
   args.insert(args.begin(), "gnmi");
-  return ParseSettings(args);
+  return ParseSettings(args, [variables](const std::string& name) -> std::optional<std::string> {
+    auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  });
 }
 
 std::string fileContent(const std::string& path) {
@@ -197,12 +207,105 @@ TEST(SettingsTest, AFifoNobodyWritesEndsWithinTheInputBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
 }
 
+TEST(SettingsTest, ReadingASecretMakesTheProcessNonDumpable) {
+  auto command = parse({"--password-file", writeFile("dumpable-password", "pw\n")});
+  ASSERT_TRUE(command.ok()) << command.error().message();
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+}
+
+// Defaults < configuration file < environment < command line, setting by setting.
+TEST(SettingsTest, PrecedenceOfTheFourSources) {
+  const std::string password = writeFile("source-password", "from-file\n");
+  const std::string config = writeFile("config.toml", "address = \"file:1\"\ntls = true\ntimeout = \"7s\"\n"
+                                                      "password_file = \"" + password + "\"\nencoding = \"json\"\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Variables variables;
+    std::string address;
+    bool tls;
+    std::chrono::nanoseconds timeout;
+    std::string password;
+  };
+  const Case cases[] = {
+      {"defaults", {"--password", "cli"}, {}, "localhost:9339", false, 0s, "cli"},
+      {"file", {"--config", config}, {}, "file:1", true, 7s, "from-file"},
+      {"file found at home", {}, {{"HOME", ::testing::TempDir() + "home"}}, "home:2", false, 0s, "from-file"},
+      {"environment over file",
+       {"--config", config},
+       {{"GNMI_ADDRESS", "env:3"}, {"GNMI_TLS", "false"}, {"GNMI_TIMEOUT", "9s"}},
+       "env:3", false, 9s, "from-file"},
+      {"command line over both",
+       {"--config", config, "--address", "cli:4", "--timeout", "1s", "--password", "cli"},
+       {{"GNMI_ADDRESS", "env:3"}, {"GNMI_PASSWORD_FILE", "/nonexistent"}},
+       "cli:4", true, 1s, "cli"},
+      {"an empty variable is an empty value", {"--password", "cli"}, {{"GNMI_USERNAME", ""}, {"GNMI_ADDRESS", "env:5"}},
+       "env:5", false, 0s, "cli"},
+  };
+  const std::string home = ::testing::TempDir() + "home/.config/gnmi";
+  std::filesystem::create_directories(home);
+  std::ofstream(home + "/config.toml", std::ios::trunc) << "address = \"home:2\"\npassword-file = \"" << password << "\"\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto command = parse(c.args, c.variables);
+    ASSERT_TRUE(command.ok()) << command.error().message();
+    EXPECT_EQ(command->connection.address, c.address);
+    EXPECT_EQ(command->connection.tls, c.tls);
+    EXPECT_EQ(command->connection.timeout.value_or(0s), c.timeout);
+    EXPECT_EQ(command->connection.password, c.password);
+  }
+  auto empty = parse({"--password", "cli"}, {{"GNMI_USERNAME", ""}});
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->connection.username, "");
+
+  // --encoding from a file reaches the subcommands that ask for an encoding only.
+  auto probe = parse({"--config", config});
+  ASSERT_TRUE(probe.ok()) << probe.error().message();
+  EXPECT_EQ(probe->connection.encoding, gnmi::JSON);
+  auto capabilities = parse({"capabilities", "--config", config});
+  ASSERT_TRUE(capabilities.ok()) << capabilities.error().message();
+  EXPECT_EQ(capabilities->name, "capabilities");
+}
+
+TEST(SettingsTest, SourcesNeverHoldASecret) {
+  const std::string withPassword = writeFile("password.toml", "password = \"S3cret-Value\"\n");
+  const std::string withToken = writeFile("token.toml", "token = \"S3cret-Value\"\n");
+  const std::string unknown = writeFile("unknown.toml", "adress = \"x:1\"\n");
+  const std::string sections = writeFile("sections.toml", "[get]\nformat = \"json\"\n");
+  const std::string missing = ::testing::TempDir() + "no-such.toml";
+  struct Case {
+    std::vector<std::string> args;
+    Variables variables;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"--password-file", "x"}, {{"GNMI_PASSWORD", "S3cret-Value"}}, "GNMI_PASSWORD: the environment may name a file"},
+      {{"--password-file", "x"}, {{"GNMI_TOKEN", "S3cret-Value"}}, "GNMI_TOKEN: the environment may name a file"},
+      {{"--config", withPassword}, {}, "the key password would hold the secret itself; name a file with password-file"},
+      {{"--config", withToken}, {}, "the key token would hold the secret itself"},
+      {{"--config", unknown}, {}, "unknown key adress"},
+      {{"--config", sections}, {}, "sections are not supported"},
+      {{"--config", missing}, {}, "--config: open"},
+      {{"--config", "/dev/zero"}, {}, "--config: read /dev/zero: larger than"},
+      {{"--password", "pw"}, {{"GNMI_TLS", "maybe"}}, "GNMI_TLS: must be true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto command = parse(c.args, c.variables);
+    ASSERT_FALSE(command.ok());
+    EXPECT_NE(command.error().message().find(c.expected), std::string::npos) << command.error().message();
+    EXPECT_EQ(command.error().message().find("S3cret-Value"), std::string::npos) << command.error().message();
+  }
+}
+
 TEST(SettingsTest, HelpAndVersionArePrinted) {
   auto help = parse({"--help"});
   ASSERT_TRUE(help.ok());
   ASSERT_TRUE(help->print);
   EXPECT_NE(help->print->find("--password-file"), std::string::npos);
   EXPECT_NE(help->print->find("at most 100000h"), std::string::npos);
+  EXPECT_NE(help->print->find("[env GNMI_ADDRESS, config address]"), std::string::npos);
+  EXPECT_NE(help->print->find("lowest precedence first"), std::string::npos);
   auto version = parse({"--version"});
   ASSERT_TRUE(version.ok());
   ASSERT_TRUE(version->print);

@@ -6,17 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace e2e {
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const ProcessInput& input) {
+  int outPipe[2], errPipe[2], inPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
+    dup2(input.stdinText ? inPipe[0] : devNull, STDIN_FILENO);
+    close(inPipe[1]);
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
@@ -29,8 +32,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  close(inPipe[0]);
+  if (input.stdinText) {
+    // Small texts only: they fit the pipe, so the write cannot block.
+    [[maybe_unused]] ssize_t n = write(inPipe[1], input.stdinText->data(), input.stdinText->size());
+  }
+  close(inPipe[1]);
   ProcessResult result;
-  auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto begin = std::chrono::steady_clock::now();
+  auto deadline = begin + limit;
+  bool signalled = input.signal == 0;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
@@ -41,6 +52,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
       kill(pid, SIGKILL);
       killed = true;
       break;
+    }
+    if (!signalled) {
+      auto untilSignal = std::chrono::duration_cast<std::chrono::milliseconds>(
+          begin + input.signalAfter - std::chrono::steady_clock::now());
+      if (untilSignal.count() <= 0) {
+        kill(pid, input.signal);
+        signalled = true;
+        continue;
+      }
+      left = std::min(left, untilSignal);
     }
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,17 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs argv[0] with argv, stdin from /dev/null, and collects its output. A
-// process still running after `limit` is killed.
-ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
+// What a run gets besides its arguments.
+struct ProcessInput {
+  std::optional<std::string> stdinText;  // written to its standard input, then closed; none: /dev/null
+  int signal = 0;                        // sent once `signalAfter` has passed (0: none)
+  std::chrono::milliseconds signalAfter{0};
+};
+
+// Runs argv[0] with argv and collects its output. A process still running
+// after `limit` is killed.
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const ProcessInput& input = {});
 
 // build/bin/<name>, from the GNMI_BIN_DIR that ctest sets.
 std::string BinaryPath(const std::string& name);

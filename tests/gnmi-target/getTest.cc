@@ -256,13 +256,5 @@ TEST_F(GetTest, GeneratedInterfacesForLoad) {
   EXPECT_EQ(type->notification(0).update(0).val().string_val(), "iana-if-type:ethernetCsmacd");
 }
 
-TEST_F(GetTest, SetIsUnimplemented) {
-  Start();
-  grpc::ClientContext call;
-  gnmi::SetResponse response;
-  auto stub = gnmi::gNMI::NewStub(client->channel());
-  EXPECT_EQ(stub->Set(&call, gnmi::SetRequest(), &response).error_code(), grpc::StatusCode::UNIMPLEMENTED);
-}
-
 }  // namespace
 }  // namespace gnmitarget::testing

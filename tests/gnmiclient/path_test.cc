@@ -103,6 +103,13 @@ TEST(ParseGNMIElements, ErrorTable) {
       {"a[k=]", R"(failed to find key value in "[k=]")"},
       {"a[x=1][k=]", R"(failed to find key value in "[k=]")"},
       {"a[k=\n", R"(failed to find ']' in "[k=\n")"},
+      // unassigned code points (U+0378, U+2FFFD) have no glyph and are escaped
+      {"a[k=v]z\xcd\xb8", R"(failed to find opening '[' in "z\u0378")"},
+      {"[k=\xcd\xb8]", R"(failed to find element name in "[k=\u0378]")"},
+      {"a[k\xf0\xaf\xbf\xbd]", R"(failed to find '=' in "[k\U0002fffd]")"},
+      {"a[=\xcd\xb8]", R"(failed to find key name in "[=\u0378]")"},
+      {"a[k=\xf0\xaf\xbf\xbd", R"(failed to find ']' in "[k=\U0002fffd")"},
+      {"a[\xcd\xb8=]", R"(failed to find key value in "[\u0378=]")"},
   };
   for (const auto& c : cases) {
     base::Result<Path> path = ParseGNMIElements({c.element});

@@ -98,6 +98,9 @@ std::string repeated(std::string_view piece, size_t times) {
 
 // ----- running the probe -----------------------------------------------------
 
+// The password every run sends; no record may show it, whatever the device says.
+constexpr const char* kPassword = "Hostile-Pa55word";
+
 struct ProbeRun {
   ProcessResult process;
   long peakKilobytes = -1;
@@ -112,7 +115,7 @@ ProbeRun probe(const std::string& address, const std::vector<std::string>& extra
                std::chrono::milliseconds limit = 60s) {
   const std::string timeFile = ::testing::TempDir() + "hostile-time";
   const std::string passwordFile = ::testing::TempDir() + "hostile-password";
-  std::ofstream(passwordFile) << "unused\n";
+  std::ofstream(passwordFile) << kPassword << "\n";
   ::chmod(passwordFile.c_str(), 0600);  // secret files must not be readable by others
   std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", timeFile, BinaryPath("gnmi"),
                                    "--address", address, "--password-file", passwordFile};
@@ -130,6 +133,7 @@ ProbeRun probe(const std::string& address, const std::vector<std::string>& extra
 // The report: status 0 and the last two records saying `errors` failures; with
 // a failure, the record before them carries `failure`.
 void expectReport(const ProbeRun& run, int errors, const std::string& failure) {
+  EXPECT_EQ(run.process.err.find(kPassword), std::string::npos) << "the password leaked";
   ASSERT_EQ(run.process.status, 0) << run.process.err.substr(0, 2000);
   const std::vector<std::string>& lines = run.lines;
   ASSERT_EQ(lines.size(), errors == 0 ? 2u : 3u) << run.process.err.substr(0, 2000);
@@ -290,6 +294,24 @@ TEST(HostileDevice, WrongTypedValuesInEveryLeafKindAreOneFailure) {
     cases.push_back({wrong.kind, answering(answer({u})), 1, failure});
   }
   runCases(cases);
+}
+
+// A device that echoes the credentials it was sent gets them back as ***.
+TEST(HostileDevice, ThePasswordInADevicesErrorTextIsRedacted) {
+  const std::string echo = std::string("user admin, password ") + kPassword + ", is not allowed (" + kPassword + ")";
+  runCases({
+      {"the password in the error status", {.status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, echo)}, 1,
+       "desc = user admin, password ***, is not allowed (***)"},
+  });
+  // The subcommands' error lines too.
+  RawTarget target({.status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, echo)});
+  const std::string passwordFile = ::testing::TempDir() + "hostile-get-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  ProcessResult get = e2e::RunProcess(
+      {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.err, "gnmi: rpc error: code = PermissionDenied desc = user admin, password ***, is not allowed (***)\n");
 }
 
 // Answers that never arrive whole end with the deadline the user gave (or,

@@ -47,7 +47,8 @@ TEST(ConsoleLoggerTest, KeyValueLayout) {
       {Level::Debug, "0 errors", "time=\"2026-01-02T03:04:05+01:00\" level=debug msg=\"0 errors\"\n"},
       {Level::Info, "ready", "time=\"2026-01-02T03:04:05+01:00\" level=info msg=ready\n"},
       {Level::Trace, "a-b.c_d/e@f^g+h9", "time=\"2026-01-02T03:04:05+01:00\" level=trace msg=a-b.c_d/e@f^g+h9\n"},
-      {Level::Warning, "", "time=\"2026-01-02T03:04:05+01:00\" level=warning msg=\"\"\n"},
+      {Level::Warning, "", "time=\"2026-01-02T03:04:05+01:00\" level=warning msg=\n"},
+      {Level::Fatal, "", "time=\"2026-01-02T03:04:05+01:00\" level=fatal msg=\n"},
       {Level::Error, "key=value", "time=\"2026-01-02T03:04:05+01:00\" level=error msg=\"key=value\"\n"},
       {Level::Error, "say \"hi\"\tnow\n", R"(time="2026-01-02T03:04:05+01:00" level=error msg="say \"hi\"\tnow\n")" "\n"},
       {Level::Info, "%v %s %d", "time=\"2026-01-02T03:04:05+01:00\" level=info msg=\"%v %s %d\"\n"},
@@ -97,6 +98,41 @@ TEST(ConsoleLoggerTest, TerminalLayout) {
     logger.Log(c.level, c.msg);
     ASSERT_EQ(recorder.records.size(), 1u);
     EXPECT_EQ(recorder.records[0], c.record) << c.msg;
+  }
+}
+
+// What a hostile device puts into a status text must reach a terminal as
+// visible escapes, never as control sequences; printable text stays as it is.
+TEST(ConsoleLoggerTest, TerminalLayoutEscapesControlCharacters) {
+  const struct {
+    std::string msg;
+    std::string shown;
+    size_t columns;  // of shown
+  } kCases[] = {
+      {"\x1b]0;pwned\x07", R"(\x1b]0;pwned\a)", 14},                      // OSC title change
+      {"\x1b[2J\x1b[H", R"(\x1b[2J\x1b[H)", 13},                          // screen clear
+      {"\x1b[31mred\x1b[0m", R"(\x1b[31mred\x1b[0m)", 18},               // colour
+      {"ok\r\x1b[36mINFO\x1b[0m[0000] forged",                           // CR and a forged record
+       R"(ok\r\x1b[36mINFO\x1b[0m[0000] forged)", 36},
+      {"a\nb", R"(a\nb)", 4},
+      {"secret\b\b\b\b\b\bpublic", R"(secret\b\b\b\b\b\bpublic)", 24},
+      {std::string("\x7f\0\t\v\f", 5), R"(\x7f\x00\t\v\f)", 14},        // DEL, NUL, other C0
+      {"\xc2\x9b" "2J", R"(\u009b2J)", 8},                               // C1 CSI
+      {"\x9b" "2J", R"(\x9b2J)", 6},                                     // the same as a bare byte
+      {"\xe2\x80\xae" "txt", R"(\u202etxt)", 9},                         // bidirectional override
+      {"\xcd\xb8", R"(\u0378)", 6},                                      // unassigned
+      {"Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \"q\" C:\\x",                          // printable
+       "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \"q\" C:\\x", 16},
+  };
+  for (const auto& c : kCases) {
+    Recorder recorder;
+    recorder.terminal = true;
+    ConsoleLogger logger(recorder.options());
+    logger.Warn(c.msg);
+    ASSERT_EQ(recorder.records.size(), 1u);
+    EXPECT_EQ(recorder.records[0],
+              "\x1b[33mWARN\x1b[0m[0000] " + c.shown + std::string(44 - c.columns, ' ') + "\n")
+        << c.shown;
   }
 }
 
@@ -191,6 +227,8 @@ TEST_F(ConsoleLoggerDeathTest, FatalAndPanicWriteThenExit) {
 TEST_F(ConsoleLoggerDeathTest, DefaultsWriteToStderrAndExitWithStatusOne) {
   EXPECT_EXIT(ConsoleLogger().Fatal("no device"), ::testing::ExitedWithCode(1),
               "^time=\"[-0-9T:+Z]+\" level=fatal msg=\"no device\"\n$");
+  EXPECT_EXIT(ConsoleLogger().Fatal(""), ::testing::ExitedWithCode(1),
+              "^time=\"[-0-9T:+Z]+\" level=fatal msg=\n$");
 }
 
 TEST_F(ConsoleLoggerDeathTest, ExitFunctionThatReturnsAborts) {

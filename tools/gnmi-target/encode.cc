@@ -18,10 +18,6 @@ constexpr std::string_view k64BitLeaves[] = {
     "last-change",         "last-clear",        "out-broadcast-pkts", "out-discards", "out-errors",
     "out-multicast-pkts",  "out-octets",        "out-pkts",    "out-unicast-pkts"};
 
-bool is64BitLeaf(std::string_view name) {
-  return std::find(std::begin(k64BitLeaves), std::end(k64BitLeaves), name) != std::end(k64BitLeaves);
-}
-
 template <typename T>
 bool parseInteger(const std::string& text, T& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -43,11 +39,19 @@ void setScalar(const std::string& name, const Scalar& value, gnmi::TypedValue& t
     const std::string& text = std::get<std::string>(value);
     uint64_t unsignedValue;
     int64_t signedValue;
-    if (is64BitLeaf(name) && parseInteger(text, unsignedValue)) typed.set_uint_val(unsignedValue);
-    else if (is64BitLeaf(name) && parseInteger(text, signedValue)) typed.set_int_val(signedValue);
+    if (Is64BitLeaf(name) && parseInteger(text, unsignedValue)) typed.set_uint_val(unsignedValue);
+    else if (Is64BitLeaf(name) && parseInteger(text, signedValue)) typed.set_int_val(signedValue);
     else typed.set_string_val(text);
   }
 }
+
+}  // namespace
+
+bool Is64BitLeaf(std::string_view name) {
+  return std::find(std::begin(k64BitLeaves), std::end(k64BitLeaves), name) != std::end(k64BitLeaves);
+}
+
+namespace {
 
 void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encoding, gnmi::Notification& notification) {
   gnmi::Update* update = notification.add_update();

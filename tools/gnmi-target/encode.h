@@ -9,6 +9,10 @@
 
 namespace gnmitarget {
 
+// Whether a leaf of the interfaces model is 64 bits wide (counter64,
+// timeticks64), which RFC 7951 writes as a string.
+bool Is64BitLeaf(std::string_view name);
+
 // The typed value of a leaf or leaf-list. Non-negative integers are uint_val,
 // negative ones int_val, decimals float_val; the strings RFC 7951 uses for the
 // interfaces model's 64-bit counters and times become integers again. The

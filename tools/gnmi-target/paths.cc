@@ -10,8 +10,14 @@ base::Error invalid(std::string message) { return base::Error::New(std::move(mes
 
 std::string quoted(std::string_view text) {
   std::string out(1, '"');
-  out.append(text).push_back('"');
+  out.append(Echo(text)).push_back('"');
   return out;
+}
+
+std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
+  size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return {{}, name};
+  return {name.substr(0, colon), name.substr(colon + 1)};
 }
 
 // Parses an older `element` text: a name followed by any number of [key=value].
@@ -96,12 +102,6 @@ class Resolver {
   std::vector<Match> take() { return std::move(matches_); }
 
  private:
-  static std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
-    size_t colon = name.find(':');
-    if (colon == std::string_view::npos) return {{}, name};
-    return {name.substr(0, colon), name.substr(colon + 1)};
-  }
-
   base::Error walkEntries(const Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
     for (const auto& entry : list.children) {
       std::vector<const Node*> keys = EntryKeys(*entry);
@@ -129,22 +129,28 @@ class Resolver {
   std::vector<Match> matches_;
 };
 
-// The module an origin restricts the top level to: "" for none.
-base::Result<std::string_view> originModule(const Node& root, const std::string& origin) {
+}  // namespace
+
+base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin) {
   if (origin.empty() || origin == "openconfig") return std::string_view();
   for (const auto& child : root.children)
     if (child->module == origin) return child->module;
   return base::Error::New("unknown origin " + quoted(origin), base::Code::kNotFound);
 }
 
-}  // namespace
-
-base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path) {
+base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path) {
   std::vector<gnmi::PathElem> elems;
   if (base::Error err = appendElems(prefix, elems); err) return err;
   if (base::Error err = appendElems(path, elems); err) return err;
   if (base::Error err = checkElems(elems); err) return err;
-  auto module = originModule(root, path.origin().empty() ? prefix.origin() : path.origin());
+  return elems;
+}
+
+base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path) {
+  auto requested = RequestElems(prefix, path);
+  if (!requested.ok()) return requested.error();
+  std::vector<gnmi::PathElem>& elems = *requested;
+  auto module = OriginModule(root, path.origin().empty() ? prefix.origin() : path.origin());
   if (!module.ok()) return module.error();
 
   Resolver resolver(elems, *module);
@@ -163,6 +169,7 @@ std::string PathText(const gnmi::Path& path) {
   if (path.elem_size() == 0) return "/";
   std::string text;
   for (const gnmi::PathElem& elem : path.elem()) {
+    if (text.size() > kEchoLimit) break;
     text += '/';
     text += elem.name();
     // Keys in name order, so the text is stable whatever the map's order.
@@ -170,7 +177,44 @@ std::string PathText(const gnmi::Path& path) {
     std::sort(keys.begin(), keys.end());
     for (const auto& [key, value] : keys) text += "[" + key + "=" + value + "]";
   }
-  return text;
+  return Echo(text);
+}
+
+std::string Echo(std::string_view text) {
+  if (text.size() <= kEchoLimit) return std::string(text);
+  size_t cut = kEchoLimit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
+  return std::string(text.substr(0, cut)) + "…";
+}
+
+gnmi::Path ConcretePath(const Node& node) {
+  std::vector<const Node*> chain;
+  for (const Node* at = &node; at->parent != nullptr; at = at->parent) chain.push_back(at);
+  gnmi::Path path;
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    const Node& step = **at;
+    if (step.kind == Node::Kind::kList && &step != &node) continue;  // its entry names it
+    gnmi::PathElem* elem = path.add_elem();
+    elem->set_name(step.name);
+    if (step.parent->kind == Node::Kind::kList)
+      for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name] = ScalarText(key->value);
+  }
+  return path;
+}
+
+bool OnOneBranch(const std::vector<gnmi::PathElem>& pattern, const gnmi::Path& concrete) {
+  size_t common = std::min(pattern.size(), static_cast<size_t>(concrete.elem_size()));
+  for (size_t i = 0; i < common; ++i) {
+    const gnmi::PathElem& want = pattern[i];
+    const gnmi::PathElem& have = concrete.elem(static_cast<int>(i));
+    std::string_view name = splitName(want.name()).second;
+    if (name != "*" && name != have.name()) return false;
+    for (const auto& [key, value] : want.key()) {
+      auto found = have.key().find(key);
+      if (value != "*" && found != have.key().end() && found->second != value) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace gnmitarget

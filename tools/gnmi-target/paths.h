@@ -24,7 +24,28 @@ struct Match {
 // InvalidArgument for a malformed path, NotFound when it names nothing.
 base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path);
 
-// The path in the textual form /a/b[k=v]/c, for messages.
+// The elements of prefix + path, from `elem` or the older `element` texts,
+// checked as Resolve checks them.
+base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path);
+
+// The module an origin restricts the top level to: "" for none ("" or
+// "openconfig"), else a top-level module's name; NotFound for other origins.
+base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin);
+
+// The concrete path of a node in the tree: list entries keyed with their keys,
+// a list itself without keys.
+gnmi::Path ConcretePath(const Node& node);
+
+// Whether a concrete path and a request's elements (with "*" names and keys)
+// lie on one branch: either names the other or something below it.
+bool OnOneBranch(const std::vector<gnmi::PathElem>& pattern, const gnmi::Path& concrete);
+
+// Text the target echoes from a request (a path, a name) cut to kEchoLimit
+// characters plus "…", so an error never carries a client's whole input back.
+inline constexpr size_t kEchoLimit = 200;
+std::string Echo(std::string_view text);
+
+// The path in the textual form /a/b[k=v]/c, for messages; cut as Echo cuts.
 std::string PathText(const gnmi::Path& path);
 
 }  // namespace gnmitarget

@@ -5,6 +5,7 @@
 
 #include "tools/gnmi-target/encode.h"
 #include "tools/gnmi-target/paths.h"
+#include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/subscription.h"
 
 // gRPC consumes the "grpc-encoding" header before the application sees the
@@ -161,9 +162,15 @@ grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetRespon
   });
 }
 
-grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest*, gnmi::SetResponse*) {
+grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* request, gnmi::SetResponse* response) {
+  ++setCalls_;
   if (grpc::Status status = admit(*context, Rpc::kSet); !status.ok()) return status;
-  return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "Set is not supported by this target");
+  if (options_.readOnly) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "this target is read-only");
+  base::Result<gnmi::SetResponse> applied = base::Error();
+  store_.Write([&](Tree& tree) { applied = ApplySet(tree, *request, encodings_); });
+  if (!applied.ok()) return statusOf(applied.error());
+  response->Swap(&*applied);
+  return grpc::Status::OK;
 }
 
 grpc::Status Service::Subscribe(grpc::ServerContext* context, SubscribeStream* stream) {

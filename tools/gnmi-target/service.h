@@ -2,6 +2,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -17,12 +18,14 @@ namespace gnmitarget {
 // The gNMI service of a simulated device. Every RPC first records the
 // client's metadata, then demands the configured credentials and token
 // (UNAUTHENTICATED otherwise), then lets the fault intercept it. Get and
-// Subscribe answer from the store; Set is UNIMPLEMENTED. Thread-safe.
+// Subscribe answer from the store, Set changes it (PERMISSION_DENIED when
+// read-only). Thread-safe.
 class Service final : public gnmi::gNMI::Service {
  public:
   Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault);
 
   base::Metadata lastMetadata() const;
+  uint64_t setCalls() const { return setCalls_.load(); }
   std::string lastRequestCompression() const;
 
   grpc::Status Capabilities(grpc::ServerContext* context, const gnmi::CapabilityRequest* request,
@@ -41,6 +44,7 @@ class Service final : public gnmi::gNMI::Service {
   const Encodings encodings_;
   Store& store_;
   const Fault& fault_;
+  std::atomic<uint64_t> setCalls_{0};
   mutable std::mutex mutex_;  // guards the two records below
   base::Metadata lastMetadata_;
   std::string lastCompression_;

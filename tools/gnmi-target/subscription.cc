@@ -85,6 +85,7 @@ class Subscriber {
             responses.push_back(std::move(response));
           }
         }
+        if (changedOnly) appendDeletes(tree, *entry, responses);
         entry->sent = tree.version();
       }
     });
@@ -95,6 +96,24 @@ class Subscriber {
 
  private:
   gnmi::Encoding encoding() const { return static_cast<gnmi::Encoding>(list_.encoding()); }
+
+  // The nodes removed on the subscription's branch since it last sent, as
+  // one notification of deletes.
+  void appendDeletes(const Tree& tree, const Entry& entry, Responses& responses) const {
+    const std::vector<Deletion>& log = tree.deletions();
+    if (log.empty() || log.back().version <= entry.sent) return;
+    auto elems = RequestElems(list_.prefix(), entry.subscription->path());
+    if (!elems.ok()) return;
+    gnmi::SubscribeResponse response;
+    gnmi::Notification& notification = *response.mutable_update();
+    for (auto deletion = log.rbegin(); deletion != log.rend() && deletion->version > entry.sent; ++deletion)
+      if (OnOneBranch(*elems, deletion->path)) *notification.add_delete_() = deletion->path;
+    if (notification.delete__size() == 0) return;
+    std::reverse(notification.mutable_delete_()->begin(), notification.mutable_delete_()->end());
+    notification.set_timestamp(nowNanos());
+    setPrefix(notification);
+    responses.push_back(std::move(response));
+  }
 
   void setPrefix(gnmi::Notification& notification) const {
     if (list_.prefix().target().empty() && list_.prefix().origin().empty()) return;

@@ -158,6 +158,8 @@ std::string Target::address() const { return server_->host + ":" + std::to_strin
 
 base::Metadata Target::lastMetadata() const { return server_->service->lastMetadata(); }
 
+uint64_t Target::setCalls() const { return server_->service->setCalls(); }
+
 std::string Target::lastRequestCompression() const { return server_->service->lastRequestCompression(); }
 
 base::Error Target::SetInterfaceCounter(const std::string& interface, const std::string& counter, uint64_t value) {

@@ -70,6 +70,9 @@ class Target {
   // "gzip" when the latest request message arrived gzip-compressed, else "".
   std::string lastRequestCompression() const;
 
+  // The Set RPCs that reached the target, whatever their outcome.
+  uint64_t setCalls() const;
+
   // Sets state/counters/<counter> of an interface (creating the interface's
   // counters when missing); streaming ON_CHANGE subscriptions see the change.
   // NotFound when the interface does not exist.

@@ -116,13 +116,15 @@ std::vector<const Node*> EntryKeys(const Node& entry) {
 // own depth limit.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(std::set<std::string, std::less<>>& modules) : modules_(modules) {}
+  // qualifiedTop: members of the root must name their module, as in a whole document.
+  TreeBuilder(std::set<std::string, std::less<>>& modules, bool qualifiedTop)
+      : modules_(modules), qualifiedTop_(qualifiedTop) {}
 
   base::Error members(const simdjson::dom::object& object, Node& parent) {
     for (auto [key, value] : object) {
       auto [module, name] = splitQualified(key);
       if (name.empty()) return invalid("empty member name " + std::string(key));
-      if (module.empty() && parent.parent == nullptr)
+      if (qualifiedTop_ && module.empty() && parent.parent == nullptr)
         return invalid("top-level member \"" + std::string(key) + "\" is not module-qualified");
       auto node = std::make_unique<Node>();
       node->name = std::string(name);
@@ -137,7 +139,6 @@ class TreeBuilder {
 
   std::string_view intern(std::string_view module) { return *modules_.emplace(module).first; }
 
- private:
   base::Error fill(const simdjson::dom::element& value, Node& node) {
     using Type = simdjson::dom::element_type;
     switch (value.type()) {
@@ -153,6 +154,7 @@ class TreeBuilder {
     }
   }
 
+ private:
   // An array is a list (of objects), a leaf-list (of scalars) or the empty
   // type's [null].
   base::Error array(const simdjson::dom::array& items, Node& node) {
@@ -195,7 +197,21 @@ class TreeBuilder {
   }
 
   std::set<std::string, std::less<>>& modules_;
+  bool qualifiedTop_;
 };
+
+base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std::string_view name) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(json);
+  simdjson::dom::element document;
+  if (auto error = parser.parse(padded).get(document); error)
+    return invalid(std::string("malformed JSON: ") + simdjson::error_message(error));
+  auto value = std::make_unique<ParsedValue>();
+  value->node.name = std::string(name);
+  TreeBuilder builder(value->modules, false);
+  if (base::Error err = builder.fill(document, value->node); err) return err;
+  return value;
+}
 
 base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   simdjson::dom::parser parser;
@@ -206,7 +222,7 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   if (!document.is_object()) return invalid("the document is not a JSON object");
   std::unique_ptr<Tree> tree(new Tree());
   tree->root_.changed = 1;
-  TreeBuilder builder(tree->modules_);
+  TreeBuilder builder(tree->modules_, true);
   if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_); err) return err;
   std::string path;
   if (base::Error err = checkLists(tree->root_, path); err) return err;

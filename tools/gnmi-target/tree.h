@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/gnmi/gnmi.pb.h"
 
 namespace gnmitarget {
 
@@ -37,6 +38,23 @@ struct Node {
 // decimal (doubles in shortest form), booleans as true/false.
 std::string ScalarText(const Scalar& value);
 
+// A node removed from the tree: its concrete path and the tree version that removed it.
+struct Deletion {
+  uint64_t version;
+  gnmi::Path path;
+};
+
+// A JSON value parsed into nodes, for writing into a tree: an object becomes
+// a container, an array of objects a list, an array of scalars a leaf-list,
+// anything else a leaf. Module names live as long as the value.
+struct ParsedValue {
+  std::set<std::string, std::less<>> modules;
+  Node node;
+};
+
+// InvalidArgument with the cause when json is not JSON. The node is named name.
+base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std::string_view name);
+
 // Tree owns a data tree loaded from an RFC 7951 document. It is not
 // synchronised: the Target guards it.
 class Tree {
@@ -55,6 +73,9 @@ class Tree {
 
   // The modules of the top-level members, in document order.
   std::vector<std::string_view> topModules() const;
+  // The latest removals, oldest first; at most kDeletionLog of them.
+  const std::vector<Deletion>& deletions() const { return deletions_; }
+  static constexpr size_t kDeletionLog = 100000;
 
   // Stores value into leaf and marks the change on it and its ancestors; a
   // value equal to the old one is no change.
@@ -65,12 +86,14 @@ class Tree {
   Node& AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind);
 
  private:
+  friend class Edit;
   Tree() = default;
   void markChanged(Node& node);
 
   Node root_;
   uint64_t version_ = 1;
   std::set<std::string, std::less<>> modules_;
+  std::vector<Deletion> deletions_;
 };
 
 // Keys of a list entry: its direct leaf members, in document order. OpenConfig

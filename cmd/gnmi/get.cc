@@ -1,0 +1,163 @@
+#include "cmd/gnmi/get.h"
+
+#include <CLI/CLI.hpp>
+#include <string_view>
+
+#include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/output.h"
+#include "cmd/gnmi/outputFormat.h"
+#include "gnmiclient/client.h"
+#include "gnmiclient/operation.h"
+#include "generated/arista/yang.h"
+#include "gnmiclient/path.h"
+#include "nucleus/gnmi_transport.h"
+#include "nucleus/southbound.h"
+#include "platform/gnmi/encodedGetResponse.h"
+#include "platform/yang/encode.h"
+#include "platform/base/slashPath.h"
+
+namespace probe {
+
+namespace {
+
+constexpr std::string_view kFormats[] = {"text", "json", "tree"};
+
+struct DataTypeName {
+  std::string_view name;
+  gnmi::GetRequest::DataType type;
+};
+constexpr DataTypeName kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
+                                       {"config", gnmi::GetRequest::CONFIG},
+                                       {"state", gnmi::GetRequest::STATE},
+                                       {"operational", gnmi::GetRequest::OPERATIONAL}};
+
+base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
+
+std::string joinedPath(const std::string& prefix, const gnmi::Path* path) {
+  return base::CleanSlashPath(prefix + "/" + gnmi::StrPath(path));
+}
+
+// "PATH = VALUE" per update, "Deleted PATH" per delete, paths joined with the
+// notification's prefix as the subscription lines join them.
+std::string notificationText(const gnmi::Notification& notification) {
+  const std::string prefix = gnmi::StrPath(notification.has_prefix() ? &notification.prefix() : nullptr);
+  std::string out;
+  for (const gnmi::Update& update : notification.update()) {
+    out += joinedPath(prefix, update.has_path() ? &update.path() : nullptr) + " = " + gnmi::StrUpdateVal(update) + "\n";
+  }
+  for (const gnmi::Path& path : notification.delete_()) out += "Deleted " + joinedPath(prefix, &path) + "\n";
+  return out;
+}
+
+// The answer decoded into the interfaces model as the probe decodes it, each
+// update on its own so that one that does not decode is reported and the
+// rest still shown; then the tree as RFC 7951 JSON.
+int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& request) {
+  auto answer = nucleus::GetWithRequest(ctx, request);
+  if (!answer.ok()) {
+    ReportError(answer.error().message());
+    return 1;
+  }
+  auto sbi = std::make_shared<nucleus::AristaOC>();
+  nucleus::Gnmi transport(sbi->SetNode());
+  std::shared_ptr<yang::ModelSchema> schema = sbi->Schema();
+  std::shared_ptr<yang::GeneratedRecord> root = std::make_shared<arista::Device>();
+  const std::any rootValue(root);
+
+  // One update at a time through ProcessResponse, in a response of its own.
+  auto single = std::make_shared<gnmi::GetResponse>();
+  gnmi::Notification& carrier = *single->add_notification();
+  const std::any singleValue(single);
+  int failed = 0;
+  const auto& encoded = *std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*answer);
+  base::Error malformed = encoded.ForEachUpdate([&](const gnmi::Notification& notification, gnmi::Update& update) {
+    *carrier.mutable_prefix() = notification.prefix();
+    carrier.mutable_update()->Clear();
+    carrier.mutable_update()->Add()->Swap(&update);
+    if (base::Error err = transport.ProcessResponse(singleValue, rootValue, schema); err) {
+      ++failed;
+      ReportError(joinedPath(gnmi::StrPath(&notification.prefix()), &carrier.update(0).path()) + ": " +
+                  err.message());
+    }
+    return base::Error();
+  });
+  if (malformed) {
+    ReportError(malformed.message());
+    ++failed;
+  }
+  auto json = yang::EncodeJSON(*root, *schema->SchemaTree->Find("Device"), {.indent = true});
+  if (!json.ok()) {
+    ReportError(json.error().message());
+    return 1;
+  }
+  WriteStdout(*json + "\n");
+  return failed == 0 ? 0 : 1;
+}
+
+class Get final : public Subcommand {
+ public:
+  void AddOptions(CLI::App& app) override {
+    app.add_option("path", paths_, "paths to get, e.g. /interfaces/interface[name=*]/state")->required();
+    app.add_option("--prefix", prefix_, "path put in front of every path");
+    app.add_option("--origin", origin_, "origin of every path");
+    app.add_option("--target", target_, "target named in the prefix");
+    app.add_option("--type", type_, "data asked for: all, config, state, operational")->capture_default_str();
+    AddFormatOption(app, formatText_, kFormats);
+  }
+
+  base::Error Check(const Connection& connection) override {
+    auto format = ParseFormat(formatText_, kFormats);
+    if (!format.ok()) return format.error();
+    format_ = *format;
+    auto request = gnmi::NewGetRequest(gnmi::SplitPaths(paths_), origin_);
+    if (!request.ok()) return usage(request.error().message());
+    if (!prefix_.empty() || !target_.empty()) {
+      auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(prefix_));
+      if (!prefix.ok()) return usage("--prefix: " + prefix.error().message());
+      prefix->set_target(target_);
+      *request->mutable_prefix() = std::move(*prefix);
+    }
+    const DataTypeName* type = nullptr;
+    for (const DataTypeName& entry : kDataTypes) {
+      if (entry.name == type_) type = &entry;
+    }
+    if (type == nullptr) return usage("--type: must be one of all, config, state, operational");
+    request->set_type(type->type);
+    if (connection.encoding) request->set_encoding(*connection.encoding);
+    request_ = std::make_shared<gnmi::GetRequest>(std::move(*request));
+    return {};
+  }
+
+  int Run(const Connection& connection) override {
+    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
+    base::Context ctx = CallContext(connection, config);
+    if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
+    auto client = gnmi::Dial(*config);
+    if (!client.ok()) {
+      ReportError(client.error().message());
+      return 1;
+    }
+    auto response = (*client)->Get(ctx, *request_);
+    if (!response.ok()) {
+      ReportError(response.error().message());
+      return 1;
+    }
+    for (const gnmi::Notification& notification : response->notification()) {
+      WriteStdout(format_ == OutputFormat::kJson ? NotificationJson(notification) + "\n"
+                                                 : notificationText(notification));
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> paths_;
+  std::string prefix_, origin_, target_, type_ = "all", formatText_ = "text";
+  OutputFormat format_ = OutputFormat::kText;
+  std::shared_ptr<gnmi::GetRequest> request_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> MakeGet() { return std::make_unique<Get>(); }
+
+}  // namespace probe

@@ -1,0 +1,292 @@
+// gnmi's subcommands as processes against the device simulator: their output
+// on standard output, errors on standard error, exit statuses, and the
+// secret in none of them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <simdjson.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/runProcess.h"
+#include "tools/gnmi-target/target.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPassword = "Pa55-subcommand-secret";
+constexpr const char* kCounter = "/interfaces/interface[name=Ethernet1]/state/counters/in-octets";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class SubcommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    passwordFile_ = ::testing::TempDir() + "subcommand-password";
+    std::ofstream(passwordFile_, std::ios::trunc) << kPassword << "\n";
+    ::chmod(passwordFile_.c_str(), 0600);
+  }
+
+  void start(gnmitarget::TargetOptions options = {}) {
+    options.address = "127.0.0.1:0";
+    if (options.username.empty()) {
+      options.username = "admin";
+      options.password = kPassword;
+    }
+    auto target = gnmitarget::Target::Start(options);
+    ASSERT_TRUE(target.ok()) << target.error().message();
+    target_ = std::move(*target);
+  }
+
+  // gnmi SUBCOMMAND ARGS... against the target, with its password file.
+  ProcessResult gnmi(const std::vector<std::string>& args, const ProcessInput& input = {},
+                     std::chrono::milliseconds limit = 30s) {
+    std::vector<std::string> argv = {BinaryPath("gnmi")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    for (std::string extra : {"--password-file", passwordFile_.c_str()}) argv.push_back(extra);
+    if (target_ != nullptr && std::find(args.begin(), args.end(), "--address") == args.end()) {
+      argv.push_back("--address");
+      argv.push_back(target_->address());
+    }
+    ProcessResult result = RunProcess(argv, limit, input);
+    EXPECT_EQ(result.out.find(kPassword), std::string::npos) << "the password leaked: " << result.out;
+    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << "the password leaked: " << result.err;
+    return result;
+  }
+
+  std::string passwordFile_;
+  std::unique_ptr<gnmitarget::Target> target_;
+};
+
+// ----- capabilities ----------------------------------------------------------------
+
+TEST_F(SubcommandTest, CapabilitiesAsTextAndJson) {
+  start();
+  ProcessResult text = gnmi({"capabilities"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(text.out.starts_with("gNMI version: 0.7.0\nEncodings: JSON JSON_IETF PROTO\nModels (")) << text.out;
+  EXPECT_NE(text.out.find("\n  openconfig-interfaces 2.4.3, OpenConfig working group\n"), std::string::npos) << text.out;
+
+  ProcessResult json = gnmi({"capabilities", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  ASSERT_EQ(lines(json.out).size(), 1u) << json.out;
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  ASSERT_FALSE(parser.parse(json.out).get(doc)) << json.out;
+  EXPECT_EQ(std::string_view(doc["gnmi_version"]), "0.7.0");
+  EXPECT_EQ(simdjson::dom::array(doc["supported_encodings"]).size(), 3u);
+  EXPECT_EQ(std::string_view(doc["supported_models"].at(0)["name"]), "openconfig-interfaces");
+}
+
+// ----- get -------------------------------------------------------------------------
+
+TEST_F(SubcommandTest, GetAsTextAndJsonLines) {
+  start();
+  ProcessResult text = gnmi({"get", "/interfaces/interface[name=Ethernet3]/config/mtu",
+                             "/interfaces/interface[name=Ethernet1]/state/oper-status"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "/interfaces/interface[name=Ethernet3]/config/mtu = 9214\n"
+            "/interfaces/interface[name=Ethernet1]/state/oper-status = UP\n");
+  EXPECT_EQ(text.err, "");
+
+  // --prefix and --origin go into the request; a multi-line JSON value is indented.
+  ProcessResult prefixed = gnmi({"get", "--prefix", "/interfaces/interface[name=Ethernet3]", "--encoding",
+                                 "json_ietf", "config"});
+  ASSERT_EQ(prefixed.status, 0) << prefixed.err;
+  EXPECT_TRUE(prefixed.out.starts_with("/interfaces/interface[name=Ethernet3]/config = {\n  \"openconfig-interfaces:"))
+      << prefixed.out;
+
+  ProcessResult json = gnmi({"get", "--format", "json", "/interfaces/interface[name=*]/config/mtu"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::vector<std::string> objects = lines(json.out);
+  ASSERT_FALSE(objects.empty());
+  simdjson::dom::parser parser;
+  size_t updates = 0;
+  for (const std::string& line : objects) {
+    simdjson::dom::element doc;
+    ASSERT_FALSE(parser.parse(line).get(doc)) << line;
+    EXPECT_GT(int64_t(doc["timestamp"]), 0);
+    for (simdjson::dom::element update : simdjson::dom::array(doc["updates"])) {
+      EXPECT_TRUE(std::string_view(update["path"]).ends_with("]/config/mtu")) << line;
+      EXPECT_GT(int64_t(update["value"]), 0) << line;
+      ++updates;
+    }
+  }
+  EXPECT_EQ(updates, 6u);
+}
+
+TEST_F(SubcommandTest, GetTreeIsTheDecodedInterfacesModel) {
+  struct Case {
+    const char* name;
+    gnmitarget::TargetOptions options;
+    size_t interfaces;
+  };
+  const Case cases[] = {
+      {"the example device", {}, 6},
+      {"10,000 interfaces", {.interfaces = 10000}, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.options);
+    ProcessResult tree = gnmi({"get", "--format", "tree", "/interfaces/interface[name=*]/config/mtu"});
+    ASSERT_EQ(tree.status, 0) << tree.err.substr(0, 2000);
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    ASSERT_FALSE(parser.parse(tree.out).get(doc)) << tree.out.substr(0, 2000);
+    simdjson::dom::array interfaces = doc["openconfig-interfaces:interfaces"]["interface"];
+    EXPECT_EQ(interfaces.size(), c.interfaces);
+    EXPECT_GT(int64_t(interfaces.at(0)["config"]["mtu"]), 0);
+  }
+}
+
+// An update the model cannot hold is reported with the decoder's text; the
+// rest of the answer is still shown, and the status says something was lost.
+TEST_F(SubcommandTest, GetTreeReportsUpdatesThatDoNotDecode) {
+  start();
+  ProcessResult tree = gnmi({"get", "--format", "tree", "/interfaces/interface[name=Ethernet1]/config"});
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_NE(tree.err.find("gnmi: /interfaces/interface[name=Ethernet1]/config/type: "), std::string::npos) << tree.err;
+  EXPECT_NE(tree.out.find("\"mtu\": 1500"), std::string::npos) << tree.out;
+}
+
+TEST_F(SubcommandTest, GetFailures) {
+  start();
+  ProcessResult malformed = gnmi({"get", "/interfaces/interface[name=Ethernet1"});
+  EXPECT_EQ(malformed.status, 2);
+  EXPECT_EQ(malformed.err, "gnmi: failed to find ']' in \"[name=Ethernet1\"\n");
+  EXPECT_TRUE(target_->lastMetadata().empty()) << "a request was sent";
+
+  ProcessResult noPath = gnmi({"get"});
+  EXPECT_EQ(noPath.status, 2) << noPath.err;
+
+  ProcessResult refused = RunProcess({BinaryPath("gnmi"), "get", "/interfaces", "--address", target_->address(),
+                                      "--password", "wrong-password"},
+                                     30s);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with("gnmi: rpc error: code = Unauthenticated desc = ")) << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
+
+TEST_F(SubcommandTest, GetOverTlsWithACaFile) {
+  start({.tlsCert = SourcePath("tests/certs/server.pem"), .tlsKey = SourcePath("tests/certs/server-key.pem")});
+  const std::string address = "localhost:" + std::to_string(target_->port());
+  ProcessResult ok = gnmi({"get", "--address", address, "--ca-file", SourcePath("tests/certs/ca.pem"),
+                           "/interfaces/interface[name=Ethernet3]/config/mtu"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, "/interfaces/interface[name=Ethernet3]/config/mtu = 9214\n");
+
+  ProcessResult untrusted = gnmi({"get", "--address", address, "--ca-file", SourcePath("tests/certs/other-ca.pem"),
+                                  "/interfaces"});
+  EXPECT_EQ(untrusted.status, 1);
+  EXPECT_NE(untrusted.err.find("code = Unavailable"), std::string::npos) << untrusted.err;
+}
+
+// The probe that can only fail against a device refusing PROTO decodes the
+// same answer when told to ask for JSON_IETF.
+TEST_F(SubcommandTest, ProbeWithJsonIetfAgainstADeviceThatRefusesProto) {
+  start({.encodings = {"json", "json_ietf"}});
+  for (const auto& [encoding, errors] : {std::pair<std::string, std::string>{"", "1 errors"},
+                                         {"json_ietf", "0 errors"}}) {
+    SCOPED_TRACE(encoding.empty() ? "proto" : encoding);
+    std::vector<std::string> args = {"probe"};
+    if (!encoding.empty()) args.insert(args.end(), {"--encoding", encoding});
+    ProcessResult result = gnmi(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("msg=\"" + errors + "\""), std::string::npos) << result.err;
+  }
+}
+
+// ----- subscribe -------------------------------------------------------------------
+
+// Every line a whole subscription line: nothing cut off when it ended.
+void expectSubscriptionLines(const std::string& out, size_t atLeast) {
+  static const std::regex line(R"(\[\d{4}-\d\d-\d\dT[\d:.]+Z\] /interfaces/interface\[name=Ethernet1\]/state/counters/in-octets = "?\d+"?)");
+  std::vector<std::string> all = lines(out);
+  EXPECT_GE(all.size(), atLeast) << out;
+  EXPECT_TRUE(out.empty() || out.back() == '\n') << out;
+  for (const std::string& one : all) EXPECT_TRUE(std::regex_match(one, line)) << one;
+}
+
+TEST_F(SubcommandTest, SubscribeOnceEndsByItself) {
+  start();
+  ProcessResult text = gnmi({"subscribe", "--mode", "once", kCounter});
+  EXPECT_EQ(text.status, 0) << text.err;
+  expectSubscriptionLines(text.out, 1);
+  EXPECT_EQ(lines(text.out).size(), 1u);
+
+  ProcessResult json = gnmi({"subscribe", "--mode", "once", "--format", "json", kCounter});
+  EXPECT_EQ(json.status, 0) << json.err;
+  ASSERT_EQ(lines(json.out).size(), 1u) << json.out;
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  ASSERT_FALSE(parser.parse(json.out).get(doc)) << json.out;
+  EXPECT_EQ(std::string_view(doc["updates"].at(0)["path"]), kCounter);
+}
+
+TEST_F(SubcommandTest, SubscribePollGivesARoundPerInputLineAndEndsWithTheInput) {
+  start();
+  ProcessResult result = gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "\n\n"}, 20s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string prompt = "Press ENTER to send a poll request: ";
+  std::string out = result.out;
+  size_t prompts = 0;
+  for (size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt)) {
+    out.erase(at, prompt.size());
+    ++prompts;
+  }
+  EXPECT_EQ(prompts, 3u) << result.out;  // after the first round and after each of the two polls
+  expectSubscriptionLines(out, 3);
+  EXPECT_EQ(lines(out).size(), 3u) << result.out;
+}
+
+TEST_F(SubcommandTest, SubscribeStreamEndsCleanlyOnTimeoutAndOnSignals) {
+  start();
+  const std::vector<std::string> sample = {"subscribe", "--stream-mode", "sample", "--sample-interval", "100ms",
+                                           kCounter};
+  std::vector<std::string> timed = sample;
+  timed.insert(timed.end(), {"--timeout", "1s"});
+  auto begin = std::chrono::steady_clock::now();
+  ProcessResult byTimeout = gnmi(timed, {}, 20s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+  EXPECT_EQ(byTimeout.status, 0) << byTimeout.err;
+  EXPECT_EQ(byTimeout.err, "");
+  expectSubscriptionLines(byTimeout.out, 3);
+
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ProcessResult bySignal = gnmi(sample, {.signal = signal, .signalAfter = 1500ms}, 20s);
+    EXPECT_EQ(bySignal.status, 0) << bySignal.err;
+    EXPECT_EQ(bySignal.err, "");
+    expectSubscriptionLines(bySignal.out, 3);
+  }
+}
+
+TEST_F(SubcommandTest, SubscribeFailures) {
+  start();
+  ProcessResult malformed = gnmi({"subscribe", "/interfaces/interface[name="});
+  EXPECT_EQ(malformed.status, 2);
+  EXPECT_NE(malformed.err.find("failed to find"), std::string::npos) << malformed.err;
+  ProcessResult badMode = gnmi({"subscribe", "--mode", "Stream", kCounter});
+  EXPECT_EQ(badMode.status, 2);
+  EXPECT_EQ(badMode.err, "gnmi: --mode: must be one of once, poll, stream\n");
+  EXPECT_TRUE(target_->lastMetadata().empty()) << "a request was sent";
+
+  ProcessResult refused = RunProcess({BinaryPath("gnmi"), "subscribe", "--mode", "once", kCounter, "--address",
+                                      target_->address(), "--password", "wrong-password"},
+                                     30s);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("code = Unauthenticated"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/gnmi-target/fixture.h"
+
+namespace gnmitarget::testing {
+namespace {
+
+gnmi::Update JsonUpdate(const std::string& path, const std::string& json) {
+  gnmi::Update update;
+  *update.mutable_path() = ParsePath(path);
+  update.mutable_val()->set_json_ietf_val(json);
+  return update;
+}
+
+class SetTest : public TargetTest {
+ protected:
+  grpc::Status Set(const gnmi::SetRequest& request, gnmi::SetResponse* response = nullptr,
+                   const base::Metadata& metadata = {}) {
+    grpc::ClientContext call;
+    for (const auto& [name, value] : metadata) call.AddMetadata(name, value);
+    gnmi::SetResponse ignored;
+    return gnmi::gNMI::NewStub(client->channel())->Set(&call, request, response ? response : &ignored);
+  }
+
+  // The JSON_IETF text at path, or "" when it names nothing.
+  std::string Json(const std::string& path) {
+    auto response = client->Get(ctx, GetOf(path, gnmi::JSON_IETF));
+    if (!response.ok()) return "";
+    return response->notification(0).update(0).val().json_ietf_val();
+  }
+};
+
+TEST_F(SetTest, DeletesThenReplacesThenUpdatesEachAnswered) {
+  Start();
+  gnmi::SetRequest request;
+  *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+  *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet4]");
+  *request.add_delete_() = ParsePath("/interfaces/interface[name=Nowhere]/config");  // absent: no error
+  *request.add_replace() = JsonUpdate("/interfaces/interface[name=Ethernet2]/config", R"({"name":"Ethernet2","mtu":9000})");
+  gnmi::Update typed;
+  *typed.mutable_path() = ParsePath("/interfaces/interface[name=Ethernet3]/config/mtu");
+  typed.mutable_val()->set_uint_val(1400);
+  *request.add_update() = typed;
+  // Deleted above, so this update recreates the entry with only what it names.
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet4]/config/mtu", "2000");
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet9]", R"({"config":{"name":"Ethernet9"}})");
+
+  gnmi::SetResponse response;
+  ASSERT_TRUE(Set(request, &response).ok());
+  EXPECT_GT(response.timestamp(), 0);
+  std::vector<std::string> results;
+  for (const gnmi::UpdateResult& result : response.response())
+    results.push_back(gnmi::UpdateResult::Operation_Name(result.op()) + " " + PathString({}, result.path()));
+  EXPECT_EQ(results, (std::vector<std::string>{
+                         "DELETE /interfaces/interface[name=Ethernet1]/config/description",
+                         "DELETE /interfaces/interface[name=Ethernet4]",
+                         "DELETE /interfaces/interface[name=Nowhere]/config",
+                         "REPLACE /interfaces/interface[name=Ethernet2]/config",
+                         "UPDATE /interfaces/interface[name=Ethernet3]/config/mtu",
+                         "UPDATE /interfaces/interface[name=Ethernet4]/config/mtu",
+                         "UPDATE /interfaces/interface[name=Ethernet9]",
+                     }));
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]/config/description"), "");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]/config/mtu"), "1500");
+  // JSON_IETF answers name the module of the answered node's members.
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet2]/config"),
+            R"({"openconfig-interfaces:name":"Ethernet2","openconfig-interfaces:mtu":9000})");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet3]/config/mtu"), "1400");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet4]"),
+            R"({"openconfig-interfaces:name":"Ethernet4","openconfig-interfaces:config":{"mtu":2000}})");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet9]"),
+            R"({"openconfig-interfaces:name":"Ethernet9","openconfig-interfaces:config":{"name":"Ethernet9"}})");
+  EXPECT_EQ(target->setCalls(), 1u);
+}
+
+// Two good operations, then one that fails: the tree stays as it was and the
+// answer is the failing operation's.
+TEST_F(SetTest, AFailingOperationChangesNothing) {
+  Start();
+  std::string before = Json("/interfaces");
+  ASSERT_NE(before, "");
+  gnmi::Update bytes;
+  *bytes.mutable_path() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+  bytes.mutable_val()->set_bytes_val("x");
+  struct Case {
+    std::string name;
+    bool isDelete;
+    gnmi::Update op;
+    grpc::StatusCode code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"outside the models", false, JsonUpdate("/system/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
+       "update /system/config/hostname: "},
+      {"object for a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config/mtu", R"({"a":1})"),
+       grpc::StatusCode::INVALID_ARGUMENT, "a leaf takes a scalar"},
+      {"array for a container", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", "[1,2]"),
+       grpc::StatusCode::INVALID_ARGUMENT, "a container takes an object"},
+      {"key disagreeing with the path", true,
+       JsonUpdate("/interfaces/interface[name=Ethernet3]", R"({"name":"Ethernet7"})"),
+       grpc::StatusCode::INVALID_ARGUMENT, "disagrees with the path"},
+      {"malformed JSON", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", R"({"mtu":)"),
+       grpc::StatusCode::INVALID_ARGUMENT, "malformed JSON"},
+      {"wildcard", false, JsonUpdate("/interfaces/interface[name=*]/config/mtu", "1"),
+       grpc::StatusCode::INVALID_ARGUMENT, "\"*\" is not allowed"},
+      {"through a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/name/x", "1"),
+       grpc::StatusCode::INVALID_ARGUMENT, "is a leaf"},
+      {"bytes value", false, bytes, grpc::StatusCode::INVALID_ARGUMENT, "not accepted"},
+      {"key leaf deleted", true, JsonUpdate("/interfaces/interface[name=Ethernet3]/name", ""),
+       grpc::StatusCode::INVALID_ARGUMENT, "key leaf cannot be deleted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gnmi::SetRequest request;
+    *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+    *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet2]/config/mtu", "9000");
+    *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet9]/config", R"({"name":"Ethernet9"})");
+    if (c.isDelete && c.op.val().json_ietf_val().empty()) *request.add_delete_() = c.op.path();
+    else if (c.isDelete) *request.add_replace() = c.op;
+    else *request.add_update() = c.op;
+    grpc::Status status = Set(request);
+    EXPECT_EQ(status.error_code(), c.code) << status.error_message();
+    EXPECT_NE(status.error_message().find(c.message), std::string::npos) << status.error_message();
+    EXPECT_EQ(Json("/interfaces"), before);
+  }
+}
+
+TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {
+  TargetOptions options;
+  options.username = "admin";
+  options.password = "s3cret";
+  options.readOnly = true;
+  Start(options);
+  gnmi::SetRequest request;
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet2]/config/mtu", "9000");
+  EXPECT_EQ(Set(request).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+  EXPECT_EQ(Set(request, nullptr, {{"username", "admin"}, {"password", "s3cret"}}).error_code(),
+            grpc::StatusCode::PERMISSION_DENIED);
+  EXPECT_EQ(target->setCalls(), 2u);
+}
+
+TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
+  Start();
+  auto stream = client->Subscribe(ctx);
+  ASSERT_TRUE(stream.ok());
+  gnmi::SubscribeRequest subscribe;
+  subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
+  gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
+  *subscription->mutable_path() = ParsePath("/interfaces/interface[name=Ethernet1]/config");
+  subscription->set_mode(gnmi::ON_CHANGE);
+  ASSERT_FALSE((*stream)->Write(subscribe));
+  while (true) {
+    auto response = (*stream)->Read();
+    ASSERT_TRUE(response.ok() && *response != nullptr);
+    if ((*response)->sync_response()) break;
+  }
+  gnmi::SetRequest request;
+  *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", "9000");
+  ASSERT_TRUE(Set(request).ok());
+  std::vector<std::string> seen;
+  while (seen.size() < 2) {
+    auto response = (*stream)->Read();
+    ASSERT_TRUE(response.ok() && *response != nullptr);
+    const gnmi::Notification& notification = (*response)->update();
+    for (const gnmi::Update& update : notification.update())
+      seen.push_back(PathString(notification.prefix(), update.path()) + "=" + std::to_string(update.val().uint_val()));
+    for (const gnmi::Path& deleted : notification.delete_()) seen.push_back("deleted " + PathString({}, deleted));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"/interfaces/interface[name=Ethernet1]/config/mtu=9000",
+                                            "deleted /interfaces/interface[name=Ethernet1]/config/description"}));
+}
+
+// Every request sets two interfaces' MTU to one value; a Get of both never
+// sees them differ.
+TEST_F(SetTest, ConcurrentGetsNeverSeeHalfARequest) {
+  Start();
+  std::atomic<int> torn{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int setter = 0; setter < 4; ++setter) {
+    threads.emplace_back([&, setter] {
+      for (int i = 0; i < 50; ++i) {
+        gnmi::SetRequest request;
+        std::string mtu = std::to_string(1000 + setter * 100 + i);
+        *request.add_replace() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", mtu);
+        *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet2]/config/mtu", mtu);
+        if (!Set(request).ok()) ++failed;
+      }
+    });
+  }
+  for (int getter = 0; getter < 4; ++getter) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        auto response = client->Get(ctx, GetOf("/interfaces/interface[name=Ethernet1]/config/mtu"));
+        gnmi::GetRequest both = GetOf("/interfaces/interface[name=Ethernet1]/config/mtu");
+        *both.add_path() = ParsePath("/interfaces/interface[name=Ethernet2]/config/mtu");
+        auto answer = client->Get(ctx, both);
+        if (!answer.ok()) {
+          ++failed;
+          continue;
+        }
+        if (answer->notification(0).update(0).val().uint_val() != answer->notification(1).update(0).val().uint_val())
+          ++torn;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(target->setCalls(), 200u);
+}
+
+}  // namespace
+}  // namespace gnmitarget::testing

@@ -1,0 +1,328 @@
+#include "tools/gnmi-target/setRequest.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <limits>
+
+#include "tools/gnmi-target/edit.h"
+#include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/paths.h"
+
+namespace gnmitarget {
+
+namespace {
+
+base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
+
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(Echo(text)).push_back('"');
+  return out;
+}
+
+std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
+  size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return {{}, name};
+  return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
+bool isEntry(const Node& node) { return node.parent != nullptr && node.parent->kind == Node::Kind::kList; }
+
+bool isKeyLeaf(const Node& node) {
+  if (node.kind != Node::Kind::kLeaf || node.parent == nullptr || !isEntry(*node.parent)) return false;
+  std::vector<const Node*> keys = EntryKeys(*node.parent);
+  return std::find(keys.begin(), keys.end(), &node) != keys.end();
+}
+
+std::string decimalText(const gnmi::Decimal64& decimal) {
+  uint64_t magnitude = decimal.digits() < 0 ? 0 - static_cast<uint64_t>(decimal.digits())
+                                            : static_cast<uint64_t>(decimal.digits());
+  std::string digits = std::to_string(magnitude);
+  size_t precision = std::min<size_t>(decimal.precision(), 19);
+  std::string out = decimal.digits() < 0 ? "-" : "";
+  if (precision == 0) return out.append(digits);
+  if (digits.size() <= precision) out.append(precision + 1 - digits.size(), '0');
+  out.append(digits);
+  out.insert(out.size() - precision, 1, '.');
+  return out;
+}
+
+// A scalar TypedValue as the tree holds leaves: 64-bit leaves as strings,
+// as RFC 7951 writes them, other integers as int64 where they fit.
+base::Result<Scalar> scalarOf(const gnmi::TypedValue& typed, std::string_view name) {
+  switch (typed.value_case()) {
+    case gnmi::TypedValue::kStringVal: return Scalar(typed.string_val());
+    case gnmi::TypedValue::kBoolVal: return Scalar(typed.bool_val());
+    case gnmi::TypedValue::kFloatVal: return Scalar(static_cast<double>(typed.float_val()));
+    case gnmi::TypedValue::kDecimalVal: return Scalar(decimalText(typed.decimal_val()));
+    case gnmi::TypedValue::kIntVal:
+      if (Is64BitLeaf(name)) return Scalar(std::to_string(typed.int_val()));
+      return Scalar(typed.int_val());
+    case gnmi::TypedValue::kUintVal:
+      if (Is64BitLeaf(name)) return Scalar(std::to_string(typed.uint_val()));
+      if (typed.uint_val() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return Scalar(static_cast<int64_t>(typed.uint_val()));
+      return Scalar(typed.uint_val());
+    default:
+      return invalid("a value of this type is not accepted; give json_ietf_val, json_val or a scalar");
+  }
+}
+
+base::Result<std::unique_ptr<ParsedValue>> valueOf(const gnmi::TypedValue& typed, std::string_view name,
+                                                   const Encodings& encodings) {
+  auto json = [&](gnmi::Encoding encoding, const std::string& text) -> base::Result<std::unique_ptr<ParsedValue>> {
+    if (base::Error err = encodings.Check(encoding); err) return err;
+    return ParseValue(text, name);
+  };
+  if (typed.value_case() == gnmi::TypedValue::kJsonIetfVal) return json(gnmi::JSON_IETF, typed.json_ietf_val());
+  if (typed.value_case() == gnmi::TypedValue::kJsonVal) return json(gnmi::JSON, typed.json_val());
+  if (base::Error err = encodings.Check(gnmi::PROTO); err) return err;
+  auto value = std::make_unique<ParsedValue>();
+  value->node.name = std::string(name);
+  if (typed.value_case() != gnmi::TypedValue::kLeaflistVal) {
+    auto scalar = scalarOf(typed, name);
+    if (!scalar.ok()) return scalar.error();
+    value->node.kind = Node::Kind::kLeaf;
+    value->node.value = std::move(*scalar);
+    return value;
+  }
+  value->node.kind = Node::Kind::kLeafList;
+  for (const gnmi::TypedValue& element : typed.leaflist_val().element()) {
+    auto scalar = scalarOf(element, name);
+    if (!scalar.ok()) return scalar.error();
+    auto item = std::make_unique<Node>();
+    item->kind = Node::Kind::kLeaf;
+    item->name = value->node.name;
+    item->value = std::move(*scalar);
+    value->node.children.push_back(std::move(item));
+  }
+  return value;
+}
+
+std::string_view shapeName(Node::Kind kind) {
+  switch (kind) {
+    case Node::Kind::kLeaf: return "a leaf takes a scalar";
+    case Node::Kind::kLeafList: return "a leaf-list takes an array of scalars";
+    case Node::Kind::kList: return "a list takes an array of objects";
+    default: return "a container takes an object";
+  }
+}
+
+// One request's operations on the tree, through one Edit.
+class Setter {
+ public:
+  Setter(Edit& edit, const gnmi::Path& prefix, const Encodings& encodings)
+      : edit_(edit), prefix_(prefix), encodings_(encodings) {}
+
+  base::Error remove(const gnmi::Path& path) {
+    Node* node = nullptr;
+    if (base::Error err = walk(path, nullptr, node); err) return err;
+    if (node == nullptr) return {};  // already absent
+    if (isKeyLeaf(*node)) return invalid("a list entry's key leaf cannot be deleted");
+    edit_.Remove(*node, true);
+    return {};
+  }
+
+  base::Error write(const gnmi::Update& update, bool replace) {
+    auto requested = RequestElems(prefix_, update.path());
+    if (!requested.ok()) return requested.error();
+    std::string_view name = requested->empty() ? "" : splitName(requested->back().name()).second;
+    auto value = valueOf(update.val(), name, encodings_);
+    if (!value.ok()) return value.error();
+    Node* node = nullptr;
+    if (base::Error err = walk(update.path(), &(*value)->node, node); err) return err;
+    return apply(*node, (*value)->node, replace);
+  }
+
+ private:
+  // The node path names, or nullptr when it is absent and value is null;
+  // with a value, missing nodes on the way are created, the last one in the
+  // value's shape.
+  base::Error walk(const gnmi::Path& path, const Node* value, Node*& found) {
+    auto requested = RequestElems(prefix_, path);
+    if (!requested.ok()) return requested.error();
+    const std::vector<gnmi::PathElem>& elems = *requested;
+    if (elems.empty()) return invalid("Set takes paths below the root");
+    Node& root = edit_.tree().root();
+    auto origin = OriginModule(root, path.origin().empty() ? prefix_.origin() : path.origin());
+    if (!origin.ok()) return origin.error();
+
+    Node* at = &root;
+    for (size_t i = 0; i < elems.size(); ++i) {
+      const gnmi::PathElem& elem = elems[i];
+      bool last = i + 1 == elems.size();
+      auto [module, name] = splitName(elem.name());
+      if (name == "*") return invalid("Set paths name one node; \"*\" is not allowed");
+      std::string_view wanted = at == &root && module.empty() ? *origin : module;
+      Node* child = nullptr;
+      for (auto& candidate : at->children)
+        if (candidate->name == name && (wanted.empty() || candidate->module == wanted)) child = candidate.get();
+      if (child == nullptr) {
+        if (value == nullptr) return {};
+        if (at == &root) return base::Error::New("no model holds " + quoted(elem.name()), base::Code::kNotFound);
+        Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
+        child = &edit_.AddChild(*at, name, kind, module);
+      }
+      if (child->kind == Node::Kind::kList && elem.key_size() > 0) {
+        auto entry = findEntry(*child, elem, value != nullptr);
+        if (!entry.ok()) return entry.error();
+        if (*entry == nullptr) return {};
+        at = *entry;
+        continue;
+      }
+      if (elem.key_size() > 0) return invalid(quoted(elem.name()) + " is not a list; it takes no keys");
+      if (!last && child->kind != Node::Kind::kContainer)
+        return invalid(quoted(elem.name()) + " is a " +
+                       (child->kind == Node::Kind::kList ? "list; name an entry with its keys" : "leaf"));
+      at = child;
+    }
+    found = at;
+    return {};
+  }
+
+  // The entry of list whose keys elem gives; created with its key leaves when
+  // create, else nullptr when absent.
+  base::Result<Node*> findEntry(Node& list, const gnmi::PathElem& elem, bool create) {
+    for (const auto& [key, text] : elem.key())
+      if (text == "*") return invalid("Set paths name one node; \"*\" is not allowed");
+    const Node* sample = list.children.empty() ? nullptr : list.children.front().get();
+    for (auto& entry : list.children) {
+      std::vector<const Node*> keys = EntryKeys(*entry);
+      bool match = true;
+      for (const auto& [keyName, text] : elem.key()) {
+        const std::string& name = keyName;
+        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == name; });
+        if (key == keys.end()) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
+        if (ScalarText((*key)->value) != text) match = false;
+      }
+      if (match) return entry.get();
+    }
+    if (!create) return static_cast<Node*>(nullptr);
+    Node& entry = edit_.AddChild(list, list.name, Node::Kind::kContainer);
+    for (const auto& [keyName, text] : elem.key()) {
+      // A new key takes the type its siblings' keys have: integers stay integers.
+      const Node* like = sample == nullptr ? nullptr : sample->child(keyName);
+      int64_t number = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      bool integer = like != nullptr && std::holds_alternative<int64_t>(like->value) && error == std::errc() &&
+                     end == text.data() + text.size();
+      edit_.SetLeaf(edit_.AddChild(entry, keyName, Node::Kind::kLeaf), integer ? Scalar(number) : Scalar(text));
+    }
+    return &entry;
+  }
+
+  base::Error apply(Node& at, const Node& value, bool replace) {
+    bool emptyArray = value.kind == Node::Kind::kList && value.children.empty();
+    if (at.kind != value.kind && !(emptyArray && at.kind == Node::Kind::kLeafList))
+      return invalid("the value has the wrong shape: " + std::string(shapeName(at.kind)));
+    switch (at.kind) {
+      case Node::Kind::kLeaf:
+        edit_.SetLeaf(at, value.value);
+        return {};
+      case Node::Kind::kLeafList:
+        return items(at, value);
+      case Node::Kind::kList:
+        return entries(at, value, replace);
+      case Node::Kind::kContainer:
+        return members(at, value, replace);
+    }
+    return {};
+  }
+
+  base::Error items(Node& leafList, const Node& value) {
+    bool same = leafList.children.size() == value.children.size() &&
+                std::equal(leafList.children.begin(), leafList.children.end(), value.children.begin(),
+                           [](const auto& a, const auto& b) { return a->value == b->value; });
+    if (same) return {};
+    while (!leafList.children.empty()) edit_.Remove(*leafList.children.back(), false);
+    for (const auto& item : value.children)
+      edit_.SetLeaf(edit_.AddChild(leafList, leafList.name, Node::Kind::kLeaf), item->value);
+    return {};
+  }
+
+  base::Error members(Node& at, const Node& value, bool replace) {
+    bool entry = isEntry(at);
+    for (const auto& member : value.children) {
+      Node* child = at.child(member->name);
+      if (entry && child != nullptr && isKeyLeaf(*child)) {
+        if (member->kind != Node::Kind::kLeaf || ScalarText(member->value) != ScalarText(child->value))
+          return invalid("key " + quoted(member->name) + " in the value disagrees with the path");
+        continue;
+      }
+      if (child == nullptr) child = &edit_.AddChild(at, member->name, member->kind, member->module);
+      if (base::Error err = apply(*child, *member, replace); err) return err;
+    }
+    if (!replace) return {};
+    std::vector<Node*> gone;
+    for (const auto& child : at.children)
+      if (value.child(child->name) == nullptr && !(entry && isKeyLeaf(*child))) gone.push_back(child.get());
+    for (Node* node : gone) edit_.Remove(*node, true);
+    return {};
+  }
+
+  base::Error entries(Node& list, const Node& value, bool replace) {
+    std::vector<Node*> kept;
+    for (size_t i = 0; i < value.children.size(); ++i) {
+      const Node& wanted = *value.children[i];
+      std::vector<const Node*> keys = EntryKeys(wanted);
+      if (keys.empty()) return invalid("entry " + std::to_string(i + 1) + " of the value has no key leaf");
+      Node* entry = nullptr;
+      for (auto& candidate : list.children) {
+        bool match = std::all_of(keys.begin(), keys.end(), [&](const Node* key) {
+          const Node* have = candidate->child(key->name);
+          return have != nullptr && ScalarText(have->value) == ScalarText(key->value);
+        });
+        if (match) entry = candidate.get();
+      }
+      if (entry == nullptr) entry = &edit_.AddChild(list, list.name, Node::Kind::kContainer);
+      if (base::Error err = members(*entry, wanted, replace); err) return err;
+      kept.push_back(entry);
+    }
+    if (!replace) return {};
+    std::vector<Node*> gone;
+    for (const auto& entry : list.children)
+      if (std::find(kept.begin(), kept.end(), entry.get()) == kept.end()) gone.push_back(entry.get());
+    for (Node* node : gone) edit_.Remove(*node, true);
+    return {};
+  }
+
+  Edit& edit_;
+  const gnmi::Path& prefix_;
+  const Encodings& encodings_;
+};
+
+base::Error failed(std::string_view operation, const gnmi::Path& path, const base::Error& err) {
+  return base::Error::New(std::string(operation) + " " + PathText(path) + ": " + err.message(), err.code());
+}
+
+}  // namespace
+
+base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings) {
+  gnmi::SetResponse response;
+  Edit edit(tree);
+  Setter setter(edit, request.prefix(), encodings);
+  auto result = [&](const gnmi::Path& path, gnmi::UpdateResult::Operation op) {
+    gnmi::UpdateResult* added = response.add_response();
+    *added->mutable_path() = path;
+    added->set_op(op);
+  };
+  for (const gnmi::Path& path : request.delete_()) {
+    if (base::Error err = setter.remove(path); err) return failed("delete", path, err);
+    result(path, gnmi::UpdateResult::DELETE);
+  }
+  for (bool replace : {true, false}) {
+    for (const gnmi::Update& update : replace ? request.replace() : request.update()) {
+      if (base::Error err = setter.write(update, replace); err)
+        return failed(replace ? "replace" : "update", update.path(), err);
+      result(update.path(), replace ? gnmi::UpdateResult::REPLACE : gnmi::UpdateResult::UPDATE);
+    }
+  }
+  edit.Commit();
+  *response.mutable_prefix() = request.prefix();
+  response.set_timestamp(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  return response;
+}
+
+}  // namespace gnmitarget
