@@ -11,6 +11,11 @@ base::Result<ListenAddress> ParseListenAddress(const std::string& address) {
   auto refuse = [&](std::string_view why) {
     return base::Error::New("address " + base::Quote(address) + ": " + std::string(why), base::Code::kInvalidArgument);
   };
+  for (std::string_view scheme : {"unix:", "unix-abstract:"})
+    if (address.rfind(scheme, 0) == 0) {
+      if (address.size() == scheme.size()) return refuse("needs a socket path");
+      return ListenAddress{address, -1};
+    }
   size_t colon = address.rfind(':');
   // "::1" alone is an IPv6 host without a port: a port follows "]" or the only colon.
   bool bracketed = !address.empty() && address.front() == '[';

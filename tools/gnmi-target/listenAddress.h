@@ -9,11 +9,12 @@ namespace gnmitarget {
 // A listening address HOST:PORT split into its parts; an IPv6 host keeps its
 // brackets ("[::1]:9339"), since gRPC wants them back that way.
 struct ListenAddress {
-  std::string host;
-  int port = 0;  // 0: any free port
+  std::string host;  // a Unix socket address whole ("unix:/run/x.sock")
+  int port = 0;      // 0: any free port; -1 for a Unix socket
 };
 
-// Parses HOST:PORT. The port is a decimal number 0-65535 (0: any free port);
+// Parses HOST:PORT, or passes a Unix socket address ("unix:PATH",
+// "unix-abstract:NAME") through as gRPC takes it. The port is a decimal number 0-65535 (0: any free port);
 // a missing, empty, signed or out-of-range port is refused rather than left to
 // gRPC, which reads a missing port as 443 and wraps large ones.
 // InvalidArgument naming the address otherwise.

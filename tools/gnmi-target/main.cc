@@ -57,6 +57,27 @@ int main(int argc, char** argv) {
                  "encodings served, of json, json_ietf and proto (default: all); others are answered "
                  "UNIMPLEMENTED \"unsupported encoding: NAME\"")
       ->delimiter(',');
+  app.add_flag("--read-only", options.readOnly, "answer Set with PERMISSION_DENIED");
+  app.add_option("--max-paths", options.maxPaths,
+                 "most paths in one Get, subscriptions in one Subscribe and operations in one Set; "
+                 "RESOURCE_EXHAUSTED beyond")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1000000}));
+  app.add_option("--max-answer-bytes", options.maxAnswerBytes,
+                 "largest GetResponse, or round of subscription updates, in bytes; RESOURCE_EXHAUSTED beyond")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1024}, size_t{1} << 31));
+  int writeTimeoutSeconds = static_cast<int>(options.writeTimeout.count() / 1000);
+  app.add_option("--write-timeout", writeTimeoutSeconds,
+                 "seconds a subscription write may wait for a client that does not read before its stream ends")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600));
+  app.add_option("--max-streams", options.maxStreamsPerConnection, "most concurrent calls on one connection")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 10000));
+  app.add_option("--max-threads", options.maxThreads, "most server threads serving calls, over all connections")
+      ->capture_default_str()
+      ->check(CLI::Range(2, 10000));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -77,6 +98,7 @@ int main(int argc, char** argv) {
     if (base::Error err = base::ProtectProcessMemory(); err) return refuse(err.message());
   }
   options.counterInterval = std::chrono::milliseconds(counterMillis);
+  options.writeTimeout = std::chrono::seconds(writeTimeoutSeconds);
 
   // Blocked before the server starts its threads, so only sigwait sees them.
   sigset_t stopSignals;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/limits.h"
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/subscription.h"
@@ -71,6 +72,9 @@ void hoistCommonElems(gnmi::Notification& notification) {
   for (gnmi::Update& update : *notification.mutable_update()) update.mutable_path()->mutable_elem()->DeleteSubrange(0, common);
 }
 
+// Answers larger than this leave enough freed memory behind to hand back.
+constexpr size_t kTrimAfterBytes = 16u << 20;
+
 int64_t nowNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -79,7 +83,8 @@ int64_t nowNanos() {
 }  // namespace
 
 Service::Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault)
-    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault) {}
+    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault),
+      watchdog_(options.writeTimeout) {}
 
 base::Metadata Service::lastMetadata() const {
   std::lock_guard lock(mutex_);
@@ -139,18 +144,27 @@ grpc::Status Service::Get(grpc::ServerContext* context, const gnmi::GetRequest* 
 }
 
 // One notification per requested path: PROTO one typed update per leaf, JSON
-// and JSON_IETF one update per named node with its subtree.
-grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) const {
+// and JSON_IETF one update per named node with its subtree. The answer's size
+// is counted while it grows, so a request that would build a huge one stops early.
+grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) {
   if (base::Error err = encodings_.Check(request.encoding()); err) return statusOf(err);
   if (request.path_size() == 0) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "the GetRequest names no path");
+  if (static_cast<size_t>(request.path_size()) > options_.maxPaths)
+    return TooMany("the GetRequest names " + std::to_string(request.path_size()) + " paths", options_.maxPaths);
   return store_.Read([&](const Tree& tree) {
+    size_t bytes = 0;
     for (const gnmi::Path& path : request.path()) {
       auto matches = Resolve(tree.root(), request.prefix(), path);
       if (!matches.ok()) return statusOf(matches.error());
       gnmi::Notification& notification = *response.add_notification();
       notification.set_timestamp(nowNanos());
-      for (Match& match : *matches)
+      for (Match& match : *matches) {
+        int first = notification.update_size();
         AppendMatchUpdates(std::move(match), static_cast<gnmi::Encoding>(request.encoding()), notification);
+        for (int i = first; i < notification.update_size(); ++i) bytes += notification.update(i).ByteSizeLong();
+        if (bytes > kTrimAfterBytes) trimDue_ = true;
+        if (bytes > options_.maxAnswerBytes) return AnswerTooLarge(options_.maxAnswerBytes);
+      }
       if (options_.prefixedNotifications) hoistCommonElems(notification);
       const std::string& origin = path.origin().empty() ? request.prefix().origin() : path.origin();
       if (!origin.empty() || !request.prefix().target().empty()) {
@@ -166,6 +180,9 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
   ++setCalls_;
   if (grpc::Status status = admit(*context, Rpc::kSet); !status.ok()) return status;
   if (options_.readOnly) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "this target is read-only");
+  size_t operations = static_cast<size_t>(request->delete__size() + request->replace_size() + request->update_size());
+  if (operations > options_.maxPaths)
+    return TooMany("the SetRequest holds " + std::to_string(operations) + " operations", options_.maxPaths);
   base::Result<gnmi::SetResponse> applied = base::Error();
   store_.Write([&](Tree& tree) { applied = ApplySet(tree, *request, encodings_); });
   if (!applied.ok()) return statusOf(applied.error());
@@ -175,7 +192,10 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
 
 grpc::Status Service::Subscribe(grpc::ServerContext* context, SubscribeStream* stream) {
   if (grpc::Status status = admit(*context, Rpc::kSubscribe); !status.ok()) return status;
-  return ServeSubscription(*context, *stream, store_, fault_, encodings_);
+  grpc::Status status = ServeSubscription(*context, *stream, store_, fault_,
+                                          {encodings_, options_.maxPaths, options_.maxAnswerBytes, watchdog_});
+  trimDue_ = true;
+  return status;
 }
 
 }  // namespace gnmitarget

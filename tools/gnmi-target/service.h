@@ -12,6 +12,7 @@
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/store.h"
 #include "tools/gnmi-target/target.h"
+#include "tools/gnmi-target/writeWatchdog.h"
 
 namespace gnmitarget {
 
@@ -26,6 +27,9 @@ class Service final : public gnmi::gNMI::Service {
 
   base::Metadata lastMetadata() const;
   uint64_t setCalls() const { return setCalls_.load(); }
+  // Whether a large answer or a stream ended since the last call, leaving
+  // freed memory the allocator may keep.
+  bool TakeTrimDue() { return trimDue_.exchange(false); }
   std::string lastRequestCompression() const;
 
   grpc::Status Capabilities(grpc::ServerContext* context, const gnmi::CapabilityRequest* request,
@@ -38,13 +42,15 @@ class Service final : public gnmi::gNMI::Service {
 
  private:
   grpc::Status admit(grpc::ServerContext& context, Rpc rpc);
-  grpc::Status answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response) const;
+  grpc::Status answerGet(const gnmi::GetRequest& request, gnmi::GetResponse& response);
 
   const TargetOptions options_;
   const Encodings encodings_;
   Store& store_;
   const Fault& fault_;
+  WriteWatchdog watchdog_;
   std::atomic<uint64_t> setCalls_{0};
+  std::atomic<bool> trimDue_{false};
   mutable std::mutex mutex_;  // guards the two records below
   base::Metadata lastMetadata_;
   std::string lastCompression_;

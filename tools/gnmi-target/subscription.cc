@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/limits.h"
 #include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
@@ -49,14 +50,17 @@ struct Entry {
 
 class Subscriber {
  public:
-  Subscriber(const gnmi::SubscriptionList& list, const Store& store, const Encodings& encodings)
-      : list_(list), store_(store), encodings_(encodings) {}
+  Subscriber(const gnmi::SubscriptionList& list, const Store& store, const SubscribeRules& rules)
+      : list_(list), store_(store), rules_(rules) {}
 
   grpc::Status check() const {
     if (!gnmi::SubscriptionList::Mode_IsValid(list_.mode()))
       return invalid("unknown subscription list mode " + std::to_string(list_.mode()));
-    if (base::Error err = encodings_.Check(list_.encoding()); err) return statusOf(err);
+    if (base::Error err = rules_.encodings.Check(list_.encoding()); err) return statusOf(err);
     if (list_.subscription_size() == 0) return invalid("the subscription list holds no subscription");
+    if (static_cast<size_t>(list_.subscription_size()) > rules_.maxPaths)
+      return TooMany("the subscription list holds " + std::to_string(list_.subscription_size()) + " subscriptions",
+                     rules_.maxPaths);
     for (const gnmi::Subscription& subscription : list_.subscription()) {
       if (!gnmi::SubscriptionMode_IsValid(subscription.mode()))
         return invalid("unknown subscription mode " + std::to_string(subscription.mode()));
@@ -67,10 +71,11 @@ class Subscriber {
   }
 
   // The updates of the given subscriptions: every leaf, or with changedOnly
-  // the leaves changed since each one last sent.
-  Responses collect(const std::vector<Entry*>& due, bool changedOnly) const {
-    Responses responses;
-    store_.Read([&](const Tree& tree) {
+  // the leaves changed (and the nodes removed) since each one last sent.
+  // RESOURCE_EXHAUSTED once they exceed the answer bound.
+  grpc::Status collect(const std::vector<Entry*>& due, bool changedOnly, Responses& responses) const {
+    return store_.Read([&](const Tree& tree) {
+      size_t bytes = 0;
       for (Entry* entry : due) {
         auto matches = Resolve(tree.root(), list_.prefix(), entry->subscription->path());
         // A path that named nodes at the start may name none after a change.
@@ -82,14 +87,16 @@ class Subscriber {
             if (notification.update_size() == 0) continue;
             notification.set_timestamp(nowNanos());
             setPrefix(notification);
+            bytes += response.ByteSizeLong();
+            if (bytes > rules_.maxAnswerBytes) return AnswerTooLarge(rules_.maxAnswerBytes);
             responses.push_back(std::move(response));
           }
         }
         if (changedOnly) appendDeletes(tree, *entry, responses);
         entry->sent = tree.version();
       }
+      return grpc::Status::OK;
     });
-    return responses;
   }
 
   const gnmi::SubscriptionList& list() const { return list_; }
@@ -123,34 +130,55 @@ class Subscriber {
 
   const gnmi::SubscriptionList& list_;
   const Store& store_;
-  const Encodings& encodings_;
+  const SubscribeRules& rules_;
 };
-
-bool writeAll(SubscribeStream& stream, const Responses& responses) {
-  for (const auto& response : responses)
-    if (!stream.Write(response)) return false;
-  return true;
-}
-
-bool writeSync(SubscribeStream& stream) {
-  gnmi::SubscribeResponse sync;
-  sync.set_sync_response(true);
-  return stream.Write(sync);
-}
 
 grpc::Status cancelled() { return grpc::Status(grpc::StatusCode::CANCELLED, "subscription cancelled"); }
 
-grpc::Status poll(const Subscriber& subscriber, const std::vector<Entry*>& all, SubscribeStream& stream) {
+// Writes responses to one stream, each under the watchdog.
+class Sender {
+ public:
+  Sender(grpc::ServerContext& context, SubscribeStream& stream, WriteWatchdog& watchdog)
+      : context_(context), stream_(stream), watchdog_(watchdog) {}
+
+  bool write(const gnmi::SubscribeResponse& response) {
+    return watchdog_.Watch(context_, [&] { return stream_.Write(response); });
+  }
+
+  // The round's updates, or the status that ends the stream.
+  grpc::Status round(const Subscriber& subscriber, const std::vector<Entry*>& due, bool changedOnly) {
+    Responses responses;
+    if (grpc::Status status = subscriber.collect(due, changedOnly, responses); !status.ok()) return status;
+    for (const auto& response : responses)
+      if (!write(response)) return cancelled();
+    return grpc::Status::OK;
+  }
+
+  bool sync() {
+    gnmi::SubscribeResponse sync;
+    sync.set_sync_response(true);
+    return write(sync);
+  }
+
+ private:
+  grpc::ServerContext& context_;
+  SubscribeStream& stream_;
+  WriteWatchdog& watchdog_;
+};
+
+grpc::Status poll(const Subscriber& subscriber, const std::vector<Entry*>& all, SubscribeStream& stream,
+                  Sender& sender) {
   gnmi::SubscribeRequest request;
   while (stream.Read(&request)) {
     if (!request.has_poll()) return invalid("a POLL subscription takes only poll requests");
-    if (!writeAll(stream, subscriber.collect(all, false)) || !writeSync(stream)) return cancelled();
+    if (grpc::Status status = sender.round(subscriber, all, false); !status.ok()) return status;
+    if (!sender.sync()) return cancelled();
   }
   return grpc::Status::OK;
 }
 
 grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subscriber, std::vector<Entry>& entries,
-                           SubscribeStream& stream, const Store& store) {
+                           Sender& sender, const Store& store) {
   uint64_t seen = 0;
   for (const Entry& entry : entries) seen = std::max(seen, entry.sent);
   while (true) {
@@ -163,7 +191,7 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
     if (context.IsCancelled() || store.stopped()) return cancelled();
 
     Clock::time_point now = Clock::now();
-    std::vector<Entry*> changed, sampled, full;
+    std::vector<Entry*> changed, full;
     for (Entry& entry : entries) {
       if (entry.heartbeat.count() > 0 && now >= entry.nextHeartbeat) {
         entry.nextHeartbeat = now + entry.heartbeat;
@@ -177,19 +205,19 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
         changed.push_back(&entry);
       }
     }
-    if (!writeAll(stream, subscriber.collect(full, false)) || !writeAll(stream, subscriber.collect(changed, true)))
-      return cancelled();
+    if (grpc::Status status = sender.round(subscriber, full, false); !status.ok()) return status;
+    if (grpc::Status status = sender.round(subscriber, changed, true); !status.ok()) return status;
   }
 }
 
 }  // namespace
 
 grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
-                               const Fault& fault, const Encodings& encodings) {
+                               const Fault& fault, const SubscribeRules& rules) {
   gnmi::SubscribeRequest request;
   if (!stream.Read(&request)) return grpc::Status::OK;
   if (!request.has_subscribe()) return invalid("the first SubscribeRequest must hold a subscription list");
-  Subscriber subscriber(request.subscribe(), store, encodings);
+  Subscriber subscriber(request.subscribe(), store, rules);
   if (grpc::Status status = subscriber.check(); !status.ok()) return status;
   const gnmi::SubscriptionList& list = subscriber.list();
 
@@ -208,16 +236,19 @@ grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& st
   std::vector<Entry*> all;
   for (Entry& entry : entries) all.push_back(&entry);
 
-  Responses initial = subscriber.collect(all, false);
+  Sender sender(context, stream, rules.watchdog);
+  Responses initial;
+  if (grpc::Status status = subscriber.collect(all, false, initial); !status.ok()) return status;
   if (list.updates_only()) initial.clear();
-  if (!writeAll(stream, initial)) return cancelled();
+  for (const auto& response : initial)
+    if (!sender.write(response)) return cancelled();
   if (fault.AfterInitialUpdates(stream)) return grpc::Status::OK;
-  if (!writeSync(stream)) return cancelled();
+  if (!sender.sync()) return cancelled();
 
   switch (list.mode()) {
     case gnmi::SubscriptionList::ONCE: return grpc::Status::OK;
-    case gnmi::SubscriptionList::POLL: return poll(subscriber, all, stream);
-    default: return streamUpdates(context, subscriber, entries, stream, store);
+    case gnmi::SubscriptionList::POLL: return poll(subscriber, all, stream, sender);
+    default: return streamUpdates(context, subscriber, entries, sender, store);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/store.h"
+#include "tools/gnmi-target/writeWatchdog.h"
 
 namespace gnmitarget {
 
@@ -17,7 +18,18 @@ namespace gnmitarget {
 // ON_CHANGE. A heartbeat_interval resends every leaf that often. Updates go
 // one Update per leaf in the list's encoding, one Notification per node a
 // path names. updates_only skips the initial updates.
+//
+// Bounds: at most maxPaths subscriptions in the list, at most maxAnswerBytes
+// in one round of updates (RESOURCE_EXHAUSTED beyond), and every write under
+// the watchdog, so a client that stops reading loses its stream.
+struct SubscribeRules {
+  const Encodings& encodings;
+  size_t maxPaths;
+  size_t maxAnswerBytes;
+  WriteWatchdog& watchdog;
+};
+
 grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& stream, const Store& store,
-                               const Fault& fault, const Encodings& encodings);
+                               const Fault& fault, const SubscribeRules& rules);
 
 }  // namespace gnmitarget

@@ -26,7 +26,8 @@ class TargetServer {
   std::unique_ptr<grpc::Server> server;
   std::string host;
   int port = 0;
-  std::thread ticker;
+  bool unixSocket = false;
+  std::thread ticker, trimmer;
   std::once_flag shutdown;
 };
 
@@ -127,14 +128,32 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   server->service = std::make_unique<Service>(options, std::move(*encodings), *server->store, *server->fault);
 
   grpc::ServerBuilder builder;
-  builder.AddListeningPort(address->host + ":" + std::to_string(address->port), *creds, &server->port);
+  // Bounds on what clients that open calls and never finish them can hold:
+  // calls per connection, server threads and gRPC's buffers over all calls.
+  grpc::ResourceQuota quota("gnmi-target");
+  quota.SetMaxThreads(options.maxThreads);
+  quota.Resize(options.maxBufferBytes);
+  builder.SetResourceQuota(quota);
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, options.maxStreamsPerConnection);
+  bool unixSocket = address->port < 0;
+  builder.AddListeningPort(unixSocket ? address->host : address->host + ":" + std::to_string(address->port), *creds,
+                           &server->port);
   builder.RegisterService(server->service.get());
   server->server = builder.BuildAndStart();
   if (server->server == nullptr || server->port == 0)
     return base::Error::New("cannot listen on " + options.address, base::Code::kUnavailable);
   server->host = address->host;
+  server->unixSocket = unixSocket;
 
   std::unique_ptr<Target> target(new Target(std::move(server)));
+  // Hands memory back to the system once a large answer or a stream is done with it.
+  TargetServer& running = *target->server_;
+  running.trimmer = std::thread([&running] {
+    while (!running.store->stopped()) {
+      running.store->WaitForChange(UINT64_MAX, Store::Clock::now() + std::chrono::seconds(1));
+      if (running.service->TakeTrimDue()) malloc_trim(0);
+    }
+  });
   if (options.counterInterval.count() > 0) {
     Target* self = target.get();
     target->server_->ticker = std::thread([self, interval = options.counterInterval] {
@@ -154,7 +173,9 @@ Target::~Target() { Shutdown(); }
 
 int Target::port() const { return server_->port; }
 
-std::string Target::address() const { return server_->host + ":" + std::to_string(server_->port); }
+std::string Target::address() const {
+  return server_->unixSocket ? server_->host : server_->host + ":" + std::to_string(server_->port);
+}
 
 base::Metadata Target::lastMetadata() const { return server_->service->lastMetadata(); }
 
@@ -195,6 +216,7 @@ void Target::Shutdown() {
     // server's shutdown only has to cancel what still waits for the client.
     server_->store->Stop();
     if (server_->ticker.joinable()) server_->ticker.join();
+    server_->trimmer.join();
     server_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
     server_->server->Wait();
   });

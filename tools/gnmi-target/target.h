@@ -18,7 +18,8 @@ inline constexpr int kMaxInterfaces = 1000000;
 
 // What a simulated device serves and demands.
 struct TargetOptions {
-  std::string address = "127.0.0.1:9339";  // HOST:PORT, port 0-65535; 0 picks a free one
+  std::string address = "127.0.0.1:9339";  // HOST:PORT, port 0-65535, 0 picks a free one;
+                                            // or unix:PATH
   std::string username, password;           // empty username: no credentials demanded
   std::string tlsCert, tlsKey, clientCa;    // PEM paths; empty tlsCert: plaintext;
                                             // clientCa: client certificates required and verified
@@ -35,10 +36,12 @@ struct TargetOptions {
   bool readOnly = false;                    // Set answers PERMISSION_DENIED
 
   // Bounds on what one client can make the target do (RESOURCE_EXHAUSTED beyond).
-  size_t maxPaths = 1000;                   // paths in one Get, subscriptions in one Subscribe
-  size_t maxAnswerBytes = 64u << 20;        // one GetResponse, or one round of a subscription
-  std::chrono::seconds writeTimeout{10};    // a subscription write the client does not take
-                                            // within this ends its stream
+  size_t maxPaths = 1000;                   // paths in one Get, subscriptions in one Subscribe,
+                                            // operations in one Set
+  size_t maxAnswerBytes = 128u << 20;       // one GetResponse, or one round of a subscription:
+                                            // room for every name of kMaxInterfaces interfaces
+  std::chrono::milliseconds writeTimeout{10000};  // a subscription write the client does not
+                                                 // take within this ends its stream
   int maxStreamsPerConnection = 100;        // concurrent calls on one HTTP/2 connection
   int maxThreads = 256;                     // server threads serving calls, over all connections
   size_t maxBufferBytes = 256u << 20;       // gRPC's buffers over all calls
@@ -63,7 +66,8 @@ class Target {
   Target& operator=(const Target&) = delete;
 
   int port() const;
-  std::string address() const;  // "127.0.0.1:<port>" (the host it bound, with the real port)
+  std::string address() const;  // "127.0.0.1:<port>" (the host it bound, with the real port);
+                                // a Unix socket address as given
 
   // Client metadata of the latest RPC, names in lower case.
   base::Metadata lastMetadata() const;
