@@ -8,7 +8,7 @@ _gnmi_options() {
     --cert-file --key-file --token-file --insecure-file-mode --compression --timeout"
   local prefix="--prefix --origin --target"
   case $1:$2 in
-    gnmi:) echo "$connection --version --encoding" ;;
+    gnmi:) echo "$connection --version --encoding --config" ;;
     gnmi:probe) echo "$connection --encoding" ;;
     gnmi:capabilities) echo "$connection --format" ;;
     gnmi:get) echo "$connection --encoding $prefix --type --format" ;;
@@ -18,7 +18,8 @@ _gnmi_options() {
       --no-validate --format" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
       --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
-      --encodings" ;;
+      --encodings --read-only --max-paths --max-answer-bytes --write-timeout --max-streams
+      --max-threads" ;;
   esac
 }
 
@@ -36,9 +37,9 @@ _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
-      gnmi-target:--insecure-file-mode)
+      gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
-    gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
+    gnmi:--config | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
       echo file ;;

@@ -39,6 +39,7 @@ CASES = [
     (["gnmi", "--password-file", "s"], {"secret.txt", "server.pem", "server.key", "sub"}),
     (["gnmi", "get", "--tls", "--ca-file", "server."], {"server.pem", "server.key"}),
     (["gnmi", "--token-file", "=", "sec"], {"secret.txt"}),
+    (["gnmi", "--config", "d"], {"data.json"}),
     (["gnmi", "get", "--address", ""], set()),  # free text: nothing to offer
     (["gnmi", "get", "/interfaces", ""], set()),
     (["gnmi-target", "--fault", ""], FAULTS),
@@ -125,19 +126,22 @@ class BashCompletionTest(unittest.TestCase):
         cases = []
         for command, text in helpText.help_scopes("gnmi").items():
             words = ["gnmi"] + ([command] if command else [])
+            operands = ["/interfaces"] if helpText.help_needs_operand(text) else []
             for option in sorted(helpText.help_value_options(text)):
-                cases.append((words, option))
-        replies, _ = complete([words + [option, ""] for words, option in cases], self.directory.name)
+                cases.append((words, option, operands))
+        replies, _ = complete([words + [option, ""] for words, option, _ in cases], self.directory.name)
         # Nothing listens on port 1 of the loopback, so a call that gets that far fails at once.
-        connection = ["--address", "127.0.0.1:1", "--password", "x", "--timeout", "2s"]
+        connection = ["--address", "127.0.0.1:1", "--password", "unused-password", "--timeout", "2s"]
         checked = 0
-        for (words, option), reply in zip(cases, replies):
+        for (words, option, operands), reply in zip(cases, replies):
             if not reply or reply == files:
                 continue
             for value, accepted in [(value, True) for value in sorted(reply)] + [("bogus", False)]:
                 with self.subTest(words=" ".join(words), option=option, value=value):
-                    args = [os.path.join(helpText.BIN_DIR, "gnmi")] + words[1:] + connection + [option, value]
-                    result = subprocess.run(args, capture_output=True, text=True, timeout=60)
+                    args = ([os.path.join(helpText.BIN_DIR, "gnmi")] + words[1:] + connection + [option, value] +
+                            operands)
+                    result = subprocess.run(args, capture_output=True, text=True, timeout=60,
+                                            stdin=subprocess.DEVNULL)
                     blamed = option in result.stderr and result.returncode == 2
                     self.assertNotEqual(blamed, accepted, result.stderr)
                     checked += 1

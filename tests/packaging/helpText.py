@@ -63,10 +63,28 @@ def help_value_options(text):
     return names
 
 
+def help_needs_operand(text):
+    """Whether the help text's command requires an operand (a REQUIRED positional)."""
+    return any("REQUIRED" in line for line in _sections(text).get("positionals", []))
+
+
 def help_commands(text):
     """The commands a help text lists."""
     return {line.split()[0] for line in _sections(text).get("subcommands", [])
             if re.match(r"  \w", line)}
+
+
+def help_sources(text):
+    """{option: (variable, configuration key)} as the help text's "[env VAR, config key]" say."""
+    sources, option = {}, None
+    for lines in _sections(text).values():
+        for line in lines:
+            if re.match(r"  -", line):
+                option = next((name for name in line.split()[0].split(",") if name.startswith("--")), None)
+            found = re.search(r"\[env (\w+), config ([\w-]+)\]", line)
+            if found and option:
+                sources[option] = (found.group(1), found.group(2))
+    return sources
 
 
 def help_values(text):
@@ -108,17 +126,29 @@ def man_sections(path):
     return sections
 
 
+def man_items(lines):
+    """(tag line, body text) of the .TP paragraphs among LINES, unescaped, at the outer level only."""
+    items, depth, state = [], 0, None
+    for line in lines:
+        if line.startswith(".RS"):
+            depth += 1
+        elif line.startswith(".RE"):
+            depth -= 1
+        elif line.startswith(".TP") and depth == 0:
+            state = "tag"
+        elif line.startswith((".PP", ".SS", ".SH")) and depth == 0:
+            state = None
+        elif state == "tag":
+            items.append((_unescape(line), ""))
+            state = "body"
+        elif state == "body":
+            items[-1] = (items[-1][0], items[-1][1] + " " + _unescape(line))
+    return items
+
+
 def man_tags(lines):
     """The tag lines of the .TP paragraphs among LINES, unescaped, at the outer level only."""
-    tags, depth = [], 0
-    for previous, line in zip(lines, lines[1:]):
-        if previous.startswith(".RS"):
-            depth += 1
-        elif previous.startswith(".RE"):
-            depth -= 1
-        if previous.startswith(".TP") and depth == 0:
-            tags.append(_unescape(line))
-    return tags
+    return [tag for tag, _ in man_items(lines)]
 
 
 def man_options(lines):

@@ -79,14 +79,16 @@ class AgreementTest(unittest.TestCase):
         self.assertLessEqual(documented - {"general", "connection"}, in_help,
                              "options documented for a command that --help does not list")
 
-    def test_environment_variables_are_in_both(self):
+    def test_environment_and_configuration_keys_are_in_both(self):
+        """The man page's GNMI_ variables are those --help names, each for the same option and key."""
         sections = helpText.man_sections(PAGES["gnmi"])
-        in_man = {tag.split()[1] for tag in helpText.man_tags(sections[("environment", "")])}
-        in_help = set()
-        for text in helpText.help_scopes("gnmi").values():
-            in_help.update(re.findall(r"\bGNMI_[A-Z_]+", text))
-        self.assertEqual(in_man, in_help)
-
+        documented = {tag.split()[1]: body for tag, body in helpText.man_items(sections[("environment", "")])
+                      if tag.split()[1].startswith("GNMI_")}
+        sources = helpText.help_sources(helpText.run_help("gnmi"))
+        self.assertEqual(set(documented), {variable for variable, _ in sources.values()})
+        for option, (variable, key) in sources.items():
+            with self.subTest(variable=variable):
+                self.assertRegex(documented.get(variable, ""), rf"{option}\b.*\b{key}\b")
 
 if __name__ == "__main__":
     unittest.main()
