@@ -141,11 +141,12 @@ class BashCompletionTest(unittest.TestCase):
                     args = ([os.path.join(helpText.BIN_DIR, "gnmi")] + words[1:] + connection + [option, value] +
                             operands)
                     result = subprocess.run(args, capture_output=True, text=True, timeout=60,
-                                            stdin=subprocess.DEVNULL)
+                                            stdin=subprocess.DEVNULL, env=helpText.PROGRAM_ENV)
                     blamed = option in result.stderr and result.returncode == 2
                     self.assertNotEqual(blamed, accepted, result.stderr)
                     checked += 1
         self.assertGreater(checked, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

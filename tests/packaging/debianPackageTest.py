@@ -89,10 +89,12 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(found, expected)
 
     def test_unpacked_programs_run(self):
-        version = run(os.path.join(self.root.name, "usr/bin/gnmi"), "--version")
+        version = run(os.path.join(self.root.name, "usr/bin/gnmi"), "--version",
+                      env=installedFiles.helpText.PROGRAM_ENV)
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertTrue(version.stdout.startswith(f"gnmi {installedFiles.VERSION}"), version.stdout)
-        target = run(os.path.join(self.root.name, "usr/bin/gnmi-target"), "--help")
+        target = run(os.path.join(self.root.name, "usr/bin/gnmi-target"), "--help",
+                     env=installedFiles.helpText.PROGRAM_ENV)
         self.assertEqual(target.returncode, 0, target.stderr)
         man = run("man", "-l", os.path.join(self.root.name, "usr/share/man/man1/gnmi.1.gz"),
                   env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))

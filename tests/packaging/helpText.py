@@ -5,17 +5,23 @@ Shared by the man page and completion tests, which hold both documents to --help
 import os
 import re
 import subprocess
+import tempfile
 
 BIN_DIR = os.environ.get("GNMI_BIN_DIR", "build/bin")
 SOURCE_DIR = os.environ.get("GNMI_SOURCE_DIR", ".")
 PACKAGING_DIR = os.path.join(SOURCE_DIR, "packaging")
 PROGRAMS = ("gnmi", "gnmi-target")
+# The programs run without the caller's settings: no GNMI_ variable, a home without a
+# configuration file.
+_HOME = tempfile.TemporaryDirectory()
+PROGRAM_ENV = dict({key: value for key, value in os.environ.items() if not key.startswith("GNMI_")},
+                   HOME=_HOME.name)
 
 
 def run_help(program, command=""):
     """The --help text of PROGRAM, or of one of its commands."""
     args = [os.path.join(BIN_DIR, program)] + ([command] if command else []) + ["--help"]
-    result = subprocess.run(args, capture_output=True, text=True, timeout=60)
+    result = subprocess.run(args, capture_output=True, text=True, timeout=60, env=PROGRAM_ENV)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(args)} exited {result.returncode}: {result.stderr}")
     return result.stdout

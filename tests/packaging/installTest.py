@@ -43,11 +43,11 @@ class InstallTest(unittest.TestCase):
         stage = self.install()
         root = self.check_tree(stage, "/usr/local")
         version = subprocess.run([os.path.join(root, "bin/gnmi"), "--version"], capture_output=True,
-                                 text=True, timeout=60)
+                                 text=True, timeout=60, env=helpText.PROGRAM_ENV)
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertTrue(version.stdout.startswith(f"gnmi {installedFiles.VERSION}"), version.stdout)
         target = subprocess.run([os.path.join(root, "bin/gnmi-target"), "--help"], capture_output=True,
-                                text=True, timeout=60)
+                                text=True, timeout=60, env=helpText.PROGRAM_ENV)
         self.assertEqual(target.returncode, 0, target.stderr)
         self.assertIn("--address", target.stdout)
         # The installed bash completion, loaded as bash-completion loads it, serves both names.

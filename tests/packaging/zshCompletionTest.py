@@ -99,9 +99,10 @@ class ZshCompletionTest(unittest.TestCase):
                 line = " ".join([program] + ([command] if command else [])) + " --"
                 with self.subTest(line=line + "|"):
                     offered = candidates(line, self.directory.name, self.hits)
-                    self.assertEqual(
-                        (sorted(helpText.help_long_options(text) - offered), sorted(offered - top - helpText.help_long_options(text))),
-                        ([], []), "(in --help but not offered, offered but unknown to the parser)")
+                    own = helpText.help_long_options(text)
+                    self.assertEqual((sorted(own - offered), sorted(offered - top - own)), ([], []),
+                                     "(in --help but not offered, offered but unknown to the parser)")
+
 
 if __name__ == "__main__":
     unittest.main()
