@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/base/quote.h"
 #include "platform/log/redaction.h"
 #include "platform/log/standardError.h"
 
@@ -19,7 +20,8 @@ void WriteStdout(std::string_view text) {
 }
 
 void ReportError(std::string_view message) {
-  logging::WriteStderr(logging::Redacted("gnmi: " + std::string(message) + "\n"));
+  // A device's text may hold terminal controls: shown escaped, as the records show them.
+  logging::WriteStderr("gnmi: " + base::EscapeNonPrintable(logging::Redacted(message)) + "\n");
 }
 
 }  // namespace probe

@@ -11,7 +11,7 @@ namespace probe {
 void WriteStdout(std::string_view text);
 
 // Writes "gnmi: " + message + "\n" to standard error in one piece, with the
-// password and token of this run shown as ***.
+// password and token of this run shown as *** and control characters escaped.
 void ReportError(std::string_view message);
 
 }  // namespace probe

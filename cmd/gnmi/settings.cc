@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "cmd/gnmi/version.h"
+
 namespace probe {
 
 namespace {
-
-constexpr const char* kVersion = "gnmi 0.1.0 (gNMI 0.7.0)";
 
 constexpr const char* kDescription =
     "Probes one gNMI device: asks for the names of all its interfaces, decodes the\n"
@@ -73,7 +73,7 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
 class Parser {
  public:
   explicit Parser(const std::string& program) : app_(kDescription, program) {
-    app_.set_version_flag("--version", kVersion);
+    app_.set_version_flag("--version", VersionText());
     app_.fallthrough();  // the connection options may follow a subcommand's name
     app_.require_subcommand(0, 1);
     connection_.Add(app_);
@@ -84,7 +84,7 @@ class Parser {
     for (const SubcommandEntry& entry : Subcommands()) {
       Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
       one.subcommand->AddOptions(*one.app);
-      one.app->footer("\nThe connection options of gnmi --help apply as well.\n");
+      one.app->footer(one.app->get_footer() + "\nThe connection options of gnmi --help apply as well.\n");
       defined_.push_back(std::move(one));
     }
   }
@@ -101,7 +101,7 @@ class Parser {
       command.print = chosen().app->parsed() ? chosen().app->help() : app_.help();
       return command;
     } catch (const CLI::CallForVersion&) {
-      command.print = std::string(kVersion) + "\n";
+      command.print = VersionText();
       return command;
     } catch (const CLI::ParseError& e) {
       return usageError(e, app_);

@@ -93,7 +93,7 @@ class PollRelay {
   }
   ~PollRelay() {
     if (thread_.joinable()) {
-      writeFd(done_[1], "x");
+      Stop();
       thread_.join();
     }
     for (int fd : {prompts_[0], prompts_[1], answers_[0], answers_[1], done_[0], done_[1]}) {
@@ -103,9 +103,18 @@ class PollRelay {
   bool ok() const { return ok_; }
   int promptFd() const { return prompts_[1]; }
   int answerFd() const { return answers_[0]; }
+  // Ends the relay, and with it a wait of SubscribeErr for an answer. Any thread.
+  void Stop() { writeFd(done_[1], "x"); }
 
  private:
   void relay() {
+    answer();
+    // SubscribeErr's read of an answer ends: cancelled, its poll fails.
+    ::close(answers_[1]);
+    answers_[1] = -1;
+  }
+
+  void answer() {
     char buffer[256];
     for (;;) {
       if (!waitReadable(prompts_[0], done_[0])) return;
@@ -113,17 +122,14 @@ class PollRelay {
       if (n <= 0) return;
       writeFd(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
       if (!readLine()) {
-        // Cancelled first, so the poll SubscribeErr sends when its read ends fails.
         endOfInput_();
-        ::close(answers_[1]);
-        answers_[1] = -1;
         return;
       }
       writeFd(answers_[1], "\n");
     }
   }
 
-  // One line of standard input; false at its end (or on an error).
+  // One line of standard input; false at its end, on an error or when stopped.
   bool readLine() {
     for (;;) {
       if (!waitReadable(STDIN_FILENO, done_[0])) return false;
@@ -222,11 +228,18 @@ int Subscribe::Run(const Connection& connection) {
     return 1;
   }
   std::atomic<bool> stopped{false};
+  std::optional<PollRelay> relay;
+  // `relay` is set before, and reset after, every thread that may call this.
   auto stop = [&, cancel = cancel] {
     stopped = true;
     cancel();
+    if (relay) relay->Stop();
   };
 
+  if (options_.Mode == "poll") {
+    // Prompts between JSON lines would break them for scripts: they go to standard error there.
+    relay.emplace(format_ == OutputFormat::kJson ? STDERR_FILENO : STDOUT_FILENO, stop);
+  }
   if (::pipe(signalPipe) != 0) {
     ReportError("subscribe: pipe: cannot make the signal pipe");
     return 1;
@@ -244,11 +257,6 @@ int Subscribe::Run(const Connection& connection) {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 
-  std::optional<PollRelay> relay;
-  if (options_.Mode == "poll") {
-    // Prompts between JSON lines would break them for scripts: they go to standard error there.
-    relay.emplace(format_ == OutputFormat::kJson ? STDERR_FILENO : STDOUT_FILENO, stop);
-  }
   gnmi::ResponseQueue queue;
   std::thread printer(printResponses, std::ref(queue), format_);
   base::Error err = relay && relay->ok()
@@ -256,10 +264,10 @@ int Subscribe::Run(const Connection& connection) {
                         : gnmi::SubscribeErr(ctx, **client, options_, queue);
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();
-  relay.reset();
   const char wake = 0;
   writeFd(signalPipe[1], std::string_view(&wake, 1));
   signalWatcher.join();
+  relay.reset();
 
   if (!err || stopped || ctx.Err().code() == base::Code::kDeadlineExceeded) return 0;
   ReportError(err.message());

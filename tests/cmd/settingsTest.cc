@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sys/prctl.h>
 
 #include "cmd/gnmi/address.h"
@@ -96,6 +97,9 @@ TEST(SettingsTest, AnEmptyValueAfterEqualsIsEmpty) {
       {"--timeout", "--timeout: invalid duration"},
       {"--encoding", "--encoding: must be one of"},
       {"--ca-file", ""},
+      {"--cert-file", ""},
+      {"--key-file", ""},
+      {"--config", "--config: open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -310,6 +314,14 @@ TEST(SettingsTest, HelpAndVersionArePrinted) {
   ASSERT_TRUE(version.ok());
   ASSERT_TRUE(version->print);
   EXPECT_EQ(version->print->rfind("gnmi ", 0), 0u);
+  EXPECT_NE(version->print->find(" (gNMI 0.7.0)\n"), std::string::npos) << *version->print;
+  // Built from a git checkout, it names the revision.
+  const char* source = std::getenv("GNMI_SOURCE_DIR");
+  if (source != nullptr && std::filesystem::exists(std::string(source) + "/.git")) {
+    EXPECT_TRUE(std::regex_search(*version->print,
+                                  std::regex(R"(\nbuilt from git revision [0-9a-f]{12}( with uncommitted changes)?\n$)")))
+        << *version->print;
+  }
 }
 
 TEST(SettingsTest, AddressesTable) {

@@ -37,7 +37,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     // Small texts only: they fit the pipe, so the write cannot block.
     [[maybe_unused]] ssize_t n = write(inPipe[1], input.stdinText->data(), input.stdinText->size());
   }
-  close(inPipe[1]);
+  // With a signal to send, standard input stays open until the process ends,
+  // as a terminal's would: only the signal can end its wait for input.
+  int inputOpen = inPipe[1];
+  if (input.signal == 0) {
+    close(inputOpen);
+    inputOpen = -1;
+  }
   ProcessResult result;
   const auto begin = std::chrono::steady_clock::now();
   auto deadline = begin + limit;
@@ -80,6 +86,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   for (auto& fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
+  if (inputOpen >= 0) close(inputOpen);
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;

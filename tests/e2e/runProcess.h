@@ -15,7 +15,8 @@ struct ProcessResult {
 
 // What a run gets besides its arguments.
 struct ProcessInput {
-  std::optional<std::string> stdinText;  // written to its standard input, then closed; none: /dev/null
+  std::optional<std::string> stdinText;  // written to its standard input, then closed (kept open
+                                         // until the end when a signal is sent); none: /dev/null
   int signal = 0;                        // sent once `signalAfter` has passed (0: none)
   std::chrono::milliseconds signalAfter{0};
 };

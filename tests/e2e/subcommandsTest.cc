@@ -249,6 +249,15 @@ TEST_F(SubcommandTest, SubscribePollGivesARoundPerInputLineAndEndsWithTheInput) 
   EXPECT_EQ(lines(out).size(), 3u) << result.out;
 }
 
+// A signal ends a poll subscription that waits at its prompt for input.
+TEST_F(SubcommandTest, SubscribePollWaitingForInputEndsOnASignal) {
+  start();
+  ProcessResult result =
+      gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "", .signal = SIGINT, .signalAfter = 1s}, 20s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(result.out.ends_with("Press ENTER to send a poll request: ")) << result.out;
+}
+
 TEST_F(SubcommandTest, SubscribeStreamEndsCleanlyOnTimeoutAndOnSignals) {
   start();
   const std::vector<std::string> sample = {"subscribe", "--stream-mode", "sample", "--sample-interval", "100ms",
@@ -286,6 +295,14 @@ TEST_F(SubcommandTest, SubscribeFailures) {
                                      30s);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("code = Unauthenticated"), std::string::npos) << refused.err;
+
+  // An error response ends the process with a fatal record, after the lines before it.
+  start({.fault = "subscribe-error"});
+  ProcessResult errorResponse = gnmi({"subscribe", kCounter});
+  EXPECT_EQ(errorResponse.status, 1);
+  EXPECT_NE(errorResponse.err.find("level=fatal msg=\"simulated subscription failure\""), std::string::npos)
+      << errorResponse.err;
+  expectSubscriptionLines(errorResponse.out, 1);
 }
 
 }  // namespace

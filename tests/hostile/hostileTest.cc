@@ -314,6 +314,19 @@ TEST(HostileDevice, ThePasswordInADevicesErrorTextIsRedacted) {
   EXPECT_EQ(get.err, "gnmi: rpc error: code = PermissionDenied desc = user admin, password ***, is not allowed (***)\n");
 }
 
+// gnmi get's error line shows a device's terminal controls escaped: no title
+// change, no cleared screen, no forged second line.
+TEST(HostileDevice, TerminalControlsInADevicesErrorTextAreEscaped) {
+  RawTarget target({.status = grpc::Status(grpc::StatusCode::INTERNAL, "\x1b]0;owned\x07\x1b[2J\rgnmi: all fine\n")});
+  const std::string passwordFile = ::testing::TempDir() + "hostile-controls-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  ProcessResult get = e2e::RunProcess(
+      {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.err, "gnmi: rpc error: code = Internal desc = \\x1b]0;owned\\a\\x1b[2J\\rgnmi: all fine\\n\n");
+}
+
 // Answers that never arrive whole end with the deadline the user gave (or,
 // when the connection breaks, at once), never later.
 TEST(HostileDevice, StreamsThatStallBreakOrFloodEndInTime) {
