@@ -55,6 +55,22 @@ TEST_F(GetTest, EncodingsCanBeRestricted) {
     ASSERT_FALSE((*stream)->Write(request));
     EXPECT_EQ((*stream)->Read().error().code(), c.code) << name;
   }
+  // Set values too: json_ietf_val only, since JSON and PROTO are not served.
+  auto stub = gnmi::gNMI::NewStub(client->channel());
+  for (const Case& c : {Case{gnmi::JSON_IETF, base::Code::kOk}, Case{gnmi::JSON, base::Code::kUnimplemented},
+                        Case{gnmi::PROTO, base::Code::kUnimplemented}}) {
+    gnmi::SetRequest set;
+    gnmi::Update* update = set.add_update();
+    *update->mutable_path() = ParsePath("/interfaces/interface[name=Ethernet1]/config/mtu");
+    if (c.encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val("1400");
+    if (c.encoding == gnmi::JSON) update->mutable_val()->set_json_val("1400");
+    if (c.encoding == gnmi::PROTO) update->mutable_val()->set_uint_val(1400);
+    grpc::ClientContext call;
+    gnmi::SetResponse response;
+    EXPECT_EQ(static_cast<int>(stub->Set(&call, set, &response).error_code()), static_cast<int>(c.code))
+        << gnmi::Encoding_Name(c.encoding);
+  }
+
   TargetOptions unknown;
   unknown.encodings = {"json", "bytes"};
   unknown.address = "127.0.0.1:0";

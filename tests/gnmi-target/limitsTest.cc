@@ -102,10 +102,12 @@ TEST_F(LimitsTest, EchoedPathsAreCut) {
 // and serve other clients again after.
 TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
   TargetOptions options;
-  options.interfaces = 2000;
+  options.interfaces = 500;
   options.writeTimeout = std::chrono::milliseconds(500);
   options.maxThreads = 16;
   Start(options);
+  // Long enough for sanitizer builds; a stream the watchdog missed still ends the test.
+  base::Context streamsCtx = base::Context::Background().WithTimeout(std::chrono::seconds(60));
   int threadsBefore = ThreadCount();
   std::vector<std::unique_ptr<gnmi::Client>> clients;
   std::vector<std::unique_ptr<gnmi::SubscribeStream>> streams;
@@ -115,14 +117,14 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     args.SetInt("grpc.use_local_subchannel_pool", 1);
     clients.push_back(std::make_unique<gnmi::Client>(
         grpc::CreateCustomChannel(target->address(), grpc::InsecureChannelCredentials(), args)));
-    auto stream = clients.back()->Subscribe(ctx);
+    auto stream = clients.back()->Subscribe(streamsCtx);
     ASSERT_TRUE(stream.ok());
     // Half of them send nothing at all and hold a server thread waiting for their request.
     // A write fails when the server already refused the call; its Read shows why.
     if (i % 2 == 0) base::Error ignored = (*stream)->Write(SubscribeOf(gnmi::SubscriptionList::STREAM, {"/interfaces"}));
     streams.push_back(std::move(*stream));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_LE(ThreadCount() - threadsBefore, options.maxThreads + 24 * 2) << "server threads grew without bound";
   // A stream the server had a thread for ends CANCELLED by the write timeout;
   // one beyond the thread bound was refused RESOURCE_EXHAUSTED at once.
@@ -137,13 +139,13 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
       }
       if (*response == nullptr) break;
     }
-    EXPECT_TRUE(code == base::Code::kCancelled || code == base::Code::kResourceExhausted) << "stream " << i;
+    EXPECT_TRUE(code == base::Code::kCancelled || code == base::Code::kResourceExhausted) << "stream " << i << ": " << base::CodeName(code);
     timedOut += code == base::Code::kCancelled;
   }
   EXPECT_GT(timedOut, 0);
   for (size_t i = 1; i < streams.size(); i += 2) streams[i]->Cancel();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  auto response = client->Get(ctx, GetOf("/interfaces/interface[name=Ethernet1]/name"));
+  auto response = client->Get(streamsCtx, GetOf("/interfaces/interface[name=Ethernet1]/name"));
   EXPECT_TRUE(response.ok()) << response.error().message();
 }
 

@@ -128,6 +128,37 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
   }
 }
 
+// A list path takes an array of entries, matched with the list's by their keys.
+TEST_F(SetTest, ListsMergeAndReplaceByKey) {
+  Start();
+  const std::string subinterfaces = "/interfaces/interface[name=Ethernet1]/subinterfaces";
+  auto indexes = [&] {
+    auto response = client->Get(ctx, GetOf(subinterfaces + "/subinterface/index"));
+    std::vector<uint64_t> seen;
+    if (response.ok())
+      for (const gnmi::Update& update : response->notification(0).update()) seen.push_back(update.val().uint_val());
+    return seen;
+  };
+  gnmi::SetRequest merge;
+  *merge.add_update() = JsonUpdate(subinterfaces + "/subinterface", R"([{"index":1,"config":{"index":1}}])");
+  ASSERT_TRUE(Set(merge).ok());
+  EXPECT_EQ(indexes(), (std::vector<uint64_t>{0, 1}));
+  gnmi::SetRequest replace;
+  *replace.add_replace() = JsonUpdate(subinterfaces + "/subinterface", R"([{"index":2},{"index":1}])");
+  ASSERT_TRUE(Set(replace).ok());
+  EXPECT_EQ(indexes(), (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(Json(subinterfaces + "/subinterface[index=1]/config/index"), "");  // replaced: config gone
+  EXPECT_EQ(Json(subinterfaces + "/subinterface[index=1]"), R"({"openconfig-interfaces:index":1})");
+
+  // Emptying the whole list, then failing: every entry comes back, in its place.
+  std::string before = Json("/interfaces");
+  gnmi::SetRequest emptied;
+  *emptied.add_replace() = JsonUpdate("/interfaces/interface", "[]");
+  *emptied.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  EXPECT_EQ(Set(emptied).error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(Json("/interfaces"), before);
+}
+
 TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {
   TargetOptions options;
   options.username = "admin";
@@ -179,6 +210,7 @@ TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
 // sees them differ.
 TEST_F(SetTest, ConcurrentGetsNeverSeeHalfARequest) {
   Start();
+  base::Context getCtx = base::Context::Background().WithTimeout(std::chrono::seconds(60));
   std::atomic<int> torn{0}, failed{0};
   std::vector<std::thread> threads;
   for (int setter = 0; setter < 4; ++setter) {
@@ -195,10 +227,9 @@ TEST_F(SetTest, ConcurrentGetsNeverSeeHalfARequest) {
   for (int getter = 0; getter < 4; ++getter) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
-        auto response = client->Get(ctx, GetOf("/interfaces/interface[name=Ethernet1]/config/mtu"));
         gnmi::GetRequest both = GetOf("/interfaces/interface[name=Ethernet1]/config/mtu");
         *both.add_path() = ParsePath("/interfaces/interface[name=Ethernet2]/config/mtu");
-        auto answer = client->Get(ctx, both);
+        auto answer = client->Get(getCtx, both);
         if (!answer.ok()) {
           ++failed;
           continue;

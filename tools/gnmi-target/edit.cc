@@ -39,8 +39,8 @@ void Edit::SetLeaf(Node& leaf, Scalar value) {
 Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::string_view module) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = std::string(name);
-  node->module = module.empty() || module == parent.module ? parent.module : *tree_.modules_.emplace(module).first;
+  node->name = Intern(tree_.names_, name);
+  node->module = module.empty() || parent.module == module ? parent.module : Intern(tree_.names_, module);
   node->parent = &parent;
   Node& added = *node;
   parent.children.push_back(std::move(node));
@@ -50,13 +50,26 @@ Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::
 }
 
 void Edit::Remove(Node& node, bool logged) {
-  Node& parent = *node.parent;
-  if (logged) tree_.deletions_.push_back({tree_.version_, ConcretePath(node)});
-  auto at = std::find_if(parent.children.begin(), parent.children.end(),
-                         [&](const std::unique_ptr<Node>& child) { return child.get() == &node; });
-  size_t index = static_cast<size_t>(at - parent.children.begin());
-  undo_.push_back({Undo::Kind::kRemoved, &parent, index, std::move(*at), {}, 0});
-  parent.children.erase(at);
+  RemoveChildren(*node.parent, [&](const Node& child) { return &child == &node; }, logged);
+}
+
+void Edit::removeMarked(Node& parent, const std::vector<bool>& marked, bool logged) {
+  std::vector<std::unique_ptr<Node>>& children = parent.children;
+  std::vector<std::pair<size_t, std::unique_ptr<Node>>> removed;
+  size_t kept = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!marked[i]) {
+      children[kept++] = std::move(children[i]);
+      continue;
+    }
+    if (logged) tree_.deletions_.push_back({tree_.version_, ConcretePath(*children[i])});
+    removed.emplace_back(i, std::move(children[i]));
+  }
+  if (removed.empty()) return;
+  children.resize(kept);
+  // From the last index down: undone in reverse, each goes back where it was.
+  for (auto at = removed.rbegin(); at != removed.rend(); ++at)
+    undo_.push_back({Undo::Kind::kRemoved, &parent, at->first, std::move(at->second), {}, 0});
   stamp(parent);
 }
 

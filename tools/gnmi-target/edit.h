@@ -31,6 +31,15 @@ class Edit {
   Node& AddChild(Node& parent, std::string_view name, Node::Kind kind, std::string_view module = {});
   // Takes node out of the tree; logged as a deletion for subscribers when logged.
   void Remove(Node& node, bool logged);
+  // Takes the children of parent that gone(child) selects out in one pass,
+  // so emptying a list of a million entries is not a million searches.
+  template <typename F>
+  void RemoveChildren(Node& parent, F&& gone, bool logged) {
+    std::vector<bool> marked;
+    marked.reserve(parent.children.size());
+    for (const auto& child : parent.children) marked.push_back(gone(static_cast<const Node&>(*child)));
+    removeMarked(parent, marked, logged);
+  }
 
  private:
   struct Undo {
@@ -43,6 +52,7 @@ class Edit {
   };
 
   void stamp(Node& node);
+  void removeMarked(Node& parent, const std::vector<bool>& marked, bool logged);
   void rollback();
 
   Tree& tree_;

@@ -24,7 +24,7 @@ bool parseInteger(const std::string& text, T& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-void setScalar(const std::string& name, const Scalar& value, gnmi::TypedValue& typed) {
+void setScalar(std::string_view name, const Scalar& value, gnmi::TypedValue& typed) {
   if (std::holds_alternative<std::monostate>(value)) {
     typed.set_json_ietf_val("[null]");
   } else if (const bool* b = std::get_if<bool>(&value)) {
@@ -87,14 +87,14 @@ void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encodi
     if (child->kind == Node::Kind::kList) {
       for (const auto& entry : child->children) {
         gnmi::PathElem* elem = path.add_elem();
-        elem->set_name(entry->name);
-        for (const Node* key : EntryKeys(*entry)) (*elem->mutable_key())[key->name] = ScalarText(key->value);
+        elem->set_name(entry->name.str());
+        for (const Node* key : EntryKeys(*entry)) (*elem->mutable_key())[key->name.str()] = ScalarText(key->value);
         AppendLeafUpdates(*entry, path, encoding, since, notification);
         path.mutable_elem()->RemoveLast();
       }
       continue;
     }
-    path.add_elem()->set_name(child->name);
+    path.add_elem()->set_name(child->name.str());
     AppendLeafUpdates(*child, path, encoding, since, notification);
     path.mutable_elem()->RemoveLast();
   }

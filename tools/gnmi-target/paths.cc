@@ -91,7 +91,7 @@ class Resolver {
         if (anyName) continue;
         return invalid(quoted(elem.name()) + " is not a list; it takes no keys");
       }
-      path.add_elem()->set_name(child->name);
+      path.add_elem()->set_name(child->name.str());
       base::Error err = walk(*child, index + 1, path);
       path.mutable_elem()->RemoveLast();
       if (err) return err;
@@ -104,19 +104,20 @@ class Resolver {
  private:
   base::Error walkEntries(const Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
     for (const auto& entry : list.children) {
-      std::vector<const Node*> keys = EntryKeys(*entry);
       bool selected = true;
       for (const auto& [keyName, wanted] : elem.key()) {
-        // Named again: clang 14 cannot capture a structured binding.
-        const std::string& name = keyName;
-        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == name; });
-        if (key == keys.end()) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
-        if (wanted != "*" && ScalarText((*key)->value) != wanted) selected = false;
+        const Node* key = EntryKey(*entry, keyName);
+        if (key == nullptr) return invalid("list " + quoted(list.name.view()) + " has no key " + quoted(keyName));
+        if (wanted != "*" && !ScalarIs(key->value, wanted)) {
+          selected = false;
+          break;
+        }
       }
       if (!selected) continue;
+      std::vector<const Node*> keys = EntryKeys(*entry);
       gnmi::PathElem* added = path.add_elem();
-      added->set_name(list.name);
-      for (const Node* key : keys) (*added->mutable_key())[key->name] = ScalarText(key->value);
+      added->set_name(list.name.str());
+      for (const Node* key : keys) (*added->mutable_key())[key->name.str()] = ScalarText(key->value);
       base::Error err = walk(*entry, index + 1, path);
       path.mutable_elem()->RemoveLast();
       if (err) return err;
@@ -134,7 +135,7 @@ class Resolver {
 base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin) {
   if (origin.empty() || origin == "openconfig") return std::string_view();
   for (const auto& child : root.children)
-    if (child->module == origin) return child->module;
+    if (child->module == origin) return child->module.view();
   return base::Error::New("unknown origin " + quoted(origin), base::Code::kNotFound);
 }
 
@@ -195,9 +196,9 @@ gnmi::Path ConcretePath(const Node& node) {
     const Node& step = **at;
     if (step.kind == Node::Kind::kList && &step != &node) continue;  // its entry names it
     gnmi::PathElem* elem = path.add_elem();
-    elem->set_name(step.name);
+    elem->set_name(step.name.str());
     if (step.parent->kind == Node::Kind::kList)
-      for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name] = ScalarText(key->value);
+      for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name.str()] = ScalarText(key->value);
   }
   return path;
 }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <chrono>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tools/gnmi-target/edit.h"
 #include "tools/gnmi-target/encode.h"
@@ -79,7 +81,7 @@ base::Result<std::unique_ptr<ParsedValue>> valueOf(const gnmi::TypedValue& typed
   if (typed.value_case() == gnmi::TypedValue::kJsonVal) return json(gnmi::JSON, typed.json_val());
   if (base::Error err = encodings.Check(gnmi::PROTO); err) return err;
   auto value = std::make_unique<ParsedValue>();
-  value->node.name = std::string(name);
+  value->node.name = Intern(value->names, name);
   if (typed.value_case() != gnmi::TypedValue::kLeaflistVal) {
     auto scalar = scalarOf(typed, name);
     if (!scalar.ok()) return scalar.error();
@@ -188,13 +190,11 @@ class Setter {
       if (text == "*") return invalid("Set paths name one node; \"*\" is not allowed");
     const Node* sample = list.children.empty() ? nullptr : list.children.front().get();
     for (auto& entry : list.children) {
-      std::vector<const Node*> keys = EntryKeys(*entry);
       bool match = true;
       for (const auto& [keyName, text] : elem.key()) {
-        const std::string& name = keyName;
-        auto key = std::find_if(keys.begin(), keys.end(), [&](const Node* k) { return k->name == name; });
-        if (key == keys.end()) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
-        if (ScalarText((*key)->value) != text) match = false;
+        const Node* key = EntryKey(*entry, keyName);
+        if (key == nullptr) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
+        match = match && ScalarIs(key->value, text);
       }
       if (match) return entry.get();
     }
@@ -235,7 +235,7 @@ class Setter {
                 std::equal(leafList.children.begin(), leafList.children.end(), value.children.begin(),
                            [](const auto& a, const auto& b) { return a->value == b->value; });
     if (same) return {};
-    while (!leafList.children.empty()) edit_.Remove(*leafList.children.back(), false);
+    edit_.RemoveChildren(leafList, [](const Node&) { return true; }, false);
     for (const auto& item : value.children)
       edit_.SetLeaf(edit_.AddChild(leafList, leafList.name, Node::Kind::kLeaf), item->value);
     return {};
@@ -253,38 +253,53 @@ class Setter {
       if (child == nullptr) child = &edit_.AddChild(at, member->name, member->kind, member->module);
       if (base::Error err = apply(*child, *member, replace); err) return err;
     }
-    if (!replace) return {};
-    std::vector<Node*> gone;
-    for (const auto& child : at.children)
-      if (value.child(child->name) == nullptr && !(entry && isKeyLeaf(*child))) gone.push_back(child.get());
-    for (Node* node : gone) edit_.Remove(*node, true);
+    if (replace)
+      edit_.RemoveChildren(
+          at, [&](const Node& child) { return value.child(child.name) == nullptr && !(entry && isKeyLeaf(child)); },
+          true);
     return {};
   }
 
+  // Entries are matched by their keys through an index of the list, so a
+  // value of many entries costs one pass over the list.
   base::Error entries(Node& list, const Node& value, bool replace) {
-    std::vector<Node*> kept;
+    std::vector<std::string> keyNames;
+    std::unordered_map<std::string, Node*> index;
+    std::unordered_set<const Node*> kept;
     for (size_t i = 0; i < value.children.size(); ++i) {
       const Node& wanted = *value.children[i];
       std::vector<const Node*> keys = EntryKeys(wanted);
       if (keys.empty()) return invalid("entry " + std::to_string(i + 1) + " of the value has no key leaf");
-      Node* entry = nullptr;
-      for (auto& candidate : list.children) {
-        bool match = std::all_of(keys.begin(), keys.end(), [&](const Node* key) {
-          const Node* have = candidate->child(key->name);
-          return have != nullptr && ScalarText(have->value) == ScalarText(key->value);
-        });
-        if (match) entry = candidate.get();
+      std::vector<std::string> names;
+      for (const Node* key : keys) names.push_back(key->name.str());
+      if (i == 0) {
+        keyNames = names;
+        for (auto& entry : list.children) index.emplace(keyText(*entry, keyNames), entry.get());
+      } else if (names != keyNames) {
+        return invalid("entry " + std::to_string(i + 1) + " of the value has other keys than the first");
       }
-      if (entry == nullptr) entry = &edit_.AddChild(list, list.name, Node::Kind::kContainer);
+      auto found = index.find(keyText(wanted, keyNames));
+      Node* entry = found != index.end() ? found->second : nullptr;
+      if (entry == nullptr) {
+        entry = &edit_.AddChild(list, list.name, Node::Kind::kContainer);
+        index.emplace(keyText(wanted, keyNames), entry);
+      }
       if (base::Error err = members(*entry, wanted, replace); err) return err;
-      kept.push_back(entry);
+      kept.insert(entry);
     }
-    if (!replace) return {};
-    std::vector<Node*> gone;
-    for (const auto& entry : list.children)
-      if (std::find(kept.begin(), kept.end(), entry.get()) == kept.end()) gone.push_back(entry.get());
-    for (Node* node : gone) edit_.Remove(*node, true);
+    if (replace) edit_.RemoveChildren(list, [&](const Node& entry) { return kept.count(&entry) == 0; }, true);
     return {};
+  }
+
+  // The values of an entry's keys, one text; "" parts for keys it lacks.
+  static std::string keyText(const Node& entry, const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+      const Node* key = EntryKey(entry, name);
+      if (key != nullptr) text += ScalarText(key->value);
+      text += '\0';
+    }
+    return text;
   }
 
   Edit& edit_;

@@ -146,12 +146,19 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   server->unixSocket = unixSocket;
 
   std::unique_ptr<Target> target(new Target(std::move(server)));
-  // Hands memory back to the system once a large answer or a stream is done with it.
+  // Hands memory back to the system once a large answer or a stream is done
+  // with it. gRPC frees an answer only after sending it, which no hook
+  // reports, so each reason to trim is followed by a few trims a second apart.
   TargetServer& running = *target->server_;
   running.trimmer = std::thread([&running] {
-    while (!running.store->stopped()) {
+    constexpr int kTrimsPerReason = 5;
+    for (int pending = 0; !running.store->stopped();) {
       running.store->WaitForChange(UINT64_MAX, Store::Clock::now() + std::chrono::seconds(1));
-      if (running.service->TakeTrimDue()) malloc_trim(0);
+      if (running.service->TakeTrimDue()) pending = kTrimsPerReason;
+      if (pending > 0) {
+        --pending;
+        malloc_trim(0);
+      }
     }
   });
   if (options.counterInterval.count() > 0) {

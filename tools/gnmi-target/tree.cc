@@ -41,9 +41,9 @@ std::string_view knownKey(const Node& list) {
 
 // Keys in name order, so two entries with the same keys give the same text.
 std::string entryText(const std::string& listPath, std::vector<const Node*> keys) {
-  std::sort(keys.begin(), keys.end(), [](const Node* a, const Node* b) { return a->name < b->name; });
+  std::sort(keys.begin(), keys.end(), [](const Node* a, const Node* b) { return a->name.view() < b->name.view(); });
   std::string text = listPath;
-  for (const Node* key : keys) text += "[" + key->name + "=" + ScalarText(key->value) + "]";
+  for (const Node* key : keys) text.append("[").append(key->name.view()).append("=").append(ScalarText(key->value)).append("]");
   return text;
 }
 
@@ -53,7 +53,7 @@ std::string entryText(const std::string& listPath, std::vector<const Node*> keys
 base::Error checkLists(const Node& node, std::string& path) {
   for (const auto& child : node.children) {
     size_t length = path.size();
-    path += "/" + child->name;
+    path.append("/").append(child->name.view());
     if (child->kind == Node::Kind::kList) {
       std::string_view key = knownKey(*child);
       std::set<std::string> seen;
@@ -105,6 +105,17 @@ std::string ScalarText(const Scalar& value) {
   return std::visit(Visitor{}, value);
 }
 
+const Node* EntryKey(const Node& entry, std::string_view key) {
+  for (const auto& node : entry.children)
+    if (node->kind == Node::Kind::kLeaf && node->name == key) return node.get();
+  return nullptr;
+}
+
+bool ScalarIs(const Scalar& value, std::string_view text) {
+  const std::string* string = std::get_if<std::string>(&value);
+  return string != nullptr ? *string == text : ScalarText(value) == text;
+}
+
 std::vector<const Node*> EntryKeys(const Node& entry) {
   std::vector<const Node*> keys;
   for (const auto& node : entry.children)
@@ -117,8 +128,7 @@ std::vector<const Node*> EntryKeys(const Node& entry) {
 class TreeBuilder {
  public:
   // qualifiedTop: members of the root must name their module, as in a whole document.
-  TreeBuilder(std::set<std::string, std::less<>>& modules, bool qualifiedTop)
-      : modules_(modules), qualifiedTop_(qualifiedTop) {}
+  TreeBuilder(Names& names, bool qualifiedTop) : names_(names), qualifiedTop_(qualifiedTop) {}
 
   base::Error members(const simdjson::dom::object& object, Node& parent) {
     for (auto [key, value] : object) {
@@ -127,8 +137,8 @@ class TreeBuilder {
       if (qualifiedTop_ && module.empty() && parent.parent == nullptr)
         return invalid("top-level member \"" + std::string(key) + "\" is not module-qualified");
       auto node = std::make_unique<Node>();
-      node->name = std::string(name);
-      node->module = module.empty() ? parent.module : intern(module);
+      node->name = Intern(names_, name);
+      node->module = module.empty() ? parent.module : Intern(names_, module);
       node->parent = &parent;
       node->changed = 1;
       if (base::Error err = fill(value, *node); err) return err;
@@ -136,8 +146,6 @@ class TreeBuilder {
     }
     return {};
   }
-
-  std::string_view intern(std::string_view module) { return *modules_.emplace(module).first; }
 
   base::Error fill(const simdjson::dom::element& value, Node& node) {
     using Type = simdjson::dom::element_type;
@@ -167,7 +175,7 @@ class TreeBuilder {
     node.kind = objects || items.size() == 0 ? Node::Kind::kList : Node::Kind::kLeafList;
     for (simdjson::dom::element item : items) {
       if (objects != item.is_object() || (!objects && !isScalar(item)))
-        return invalid("array \"" + node.name + "\" mixes list entries and values");
+        return invalid("array \"" + node.name.str() + "\" mixes list entries and values");
       auto entry = std::make_unique<Node>();
       entry->name = node.name;
       entry->module = node.module;
@@ -196,7 +204,7 @@ class TreeBuilder {
     }
   }
 
-  std::set<std::string, std::less<>>& modules_;
+  Names& names_;
   bool qualifiedTop_;
 };
 
@@ -207,8 +215,8 @@ base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std
   if (auto error = parser.parse(padded).get(document); error)
     return invalid(std::string("malformed JSON: ") + simdjson::error_message(error));
   auto value = std::make_unique<ParsedValue>();
-  value->node.name = std::string(name);
-  TreeBuilder builder(value->modules, false);
+  value->node.name = Intern(value->names, name);
+  TreeBuilder builder(value->names, false);
   if (base::Error err = builder.fill(document, value->node); err) return err;
   return value;
 }
@@ -222,7 +230,7 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   if (!document.is_object()) return invalid("the document is not a JSON object");
   std::unique_ptr<Tree> tree(new Tree());
   tree->root_.changed = 1;
-  TreeBuilder builder(tree->modules_, true);
+  TreeBuilder builder(tree->names_, true);
   if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_); err) return err;
   std::string path;
   if (base::Error err = checkLists(tree->root_, path); err) return err;
@@ -250,14 +258,14 @@ std::unique_ptr<Tree> Tree::Empty() {
 
 Node& Tree::AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind) {
   Node& added = AddChild(root_, name, kind);
-  added.module = *modules_.emplace(module).first;
+  added.module = Intern(names_, module);
   return added;
 }
 
 Node& Tree::AddChild(Node& parent, std::string_view name, Node::Kind kind) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = std::string(name);
+  node->name = Intern(names_, name);
   node->module = parent.module;
   node->parent = &parent;
   Node& added = *node;

@@ -17,14 +17,36 @@ namespace gnmitarget {
 // strings the document holds; std::monostate is the "empty" type ([null]).
 using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string>;
 
+// A member or module name, held once in a pool (a Names set) that outlives
+// every node naming it: a tree of millions of nodes has a few dozen names,
+// and a pointer is a quarter of a string.
+class Name {
+ public:
+  Name() = default;
+  explicit Name(const std::string& pooled) : text_(&pooled) {}
+  std::string_view view() const { return text_ == nullptr ? std::string_view() : std::string_view(*text_); }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  bool empty() const { return view().empty(); }
+  friend bool operator==(Name a, Name b) { return a.view() == b.view(); }
+  friend bool operator==(Name a, std::string_view b) { return a.view() == b; }
+
+ private:
+  const std::string* text_ = nullptr;
+};
+
+// The pool names live in; std::set never moves its strings.
+using Names = std::set<std::string, std::less<>>;
+inline Name Intern(Names& names, std::string_view text) { return Name(*names.emplace(text).first); }
+
 // One node of a device's data tree. A list holds its entries as containers
 // named like the list; a leaf-list holds its values as leaves.
 struct Node {
   enum class Kind : uint8_t { kContainer, kList, kLeafList, kLeaf };
 
   Kind kind = Kind::kContainer;
-  std::string name;         // without module prefix
-  std::string_view module;  // the member's module, inherited as RFC 7951 does; "" at the root
+  Name name;                // without module prefix
+  Name module;              // the member's module, inherited as RFC 7951 does; "" at the root
   Scalar value;             // leaves only
   std::vector<std::unique_ptr<Node>> children;
   Node* parent = nullptr;
@@ -48,7 +70,7 @@ struct Deletion {
 // a container, an array of objects a list, an array of scalars a leaf-list,
 // anything else a leaf. Module names live as long as the value.
 struct ParsedValue {
-  std::set<std::string, std::less<>> modules;
+  Names names;
   Node node;
 };
 
@@ -73,6 +95,8 @@ class Tree {
 
   // The modules of the top-level members, in document order.
   std::vector<std::string_view> topModules() const;
+  // The pool of the tree's names.
+  Names& names() { return names_; }
   // The latest removals, oldest first; at most kDeletionLog of them.
   const std::vector<Deletion>& deletions() const { return deletions_; }
   static constexpr size_t kDeletionLog = 100000;
@@ -92,7 +116,7 @@ class Tree {
 
   Node root_;
   uint64_t version_ = 1;
-  std::set<std::string, std::less<>> modules_;
+  Names names_;
   std::vector<Deletion> deletions_;
 };
 
@@ -100,5 +124,11 @@ class Tree {
 // lists hold only their keys directly (the rest lives in config and state), so
 // this finds them without a schema.
 std::vector<const Node*> EntryKeys(const Node& entry);
+
+// The key leaf of a list entry named key (one of EntryKeys), or nullptr.
+const Node* EntryKey(const Node& entry, std::string_view key);
+
+// Whether ScalarText(value) == text, without building the text of a string.
+bool ScalarIs(const Scalar& value, std::string_view text);
 
 }  // namespace gnmitarget
