@@ -159,6 +159,20 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
   EXPECT_EQ(Json("/interfaces"), before);
 }
 
+TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
+  Start();
+  gnmi::SetRequest request;
+  *request.mutable_prefix() = ParsePath("/interfaces/interface[name=Ethernet3]");
+  request.mutable_prefix()->set_origin("openconfig");
+  *request.add_update() = JsonUpdate("/config/description", R"("to leaf3")");
+  gnmi::SetResponse response;
+  ASSERT_TRUE(Set(request, &response).ok());
+  EXPECT_EQ(PathString({}, response.prefix()), "/interfaces/interface[name=Ethernet3]");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet3]/config/description"), R"("to leaf3")");
+  request.mutable_prefix()->set_origin("vendor-cli");
+  EXPECT_EQ(Set(request).error_code(), grpc::StatusCode::NOT_FOUND);
+}
+
 TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {
   TargetOptions options;
   options.username = "admin";
