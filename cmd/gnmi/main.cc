@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   auto command = probe::ParseSettings(args);
   for (std::string& arg : args) base::WipeSecret(arg);
   if (!command.ok()) {
-    probe::ReportError(command.error().message());
+    probe::ReportError(command.error().message(), logging::Text::kOwn);
     return 2;
   }
   if (command->print) {

@@ -16,9 +16,10 @@ base::Error WriteStdout(std::string_view text) {
   return err ? base::InternalError("standard output: " + err.message()) : err;
 }
 
-void ReportError(std::string_view message) {
+void ReportError(std::string_view message, logging::Text text) {
   // A device's text may hold terminal controls: shown escaped, as the records show them.
-  logging::WriteStderr("gnmi: " + base::EscapeNonPrintable(logging::Redacted(message)) + "\n");
+  const std::string shown = text == logging::Text::kOwn ? std::string(message) : logging::Redacted(message);
+  logging::WriteStderr("gnmi: " + base::EscapeNonPrintable(shown) + "\n");
 }
 
 }  // namespace probe

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/base/error.h"
+#include "platform/log/console.h"
 
 namespace probe {
 
@@ -13,8 +14,10 @@ namespace probe {
 // shown must not end with status 0.
 base::Error WriteStdout(std::string_view text);
 
-// Writes "gnmi: " + message + "\n" to standard error in one piece, with the
-// password and token of this run shown as *** and control characters escaped.
-void ReportError(std::string_view message);
+// Writes "gnmi: " + message + "\n" to standard error in one piece, with
+// control characters escaped and, unless the text is the command's own
+// (a usage error, which never repeats a value), the password and token of
+// this run shown as ***.
+void ReportError(std::string_view message, logging::Text text = logging::Text::kForeign);
 
 }  // namespace probe

@@ -288,6 +288,11 @@ TEST_F(ProbeTest, BadCommandLineIsStatusTwo) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err.rfind("gnmi: ", 0), 0u) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+  // A usage error is the command's own text, which repeats no value: a
+  // one-letter password must not blank letters out of it.
+  result = RunProcess({BinaryPath("gnmi"), "get", "--password", "x", "--format", "bogus", "/a"}, 30s);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "gnmi: --format: must be one of text, json, tree\n");
 }
 
 }  // namespace
