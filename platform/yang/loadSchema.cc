@@ -2,9 +2,10 @@
 // text that checks it (RFC 8259, UTF-8 included) and builds nodes and types as
 // it goes, with no DOM in between. Escapes are undone in place, since a text
 // never grows by unescaping; the texts the tree keeps are then copied into its
-// arena next to the nodes, so the inflated text, four fifths of which are
-// member names and punctuation, is given back once the tree is built. The
-// arena is sized from the document, so a cold load touches few fresh pages.
+// arena next to the nodes, so the inflated text, two thirds of which the tree
+// does not keep (member names, punctuation, repeated objects), is given back
+// once the tree is built. The arena is sized from the document, so a cold load
+// touches few fresh pages.
 
 #include <algorithm>
 #include <charconv>
@@ -25,9 +26,9 @@ namespace {
 // searched 16 bytes at a time.
 constexpr size_t kPadding = 64;
 
-// The catalogue's tree and its texts take a little less than its JSON text's
-// size; a block of the text's size holds them, and pages they leave untouched
-// cost nothing.
+// The catalogue's tree and its texts take a little more than its JSON text's
+// size; a block of five fourths of it holds them, and pages they leave
+// untouched cost nothing.
 size_t arenaBytesFor(size_t textSize) { return textSize / 4 * 5 + 4096; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
