@@ -1,4 +1,4 @@
-# The front door: `make run`, `make test`, `make bench`, `make fuzz`.
+# The front door: `make run`, `make test`, `make bench`, `make fuzz`, `make install`, `make package`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -8,8 +8,11 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 FUZZ_SECONDS ?= 4
+# `make install PREFIX=... DESTDIR=...`: DESTDIR stages the tree under another root.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build test test-release test-sanitize test-tsan test-fuzz run bench fuzz clean
+.PHONY: all deps configure build test test-release test-sanitize test-tsan test-fuzz run bench fuzz install package clean
 
 all: build
 
@@ -54,6 +57,14 @@ bench: build
 
 fuzz: deps
 	@scripts/run-fuzz
+
+install: build
+	@DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, in $(BUILD)/package: the installed tree under /usr, Depends
+# computed by dpkg-shlibdeps from the binaries.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan build-fuzz

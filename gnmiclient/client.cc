@@ -32,8 +32,8 @@ constexpr std::pair<std::string_view, SubscriptionMode> kSubscriptionModes[] = {
 };
 
 // Where a JSON value travels in a TypedValue, by encoding name.
-using jsonField = std::string* (TypedValue::*)();
-constexpr std::pair<std::string_view, jsonField> kSetEncodings[] = {
+using JsonField = std::string* (TypedValue::*)();
+constexpr std::pair<std::string_view, JsonField> kSetEncodings[] = {
     {"", &TypedValue::mutable_json_ietf_val},
     {"json_ietf", &TypedValue::mutable_json_ietf_val},
     {"json", &TypedValue::mutable_json_val},
@@ -127,8 +127,8 @@ base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subsc
 }
 
 base::Result<SetRequest> NewSetRequest(const SetOptions& setOptions) {
-  const std::optional<jsonField> valueField = lookupText(kSetEncodings, setOptions.Encoding);
-  if (!valueField) return base::Error::New("set encoding (" + setOptions.Encoding + ") invalid");
+  const std::optional<JsonField> valueField = lookupText(kSetEncodings, setOptions.Encoding);
+  if (!valueField) return base::UnknownError("set encoding (" + setOptions.Encoding + ") invalid");
   SetRequest request;
   if (!setOptions.Prefix.empty() || !setOptions.Target.empty()) {
     base::Result<Path> prefix = ParseGNMIElements(SplitPath(setOptions.Prefix));

@@ -17,13 +17,11 @@ constexpr yang::SetNodeOption kSetNodeOptions[] = {yang::SetNodeOption::CreateMi
 template <typename T>
 base::Result<std::shared_ptr<T>> contextEntry(const base::Context& ctx, const char* key, const char* typeName) {
   if (ctx.Value(key) == nullptr) {
-    return base::Error::New(std::string("call context has no \"") + key + "\" entry",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError(std::string("call context has no \"") + key + "\" entry");
   }
   std::shared_ptr<T> value = ctx.ValueAs<T>(key);
   if (value == nullptr) {
-    return base::Error::New(std::string("call context entry \"") + key + "\" is not a " + typeName,
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError(std::string("call context entry \"") + key + "\" is not a " + typeName);
   }
   return value;
 }
@@ -57,7 +55,7 @@ void printResponses(gnmi::ResponseQueue& queue) {
 }  // namespace
 
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req) {
-  if (req == nullptr) return base::Error::New("get: no request", base::Code::kInvalidArgument);
+  if (req == nullptr) return base::InvalidArgumentError("get: no request");
   auto client = dial(ctx);
   if (!client.ok()) return client.error();
   auto response = (*client)->GetEncoded(ctx, *req);
@@ -84,19 +82,17 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
   const auto* encoded = std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(&response);
   const auto* parsed = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(&response);
   if ((encoded == nullptr || *encoded == nullptr) && (parsed == nullptr || *parsed == nullptr)) {
-    return base::Error::New("process response: the response is not a gNMI GetResponse",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("process response: the response is not a gNMI GetResponse");
   }
   if (schema == nullptr || schema->SchemaTree == nullptr) {
-    return base::Error::New("process response: no schema tree", base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("process response: no schema tree");
   }
   const yang::SchemaNode* rootNode = nullptr;
   auto store = [&](const gnmi::Path& path, const gnmi::TypedValue* value) -> base::Error {
     if (rootNode == nullptr) {
       rootNode = schema->SchemaTree->Find("Device");
       if (rootNode == nullptr) {
-        return base::Error::New("process response: the schema tree has no \"Device\" node",
-                                base::Code::kInvalidArgument);
+        return base::InvalidArgumentError("process response: the schema tree has no \"Device\" node");
       }
     }
     return SetNode(*rootNode, root, path, std::any(value), kSetNodeOptions);
@@ -145,11 +141,10 @@ std::string Gnmi::Type() const { return "gnmi"; }
 
 base::Error Gnmi::subscribe(const base::Context& ctx) {
   if (RespChan == nullptr) {
-    return base::Error::New("subscribe: the transport has no response queue", base::Code::kFailedPrecondition);
+    return base::FailedPreconditionError("subscribe: the transport has no response queue");
   }
   if (RespChan->Closed()) {
-    return base::Error::New("subscribe: the response queue was closed by an earlier subscription",
-                            base::Code::kFailedPrecondition);
+    return base::FailedPreconditionError("subscribe: the response queue was closed by an earlier subscription");
   }
   auto client = dial(ctx);
   if (!client.ok()) return client.error();

@@ -42,7 +42,7 @@ std::string withoutOwnDataPath(const gnmi::Path& path, std::string reason) {
   return reason;
 }
 
-class violations {
+class Violations {
  public:
   void add(const gnmi::Path& path, std::string reason) {
     list_.push_back({gnmi::StrPath(&path), withoutOwnDataPath(path, std::move(reason))});
@@ -55,7 +55,7 @@ class violations {
 };
 
 // A delete removes whatever it names; it only has to name a node.
-void checkDelete(const yang::SchemaNode& root, const gnmi::Path& path, violations& out) {
+void checkDelete(const yang::SchemaNode& root, const gnmi::Path& path, Violations& out) {
   const yang::SchemaNode* node = &root;
   for (const auto& elem : path.elem()) {
     node = node->Dir.Find(yang::StripPrefix(elem.name()));
@@ -75,7 +75,7 @@ void checkDelete(const yang::SchemaNode& root, const gnmi::Path& path, violation
 // A list member's key leaf mirrors its config leaf of the same name: both must
 // agree with the key the member is filed under. Validation checks the first;
 // this checks the second for the model's two lists.
-void checkKeyMirrors(const arista::Device& device, const gnmi::Path& path, violations& out) {
+void checkKeyMirrors(const arista::Device& device, const gnmi::Path& path, Violations& out) {
   if (device.Interfaces == nullptr) return;
   for (const auto& [name, interface] : device.Interfaces->Interface) {
     if (interface->Config && interface->Config->Name && *interface->Config->Name != name) {
@@ -125,14 +125,14 @@ std::optional<std::string> keyText(const yang::SchemaNode& list, simdjson::dom::
   return std::nullopt;
 }
 
-void checkValue(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value, violations& out);
+void checkValue(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value, Violations& out);
 
 // A JSON object that did not decode as a whole is tried member by member at
 // the members' own paths, and a list's entries entry by entry at their keys,
 // so that one value with several faults shows each of them. False when value
 // cannot be taken apart or no part shows a fault.
 bool checkMembers(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value,
-                  violations& out) {
+                  Violations& out) {
   const std::string* text = value.value_case() == gnmi::TypedValue::kJsonVal       ? &value.json_val()
                             : value.value_case() == gnmi::TypedValue::kJsonIetfVal ? &value.json_ietf_val()
                                                                                   : nullptr;
@@ -164,7 +164,7 @@ bool checkMembers(const yang::SchemaNode& root, const gnmi::Path& path, const gn
 
 // Decodes one value into a fresh tree at its path and validates that tree.
 void checkValue(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value,
-                violations& out) {
+                Violations& out) {
   arista::Device device;
   if (base::Error err = yang::SetNode(root, device, path, &value, kDecodeOptions); err) {
     if (checkMembers(root, path, value, out)) return;
@@ -179,7 +179,7 @@ void checkValue(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi
 }  // namespace
 
 std::vector<SetViolation> ValidateSetRequest(const gnmi::SetRequest& request) {
-  violations out;
+  Violations out;
   const yang::SchemaTree* tree = arista::SchemaTree();
   const yang::SchemaNode* rootNode = tree != nullptr ? tree->Find("Device") : nullptr;
   if (rootNode == nullptr) {

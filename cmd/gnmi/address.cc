@@ -6,8 +6,7 @@ namespace probe {
 
 base::Error CheckAddress(const std::string& option, const std::string& address) {
   auto invalid = [&](const char* why) {
-    return base::Error::New(option + ": " + why + " (HOST:PORT, [IPv6]:PORT or unix:///PATH)",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError(option + ": " + why + " (HOST:PORT, [IPv6]:PORT or unix:///PATH)");
   };
   std::string_view text = address;
   if (text.starts_with("unix:")) {

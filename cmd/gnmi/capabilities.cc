@@ -22,7 +22,7 @@ class Capabilities final : public Subcommand {
 
   base::Error Check(const Connection& connection) override {
     if (connection.encoding) {
-      return base::Error::New("--encoding: applies to the probe and get only", base::Code::kInvalidArgument);
+      return base::InvalidArgumentError("--encoding: applies to the probe and get only");
     }
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();

@@ -23,22 +23,21 @@ struct EncodingName {
 constexpr EncodingName kEncodings[] = {{"proto", gnmi::PROTO}, {"json", gnmi::JSON}, {"json_ietf", gnmi::JSON_IETF},
                                        {"bytes", gnmi::BYTES}, {"ascii", gnmi::ASCII}};
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 // gRPC aborts the process on metadata it cannot carry; the toolkit would
 // refuse it too, but only here can the error name the option.
 base::Error checkMetadata(const std::string& option, std::string_view header, const std::string& value) {
   if (gnmi::CheckMetadata(header, value)) {
-    return usage(option + ": holds a character that call metadata cannot carry (printable ASCII only)");
+    return base::InvalidArgumentError(option +
+                                      ": holds a character that call metadata cannot carry (printable ASCII only)");
   }
   return {};
 }
 
 base::Result<std::string> readSecret(const std::string& option, const std::string& path, bool allowOpenMode) {
-  if (path.empty()) return usage(option + ": no file named");
+  if (path.empty()) return base::InvalidArgumentError(option + ": no file named");
   base::Result<std::string> line = base::ReadSecretLine(path, allowOpenMode);
-  if (!line.ok()) return usage(option + ": " + line.error().message());
-  if (line->empty()) return usage(option + ": the first line is empty");
+  if (!line.ok()) return base::InvalidArgumentError(option + ": " + line.error().message());
+  if (line->empty()) return base::InvalidArgumentError(option + ": the first line is empty");
   return line;
 }
 
@@ -53,7 +52,7 @@ base::Result<gnmi::Encoding> ParseEncoding(const std::string& text) {
   for (const EncodingName& entry : kEncodings) {
     if (entry.name == text) return entry.encoding;
   }
-  return usage("--encoding: must be one of proto, json, json_ietf, bytes, ascii");
+  return base::InvalidArgumentError("--encoding: must be one of proto, json, json_ietf, bytes, ascii");
 }
 
 void ConnectionOptions::Add(CLI::App& app) {
@@ -90,13 +89,13 @@ base::Result<Connection> ConnectionOptions::Resolve() {
   Connection connection = typed_;
   if (base::Error err = CheckAddress("--address", connection.address); err) return err;
   if (connection.compression != "" && connection.compression != "gzip") {
-    return usage("--compression: only \"gzip\" (or empty for none) is supported");
+    return base::InvalidArgumentError("--compression: only \"gzip\" (or empty for none) is supported");
   }
-  if (!certFile_.empty() && keyFile_.empty()) return usage("--cert-file needs --key-file");
-  if (certFile_.empty() && !keyFile_.empty()) return usage("--key-file needs --cert-file");
+  if (!certFile_.empty() && keyFile_.empty()) return base::InvalidArgumentError("--cert-file needs --key-file");
+  if (certFile_.empty() && !keyFile_.empty()) return base::InvalidArgumentError("--key-file needs --cert-file");
   if (timeoutOption_->count() > 0) {
     auto duration = ParseDuration(timeout_);
-    if (!duration.ok()) return usage("--timeout: " + duration.error().message());
+    if (!duration.ok()) return base::InvalidArgumentError("--timeout: " + duration.error().message());
     connection.timeout = *duration;
   }
   if (encodingOption_->count() > 0) {
@@ -115,13 +114,13 @@ base::Result<Connection> ConnectionOptions::Resolve() {
     connection.password = std::move(*line);
     if (base::Error err = checkMetadata("--password-file", "password", connection.password); err) return err;
   } else if (passwordOption_->count() > 0) {
-    if (password_.empty()) return usage("--password: the password is empty");
+    if (password_.empty()) return base::InvalidArgumentError("--password: the password is empty");
     connection.password = password_;
     base::WipeSecret(password_);
     if (base::Error err = checkMetadata("--password", "password", connection.password); err) return err;
   } else if (!connection.username.empty()) {
     // Without a user name no credentials are sent (a token alone may do).
-    return usage("a password is required: give --password-file FILE (or --password)");
+    return base::InvalidArgumentError("a password is required: give --password-file FILE (or --password)");
   }
   if (tokenFileOption_->count() > 0) {
     auto line = readSecret("--token-file", tokenFile_, insecureFileMode_);

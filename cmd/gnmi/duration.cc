@@ -21,9 +21,8 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 base::Result<std::chrono::nanoseconds> ParseDuration(const std::string& text) {
   auto invalid = [] {
-    return base::Error::New(std::string("invalid duration (use e.g. 500ms, 10s, 1m30s; at most ") +
-                                kLongestDurationText + ")",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError(std::string("invalid duration (use e.g. 500ms, 10s, 1m30s; at most ") +
+                                      kLongestDurationText + ")");
   };
   // Exact integer nanoseconds: each part is checked against the bound before
   // it is added, so nothing can overflow, and 100000h1ns is over the bound.

@@ -33,8 +33,6 @@ constexpr DataTypeName kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
                                        {"state", gnmi::GetRequest::STATE},
                                        {"operational", gnmi::GetRequest::OPERATIONAL}};
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 std::string joinedPath(const std::string& prefix, const gnmi::Path* path) {
   return base::CleanSlashPath(prefix + "/" + gnmi::StrPath(path));
 }
@@ -138,10 +136,10 @@ class Get final : public Subcommand {
     if (!format.ok()) return format.error();
     format_ = *format;
     auto request = gnmi::NewGetRequest(gnmi::SplitPaths(paths_), origin_);
-    if (!request.ok()) return usage(request.error().message());
+    if (!request.ok()) return base::InvalidArgumentError(request.error().message());
     if (!prefix_.empty() || !target_.empty()) {
       auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(prefix_));
-      if (!prefix.ok()) return usage("--prefix: " + prefix.error().message());
+      if (!prefix.ok()) return base::InvalidArgumentError("--prefix: " + prefix.error().message());
       prefix->set_target(target_);
       *request->mutable_prefix() = std::move(*prefix);
     }
@@ -149,7 +147,7 @@ class Get final : public Subcommand {
     for (const DataTypeName& entry : kDataTypes) {
       if (entry.name == type_) type = &entry;
     }
-    if (type == nullptr) return usage("--type: must be one of all, config, state, operational");
+    if (type == nullptr) return base::InvalidArgumentError("--type: must be one of all, config, state, operational");
     request->set_type(type->type);
     if (connection.encoding) request->set_encoding(*connection.encoding);
     request_ = std::make_shared<gnmi::GetRequest>(std::move(*request));

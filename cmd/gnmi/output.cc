@@ -2,25 +2,18 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/base/quote.h"
+#include "platform/base/writeAll.h"
 #include "platform/log/redaction.h"
 #include "platform/log/standardError.h"
 
 namespace probe {
 
 base::Error WriteStdout(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Error::New(std::string("standard output: ") + std::strerror(errno), base::Code::kInternal);
-    if (n == 0) return base::Error::New("standard output: nothing written", base::Code::kInternal);
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  base::Error err = base::WriteAll(STDOUT_FILENO, text);
+  return err ? base::InternalError("standard output: " + err.message()) : err;
 }
 
 void ReportError(std::string_view message) {

@@ -32,7 +32,7 @@ base::Result<OutputFormat> ParseFormat(const std::string& text, std::span<const 
       if (entry.name == name) return entry.format;
     }
   }
-  return base::Error::New("--format: must be one of " + joined(allowed), base::Code::kInvalidArgument);
+  return base::InvalidArgumentError("--format: must be one of " + joined(allowed));
 }
 
 }  // namespace probe

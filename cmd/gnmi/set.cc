@@ -25,13 +25,11 @@ namespace {
 
 constexpr std::string_view kFormats[] = {"text", "json"};
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 // The value as typed, or the content of the file after "@".
 base::Result<std::string> valueText(const std::string& option, const std::string& value) {
   if (!value.starts_with("@")) return value;
   auto content = base::ReadBoundedFile(value.substr(1), kSetValueFileLimit);
-  if (!content.ok()) return usage(option + ": " + content.error().message());
+  if (!content.ok()) return base::InvalidArgumentError(option + ": " + content.error().message());
   return content;
 }
 
@@ -39,7 +37,7 @@ base::Result<std::string> valueText(const std::string& option, const std::string
 base::Result<std::string> setEncoding(const Connection& connection) {
   if (!connection.encoding || *connection.encoding == gnmi::JSON_IETF) return std::string("json_ietf");
   if (*connection.encoding == gnmi::JSON) return std::string("json");
-  return usage("--encoding: set sends json or json_ietf");
+  return base::InvalidArgumentError("--encoding: set sends json or json_ietf");
 }
 
 std::string joined(const gnmi::SetResponse& response, const gnmi::UpdateResult& result) {
@@ -90,21 +88,22 @@ class Set final : public Subcommand {
     if (!encoding.ok()) return encoding.error();
     options_.Encoding = *encoding;
     if (deletes_.empty() && replaces_.empty() && updates_.empty()) {
-      return usage("set: give at least one --delete, --replace or --update (see --help)");
+      return base::InvalidArgumentError("set: give at least one --delete, --replace or --update (see --help)");
     }
     for (const std::string& path : deletes_) options_.Changes.push_back({gnmi::SetOperation::Delete, path});
     for (const auto& [option, op, texts] : {std::tuple{"--replace", gnmi::SetOperation::Replace, &replaces_},
                                             std::tuple{"--update", gnmi::SetOperation::Update, &updates_}}) {
       for (const std::string& text : *texts) {
         auto pathValue = SplitPathValue(text);
-        if (!pathValue.ok()) return usage(std::string(option) + ": " + pathValue.error().message());
+        if (!pathValue.ok())
+          return base::InvalidArgumentError(std::string(option) + ": " + pathValue.error().message());
         auto value = valueText(option, pathValue->value);
         if (!value.ok()) return value.error();
         options_.Changes.push_back({op, pathValue->path, std::move(*value)});
       }
     }
     auto request = gnmi::NewSetRequest(options_);
-    if (!request.ok()) return usage("set: " + request.error().message());
+    if (!request.ok()) return base::InvalidArgumentError("set: " + request.error().message());
     request_ = std::make_shared<gnmi::SetRequest>(std::move(*request));
     return {};
   }
@@ -166,7 +165,7 @@ base::Result<PathValue> SplitPathValue(std::string_view text) {
       return PathValue{std::string(text.substr(0, i)), std::string(text.substr(i + 1))};
     }
   }
-  return base::Error::New("expects PATH=VALUE", base::Code::kInvalidArgument);
+  return base::InvalidArgumentError("expects PATH=VALUE");
 }
 
 std::string SetResponseText(const gnmi::SetResponse& response) {

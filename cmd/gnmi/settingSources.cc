@@ -39,8 +39,6 @@ struct Refused {
 };
 constexpr Refused kRefused[] = {{"password", "GNMI_PASSWORD", "password-file"}, {"token", "GNMI_TOKEN", "token-file"}};
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 std::string keyOf(const Source& source) { return std::string(source.option.substr(2)); }
 
 // The option's own count, or that of the one it excludes: a password given on
@@ -60,42 +58,44 @@ base::Result<bool> flagValue(const std::string& where, const std::string& text) 
       {"true", true}, {"1", true}, {"yes", true}, {"on", true}, {"false", false}, {"0", false}, {"no", false},
       {"off", false}, {"", false}};
   auto found = kValues.find(text);
-  if (found == kValues.end()) return usage(where + ": must be true or false");
+  if (found == kValues.end()) return base::InvalidArgumentError(where + ": must be true or false");
   return found->second;
 }
 
 // The file's settings by key. Keys with '_' mean the same as with '-'.
 base::Result<std::map<std::string, std::string>> readConfig(const std::string& path) {
-  if (path.empty()) return usage("--config: no file named");
+  if (path.empty()) return base::InvalidArgumentError("--config: no file named");
   auto text = base::ReadBoundedFile(path, kConfigFileLimit);
-  if (!text.ok()) return usage("--config: " + text.error().message());
+  if (!text.ok()) return base::InvalidArgumentError("--config: " + text.error().message());
   std::istringstream in(*text);
   std::vector<CLI::ConfigItem> items;
   try {
     items = CLI::ConfigTOML().from_config(in);
   } catch (const CLI::Error&) {
-    return usage("--config: " + path + " is not a TOML file of settings");
+    return base::InvalidArgumentError("--config: " + path + " is not a TOML file of settings");
   }
   std::map<std::string, std::string> settings;
   for (const CLI::ConfigItem& item : items) {
     if (item.name == "++" || item.name == "--") continue;  // section markers
-    if (!item.parents.empty()) return usage("--config: " + path + ": sections are not supported");
+    if (!item.parents.empty()) return base::InvalidArgumentError("--config: " + path + ": sections are not supported");
     std::string key = item.name;
     std::replace(key.begin(), key.end(), '_', '-');
     for (const Refused& refused : kRefused) {
       if (key == refused.key) {
-        return usage("--config: " + path + ": the key " + std::string(refused.key) +
-                     " would hold the secret itself; name a file with " + std::string(refused.instead) + " instead");
+        return base::InvalidArgumentError("--config: " + path + ": the key " + std::string(refused.key) +
+                                          " would hold the secret itself; name a file with " +
+                                          std::string(refused.instead) + " instead");
       }
     }
     bool known = false;
     for (const Source& source : kSources) known = known || keyOf(source) == key;
-    if (!known) return usage("--config: " + path + ": unknown key " + key + " (see --help)");
-    if (item.inputs.size() > 1) return usage("--config: " + path + ": " + key + " takes one value");
+    if (!known) return base::InvalidArgumentError("--config: " + path + ": unknown key " + key + " (see --help)");
+    if (item.inputs.size() > 1)
+      return base::InvalidArgumentError("--config: " + path + ": " + key + " takes one value");
     const std::string value = item.inputs.empty() ? "" : item.inputs.front();
     // The reader keeps a string it could not close as text starting with its quote.
     if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-      return usage("--config: " + path + ": " + key + ": a string without its closing quote");
+      return base::InvalidArgumentError("--config: " + path + ": " + key + ": a string without its closing quote");
     }
     settings[key] = value;
   }
@@ -141,8 +141,9 @@ base::Result<std::vector<std::string>> ArgumentsFromSources(const CLI::App& app,
                                                             bool required, bool withEncoding) {
   for (const Refused& refused : kRefused) {
     if (env(std::string(refused.variable))) {
-      return usage(std::string(refused.variable) + ": the environment may name a file (GNMI_" +
-                   (refused.key == "password" ? "PASSWORD_FILE" : "TOKEN_FILE") + "), never hold the secret itself");
+      return base::InvalidArgumentError(std::string(refused.variable) + ": the environment may name a file (GNMI_" +
+                                        (refused.key == "password" ? "PASSWORD_FILE" : "TOKEN_FILE") +
+                                        "), never hold the secret itself");
     }
   }
   std::map<std::string, std::string> fromFile;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cmd/gnmi/version.h"
+#include "platform/base/commandLine.h"
 
 namespace probe {
 
@@ -14,25 +15,6 @@ constexpr const char* kDescription =
     "Probes one gNMI device: asks for the names of all its interfaces, decodes the\n"
     "answer into the device's OpenConfig data tree and reports the failures as log\n"
     "records on standard error. The subcommands query the device in other ways.";
-
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
-// CLI11 reads "--name=" as a name whose value is the next argument; split it
-// so the value is the empty text it was typed as. Nothing after "--" is an option.
-std::vector<std::string> splitEmptyValues(const std::vector<std::string>& args) {
-  std::vector<std::string> out;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (arg == "--") optionsEnded = true;
-    if (!optionsEnded && arg.size() > 3 && arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
-      out.push_back(arg.substr(0, arg.size() - 1));
-      out.emplace_back();
-      continue;
-    }
-    out.push_back(arg);
-  }
-  return out;
-}
 
 // The name of an unexpected argument as far as it can be shown: an option's
 // name without its value; anything else could be a misplaced secret.
@@ -53,12 +35,12 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
     std::vector<std::string> extras;
     collectExtras(app, extras);
     std::string text = extras.empty() ? "unexpected argument" : describeExtra(extras.front());
-    return usage(text + " (see --help)");
+    return base::InvalidArgumentError(text + " (see --help)");
   }
   // Texts made of option names and counts only.
   if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr || dynamic_cast<const CLI::RequiresError*>(&e) != nullptr ||
       dynamic_cast<const CLI::RequiredError*>(&e) != nullptr || dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-    return usage(std::string(e.what()) + " (see --help)");
+    return base::InvalidArgumentError(std::string(e.what()) + " (see --help)");
   }
   std::string names;
   const std::string what = e.what();
@@ -66,7 +48,8 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
     const std::string name = option->get_name();
     if (name.starts_with("--") && what.find(name) != std::string::npos) names += (names.empty() ? "" : ", ") + name;
   }
-  return usage((names.empty() ? std::string("the command line") : names) + ": invalid value (see --help)");
+  return base::InvalidArgumentError((names.empty() ? std::string("the command line") : names) +
+                                    ": invalid value (see --help)");
 }
 
 // One parse of a command line: the command, its options and the subcommands'.
@@ -93,7 +76,7 @@ class Parser {
 
   // Parses args; a command when parsing ends it (help, version, a usage error).
   std::optional<base::Result<Command>> Parse(const std::vector<std::string>& args) {
-    std::vector<std::string> reversed = splitEmptyValues(args);
+    std::vector<std::string> reversed = base::SplitEmptyOptionValues(args);
     std::reverse(reversed.begin(), reversed.end());
     if (!reversed.empty()) reversed.pop_back();  // the program name
     Command command;

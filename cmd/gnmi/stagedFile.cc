@@ -13,9 +13,9 @@ namespace probe {
 
 base::Result<std::string> StagePemFile(const std::string& option, const std::string& path) {
   base::Result<std::string> content = base::ReadBoundedFile(path, base::kPemFileLimit);
-  if (!content.ok()) return base::Error::New(option + ": " + content.error().message(), base::Code::kInvalidArgument);
+  if (!content.ok()) return base::InvalidArgumentError(option + ": " + content.error().message());
   auto failed = [&](const char* call) {
-    return base::Error::New(option + ": " + call + ": " + std::strerror(errno), base::Code::kInternal);
+    return base::InternalError(option + ": " + call + ": " + std::strerror(errno));
   };
   // A key file's copy must not outlive the process on disk: a memory file has no name.
   const int fd = ::memfd_create("gnmi-pem", MFD_CLOEXEC);

@@ -17,6 +17,7 @@
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
+#include "platform/base/writeAll.h"
 #include "platform/log/console.h"
 #include "platform/log/standardError.h"
 
@@ -34,8 +35,6 @@ constexpr Name kModes[] = {{"stream", "stream"}, {"once", "once"}, {"poll", "pol
 constexpr Name kStreamModes[] = {
     {"target-defined", "target_defined"}, {"sample", "sample"}, {"on-change", "on_change"}};
 
-base::Error usage(std::string text) { return base::Error::New(std::move(text), base::Code::kInvalidArgument); }
-
 template <size_t N>
 const Name* find(const Name (&names)[N], const std::string& typed) {
   for (const Name& name : names) {
@@ -47,7 +46,7 @@ const Name* find(const Name (&names)[N], const std::string& typed) {
 base::Result<uint64_t> interval(const std::string& option, const std::string& text) {
   if (text.empty()) return uint64_t{0};
   auto duration = ParseDuration(text);
-  if (!duration.ok()) return usage(option + ": " + duration.error().message());
+  if (!duration.ok()) return base::InvalidArgumentError(option + ": " + duration.error().message());
   return static_cast<uint64_t>(duration->count());
 }
 
@@ -58,15 +57,6 @@ int signalPipe[2] = {-1, -1};
 void onSignal(int) {
   const char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-void writeFd(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 // Waits until fd is readable or `done` is; false when done came first.
@@ -104,7 +94,7 @@ class PollRelay {
   int promptFd() const { return prompts_[1]; }
   int answerFd() const { return answers_[0]; }
   // Ends the relay, and with it a wait of SubscribeErr for an answer. Any thread.
-  void Stop() { writeFd(done_[1], "x"); }
+  void Stop() { base::WriteAll(done_[1], "x"); }
 
  private:
   void relay() {
@@ -120,12 +110,12 @@ class PollRelay {
       if (!waitReadable(prompts_[0], done_[0])) return;
       const ssize_t n = ::read(prompts_[0], buffer, sizeof buffer);
       if (n <= 0) return;
-      writeFd(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
+      base::WriteAll(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
       if (!readLine()) {
         endOfInput_();
         return;
       }
-      writeFd(answers_[1], "\n");
+      base::WriteAll(answers_[1], "\n");
     }
   }
 
@@ -170,14 +160,15 @@ class Subscribe final : public Subcommand {
   }
 
   base::Error Check(const Connection& connection) override {
-    if (connection.encoding) return usage("--encoding: applies to the probe and get only");
+    if (connection.encoding) return base::InvalidArgumentError("--encoding: applies to the probe and get only");
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
     const Name* mode = find(kModes, mode_);
-    if (mode == nullptr) return usage("--mode: must be one of once, poll, stream");
+    if (mode == nullptr) return base::InvalidArgumentError("--mode: must be one of once, poll, stream");
     const Name* streamMode = find(kStreamModes, streamMode_);
-    if (streamMode == nullptr) return usage("--stream-mode: must be one of target-defined, sample, on-change");
+    if (streamMode == nullptr)
+      return base::InvalidArgumentError("--stream-mode: must be one of target-defined, sample, on-change");
     options_.Mode = mode->toolkit;
     options_.StreamMode = streamMode->toolkit;
     auto sample = interval("--sample-interval", sampleInterval_);
@@ -188,11 +179,11 @@ class Subscribe final : public Subcommand {
     options_.HeartbeatInterval = *heartbeat;
     options_.Paths = gnmi::SplitPaths(paths_);
     if (auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(options_.Prefix)); !prefix.ok()) {
-      return usage("--prefix: " + prefix.error().message());  // as gnmi get names it
+      return base::InvalidArgumentError("--prefix: " + prefix.error().message());  // as gnmi get names it
     }
     // Built here only to refuse a malformed path before anything is sent.
     auto request = gnmi::NewSubscribeRequest(options_);
-    if (!request.ok()) return usage(request.error().message());
+    if (!request.ok()) return base::InvalidArgumentError(request.error().message());
     return {};
   }
 
@@ -269,7 +260,7 @@ int Subscribe::Run(const Connection& connection) {
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();
   const char wake = 0;
-  writeFd(signalPipe[1], std::string_view(&wake, 1));
+  base::WriteAll(signalPipe[1], std::string_view(&wake, 1));
   signalWatcher.join();
   relay.reset();
 

@@ -4,16 +4,16 @@
 #include <string>
 
 #include "platform/yang/binding.h"
-#include "platform/yang/decode.h"
 #include "platform/yang/field.h"
 #include "platform/yang/listMember.h"
-#include "platform/yang/validate.h"
 
 namespace arista {
 
 // The schema document's bytes, embedded at build time from schema.json.gz.
 extern const unsigned char kSchemaBytes[];
 extern const std::size_t kSchemaSize;
+
+std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }
 
 namespace {
 
@@ -46,64 +46,21 @@ constexpr yang::EnumPathRow<kPathWidth> kPaths[] = {
     {"/interfaces/interface/subinterfaces/subinterface/state/oper-status", {2}},
 };
 
-// Written once by Init(), read freely afterwards.
-std::shared_ptr<yang::SchemaTree> startupTree;
+// The binding's package operations, over the tables above.
+using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 
 }  // namespace
 
-const yang::EnumRegistry& EnumRegistry() {
-  static const yang::EnumRegistry registry = yang::BuildEnumRegistry(kTypes, kEnumRows);
-  return registry;
-}
-
-const yang::EnumTypes& EnumTypes() {
-  static const yang::EnumTypes types = yang::BuildEnumTypes<kPathWidth>(kTypes, kPaths, EnumRegistry());
-  return types;
-}
-
-const yang::SchemaTree* SchemaTree() { return startupTree.get(); }
-
-std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }
-
-base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return yang::UnzipBindingSchema(ySchema()); }
-
-void initFrom(std::string_view gzipDocument) {
-  EnumRegistry();
-  EnumTypes();
-  startupTree = yang::StartUpSchema(gzipDocument);
-}
-
+const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }
+const yang::EnumTypes& EnumTypes() { return Package::Types(); }
+const yang::SchemaTree* SchemaTree() { return Package::Tree(); }
+base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }
+void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }
 void Init() { initFrom(ySchema()); }
-
-base::Result<std::shared_ptr<yang::ModelSchema>> Schema() {
-  base::Result<std::shared_ptr<yang::SchemaTree>> tree = UnzipSchema();
-  if (!tree.ok()) {
-    return base::Error::New("cannot unzip schema, " + tree.error().message(), tree.error().code());
-  }
-  auto schema = std::make_shared<yang::ModelSchema>();
-  schema->Root = std::make_shared<Device>();
-  schema->SchemaTree = std::move(tree).value();
-  schema->Unmarshal = &Unmarshal;
-  return schema;
-}
-
-namespace {
-
-base::Error noSchemaFor(const yang::GeneratedRecord& record) {
-  return base::Error::New("could not find schema for type " + std::string(record.recordType().name()));
-}
-
-base::Error validate(const yang::GeneratedRecord& record, std::span<const yang::ValidateOption> opts) {
-  if (!startupTree) return noSchemaFor(record);
-  return yang::ValidateRecord(*startupTree, record, opts);
-}
-
-}  // namespace
-
+base::Result<std::shared_ptr<yang::ModelSchema>> Schema() { return Package::Schema<Device>(&Unmarshal); }
 base::Error Unmarshal(std::string_view data, yang::GeneratedRecord& destStruct,
                       std::span<const yang::DecodeOption> opts) {
-  if (!startupTree) return noSchemaFor(destStruct);
-  return yang::Unmarshal(*startupTree, data, destStruct, opts);
+  return Package::Unmarshal(data, destStruct, opts);
 }
 
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Config::recordType() const {
@@ -119,12 +76,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Config::record
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface_Config::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_Config::EnumTypeMap() const { return EnumTypes(); }
-
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config;
   static const yang::RecordType kType = yang::MakeRecordType<Self>("OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config", {
@@ -133,12 +84,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_HoldTime_Confi
   });
   return kType;
 }
-
-base::Error OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config::EnumTypeMap() const { return EnumTypes(); }
 
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_HoldTime_State::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_HoldTime_State;
@@ -149,12 +94,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_HoldTime_State
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface_HoldTime_State::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_HoldTime_State::EnumTypeMap() const { return EnumTypes(); }
-
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_HoldTime::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_HoldTime;
   static const yang::RecordType kType = yang::MakeRecordType<Self>("OpenconfigInterfaces_Interfaces_Interface_HoldTime", {
@@ -163,12 +102,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_HoldTime::reco
   });
   return kType;
 }
-
-base::Error OpenconfigInterfaces_Interfaces_Interface_HoldTime::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_HoldTime::EnumTypeMap() const { return EnumTypes(); }
 
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_State_Counters::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_State_Counters;
@@ -195,12 +128,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_State_Counters
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface_State_Counters::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_State_Counters::EnumTypeMap() const { return EnumTypes(); }
-
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_State::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_State;
   static const yang::RecordType kType = yang::MakeRecordType<Self>("OpenconfigInterfaces_Interfaces_Interface_State", {
@@ -220,12 +147,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_State::recordT
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface_State::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_State::EnumTypeMap() const { return EnumTypes(); }
-
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config;
   static const yang::RecordType kType = yang::MakeRecordType<Self>("OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config", {
@@ -235,12 +156,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_
   });
   return kType;
 }
-
-base::Error OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config::EnumTypeMap() const { return EnumTypes(); }
 
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters;
@@ -267,12 +182,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters::EnumTypeMap() const { return EnumTypes(); }
-
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State;
   static const yang::RecordType kType = yang::MakeRecordType<Self>("OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State", {
@@ -290,12 +199,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State::EnumTypeMap() const { return EnumTypes(); }
-
 const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface::recordType() const {
   using Self = OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface;
   static const yang::RecordType kType = yang::MakeRecordType<Self>("OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface", {
@@ -305,12 +208,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_
   });
   return kType;
 }
-
-base::Error OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface::EnumTypeMap() const { return EnumTypes(); }
 
 base::Result<std::map<std::string, std::any>> OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface::ListKeyMap() const {
   return yang::ListKeyMapOf(Index, "index", "Index");
@@ -323,12 +220,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces:
   });
   return kType;
 }
-
-base::Error OpenconfigInterfaces_Interfaces_Interface_Subinterfaces::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface_Subinterfaces::EnumTypeMap() const { return EnumTypes(); }
 
 base::Result<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface*> OpenconfigInterfaces_Interfaces_Interface_Subinterfaces::NewSubinterface(uint32_t Index) {
   return yang::NewListMember(Subinterface, Index, &OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface::Index, "Subinterface");
@@ -346,12 +237,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces_Interface::recordType() 
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces_Interface::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces_Interface::EnumTypeMap() const { return EnumTypes(); }
-
 base::Result<std::map<std::string, std::any>> OpenconfigInterfaces_Interfaces_Interface::ListKeyMap() const {
   return yang::ListKeyMapOf(Name, "name", "Name");
 }
@@ -364,12 +249,6 @@ const yang::RecordType& OpenconfigInterfaces_Interfaces::recordType() const {
   return kType;
 }
 
-base::Error OpenconfigInterfaces_Interfaces::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& OpenconfigInterfaces_Interfaces::EnumTypeMap() const { return EnumTypes(); }
-
 base::Result<OpenconfigInterfaces_Interfaces_Interface*> OpenconfigInterfaces_Interfaces::NewInterface(std::string Name) {
   return yang::NewListMember(Interface, Name, &OpenconfigInterfaces_Interfaces_Interface::Name, "Interface");
 }
@@ -381,11 +260,5 @@ const yang::RecordType& Device::recordType() const {
   });
   return kType;
 }
-
-base::Error Device::Validate(std::span<const yang::ValidateOption> opts) const {
-  return validate(*this, opts);
-}
-
-const yang::EnumTypes& Device::EnumTypeMap() const { return EnumTypes(); }
 
 }  // namespace arista

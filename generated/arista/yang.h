@@ -13,6 +13,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/result.h"
+#include "platform/yang/binding.h"
 #include "platform/yang/enumeration.h"
 #include "platform/yang/modelSchema.h"
 #include "platform/yang/options.h"
@@ -100,7 +101,7 @@ struct OpenconfigInterfaces_Interfaces;
 struct Device;
 
 // /interfaces/interface/config
-struct OpenconfigInterfaces_Interfaces_Interface_Config final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_Config final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::optional<std::string> Description;
   std::optional<bool> Enabled;
   std::optional<bool> LoopbackMode;
@@ -109,42 +110,34 @@ struct OpenconfigInterfaces_Interfaces_Interface_Config final : yang::ValidatedR
   E_IETFInterfaces_InterfaceType Type{};
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/hold-time/config
-struct OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::optional<uint32_t> Down;
   std::optional<uint32_t> Up;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/hold-time/state
-struct OpenconfigInterfaces_Interfaces_Interface_HoldTime_State final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_HoldTime_State final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::optional<uint32_t> Down;
   std::optional<uint32_t> Up;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/hold-time
-struct OpenconfigInterfaces_Interfaces_Interface_HoldTime final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_HoldTime final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_HoldTime_Config> Config;
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_HoldTime_State> State;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/state/counters
-struct OpenconfigInterfaces_Interfaces_Interface_State_Counters final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_State_Counters final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::optional<uint64_t> CarrierTransitions;
   std::optional<uint64_t> InBroadcastPkts;
   std::optional<uint64_t> InDiscards;
@@ -165,12 +158,10 @@ struct OpenconfigInterfaces_Interfaces_Interface_State_Counters final : yang::Va
   std::optional<uint64_t> OutUnicastPkts;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/state
-struct OpenconfigInterfaces_Interfaces_Interface_State final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_State final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   E_OpenconfigInterfaces_Interfaces_Interface_State_AdminStatus AdminStatus{};
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_State_Counters> Counters;
   std::optional<std::string> Description;
@@ -185,23 +176,19 @@ struct OpenconfigInterfaces_Interfaces_Interface_State final : yang::ValidatedRe
   E_IETFInterfaces_InterfaceType Type{};
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/subinterfaces/subinterface/config
-struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::optional<std::string> Description;
   std::optional<bool> Enabled;
   std::optional<uint32_t> Index;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/subinterfaces/subinterface/state/counters
-struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::optional<uint64_t> CarrierTransitions;
   std::optional<uint64_t> InBroadcastPkts;
   std::optional<uint64_t> InDiscards;
@@ -222,12 +209,10 @@ struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Stat
   std::optional<uint64_t> OutUnicastPkts;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/subinterfaces/subinterface/state
-struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   E_OpenconfigInterfaces_Interfaces_Interface_State_AdminStatus AdminStatus{};
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State_Counters> Counters;
   std::optional<std::string> Description;
@@ -240,34 +225,28 @@ struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Stat
   E_OpenconfigInterfaces_Interfaces_Interface_State_OperStatus OperStatus{};
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface/subinterfaces/subinterface
-struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface final : yang::ValidatedRecord, yang::KeyedListMember {
+struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface final : yang::BoundRecord<&SchemaTree, &EnumTypes>, yang::KeyedListMember {
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config> Config;
   std::optional<uint32_t> Index;
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_State> State;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
   base::Result<std::map<std::string, std::any>> ListKeyMap() const override;
 };
 
 // /interfaces/interface/subinterfaces
-struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::map<uint32_t, std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface>> Subinterface;
 
   base::Result<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface*> NewSubinterface(uint32_t Index);
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // /interfaces/interface
-struct OpenconfigInterfaces_Interfaces_Interface final : yang::ValidatedRecord, yang::KeyedListMember {
+struct OpenconfigInterfaces_Interfaces_Interface final : yang::BoundRecord<&SchemaTree, &EnumTypes>, yang::KeyedListMember {
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Config> Config;
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_HoldTime> HoldTime;
   std::optional<std::string> Name;
@@ -275,28 +254,22 @@ struct OpenconfigInterfaces_Interfaces_Interface final : yang::ValidatedRecord, 
   std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces> Subinterfaces;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
   base::Result<std::map<std::string, std::any>> ListKeyMap() const override;
 };
 
 // /interfaces
-struct OpenconfigInterfaces_Interfaces final : yang::ValidatedRecord {
+struct OpenconfigInterfaces_Interfaces final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::map<std::string, std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface>, std::less<>> Interface;
 
   base::Result<OpenconfigInterfaces_Interfaces_Interface*> NewInterface(std::string Name);
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 // The root.
-struct Device final : yang::ValidatedRecord {
+struct Device final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
   std::unique_ptr<OpenconfigInterfaces_Interfaces> Interfaces;
 
   const yang::RecordType& recordType() const override;
-  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;
-  const yang::EnumTypes& EnumTypeMap() const override;
 };
 
 }  // namespace arista

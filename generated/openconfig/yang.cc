@@ -11,6 +11,8 @@ namespace openconfig {
 extern const unsigned char kSchemaBytes[];
 extern const std::size_t kSchemaSize;
 
+std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }
+
 namespace {
 
 constexpr yang::EnumTypeRow kTypes[] = {
@@ -1903,33 +1905,16 @@ constexpr yang::EnumPathRow<kPathWidth> kPaths[] = {
     {"/system/ssh-server/state/protocol-version", {180, -1}},
 };
 
-// Written once by Init(), read freely afterwards.
-std::shared_ptr<yang::SchemaTree> startupTree;
+// The binding's package operations, over the tables above.
+using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 
 }  // namespace
 
-const yang::EnumRegistry& EnumRegistry() {
-  static const yang::EnumRegistry registry = yang::BuildEnumRegistry(kTypes, kEnumRows);
-  return registry;
-}
-
-const yang::EnumTypes& EnumTypes() {
-  static const yang::EnumTypes types = yang::BuildEnumTypes<kPathWidth>(kTypes, kPaths, EnumRegistry());
-  return types;
-}
-
-const yang::SchemaTree* SchemaTree() { return startupTree.get(); }
-
-std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }
-
-base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return yang::UnzipBindingSchema(ySchema()); }
-
-void initFrom(std::string_view gzipDocument) {
-  EnumRegistry();
-  EnumTypes();
-  startupTree = yang::StartUpSchema(gzipDocument);
-}
-
+const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }
+const yang::EnumTypes& EnumTypes() { return Package::Types(); }
+const yang::SchemaTree* SchemaTree() { return Package::Tree(); }
+base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }
+void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }
 void Init() { initFrom(ySchema()); }
 
 }  // namespace openconfig

@@ -17,12 +17,12 @@ bool printableASCII(char c) { return c >= 0x20 && c <= 0x7e; }
 
 base::Error CheckMetadata(std::string_view name, std::string_view value) {
   if (name.empty() || !std::all_of(name.begin(), name.end(), nameCharacter)) {
-    return base::Error::New("metadata name " + base::Quote(name) + " holds a character gRPC cannot carry (only 0-9 a-z _ . -)",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("metadata name " + base::Quote(name) +
+                                      " holds a character gRPC cannot carry (only 0-9 a-z _ . -)");
   }
   if (!name.ends_with("-bin") && !std::all_of(value.begin(), value.end(), printableASCII)) {
-    return base::Error::New("metadata " + base::Quote(name) + " holds a byte gRPC cannot carry (only printable ASCII)",
-                            base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("metadata " + base::Quote(name) +
+                                      " holds a byte gRPC cannot carry (only printable ASCII)");
   }
   return {};
 }

@@ -1,6 +1,5 @@
 #include "platform/log/auxiliary.h"
 
-#include <execinfo.h>
 #include <time.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/log/callTrace.h"
 #include "platform/log/redaction.h"
 
 namespace logging {
@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kNotice = "ERROR: logging before flag.Parse: ";
 constexpr auto kFlushInterval = std::chrono::seconds(30);
-constexpr int kMaxTraceFrames = 64;
 
 constexpr AuxiliaryFlag kFlags[] = {
     {"log_dir", "", "If non-empty, write log files in this directory"},
@@ -52,26 +51,6 @@ std::string header(char severity, AuxiliaryOptions::Clock::time_point now, int p
   return out;
 }
 
-// callTrace symbolises the frames of the calling thread, one per line.
-std::string callTrace() {
-  void* frames[kMaxTraceFrames];
-  const int count = ::backtrace(frames, kMaxTraceFrames);
-  char** symbols = ::backtrace_symbols(frames, count);
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    if (symbols != nullptr) {
-      out += symbols[i];
-    } else {
-      char address[32];
-      std::snprintf(address, sizeof address, "%p", frames[i]);
-      out += address;
-    }
-    out += '\n';
-  }
-  std::free(symbols);
-  return out;
-}
-
 }  // namespace
 
 void AuxiliaryLogger::log(char severity, const char* file, int line, std::string_view msg) {
@@ -85,7 +64,7 @@ void AuxiliaryLogger::log(char severity, const char* file, int line, std::string
 
 void AuxiliaryLogger::Fatal(const char* file, int line, std::string_view msg) {
   log('F', file, line, msg);
-  options_.write(callTrace());
+  options_.write(CallTrace());
   options_.exit(255);
   std::abort();
 }

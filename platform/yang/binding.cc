@@ -1,24 +1,28 @@
 #include "platform/yang/binding.h"
 
-#include <execinfo.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
 
+#include "platform/log/callTrace.h"
+#include "platform/log/standardError.h"
+#include "platform/yang/decode.h"
+#include "platform/yang/recordType.h"
+#include "platform/yang/validate.h"
+
 namespace yang {
 namespace {
 
 [[noreturn]] void abortStartUp(const base::Error& error) {
-  const std::string message = "schema error: " + error.message() + "\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
   std::fflush(stderr);
-  void* frames[64];
-  // Written straight to the descriptor: no allocation on the way out.
-  ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+  logging::WriteStderr("schema error: " + error.message() + "\n");
+  logging::WriteStderr(logging::CallTrace());
   std::_Exit(2);
+}
+
+base::Error noSchemaFor(const GeneratedRecord& record) {
+  return base::UnknownError("could not find schema for type " + std::string(record.recordType().name()));
 }
 
 }  // namespace
@@ -51,6 +55,18 @@ std::shared_ptr<SchemaTree> StartUpSchema(std::string_view gzipBytes) {
   base::Result<std::shared_ptr<SchemaTree>> tree = UnzipBindingSchema(gzipBytes);
   if (!tree.ok()) abortStartUp(tree.error());
   return std::move(tree).value();
+}
+
+base::Error ValidateBound(const SchemaTree* tree, const GeneratedRecord& record,
+                          std::span<const ValidateOption> opts) {
+  if (tree == nullptr) return noSchemaFor(record);
+  return ValidateRecord(*tree, record, opts);
+}
+
+base::Error UnmarshalBound(const SchemaTree* tree, std::string_view data, GeneratedRecord& destStruct,
+                           std::span<const DecodeOption> opts) {
+  if (tree == nullptr) return noSchemaFor(destStruct);
+  return Unmarshal(*tree, data, destStruct, opts);
 }
 
 }  // namespace yang

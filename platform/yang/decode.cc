@@ -5,7 +5,7 @@
 
 #include "platform/base/quote.h"
 #include "platform/yang/dataPath.h"
-#include "platform/yang/leafValue.h"
+#include "platform/yang/internal/leafValue.h"
 #include "platform/yang/recordType.h"
 
 namespace yang {

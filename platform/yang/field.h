@@ -22,8 +22,9 @@
 #include "platform/yang/textKey.h"
 
 // How a generated record declares itself. The record is a plain struct deriving
-// from yang::ValidatedRecord (and yang::KeyedListMember for list members); its
-// fields take one of four forms:
+// from yang::ValidatedRecord (a generated one from yang::BoundRecord, which
+// supplies Validate and EnumTypeMap) and from yang::KeyedListMember for list
+// members; its fields take one of four forms:
 //   container      std::unique_ptr<Child>                       (absent = not present)
 //   keyed list     std::map<Key, std::unique_ptr<Member>[, Cmp]> (Key std::string or an integer type)
 //   enumeration    E, a yang::GeneratedEnum                     (0 = unset)

@@ -1,5 +1,9 @@
 #pragma once
 
+// For generated bindings (and test records written like them): the bodies of
+// a binding's list operations, so the generated code stays one line each. The
+// rest of the library does not include it.
+
 #include <any>
 #include <map>
 #include <memory>
@@ -11,8 +15,6 @@
 #include "platform/base/error.h"
 #include "platform/base/result.h"
 #include "platform/yang/field.h"
-
-// The bodies of a binding's list operations, so the generated code stays one line each.
 
 namespace yang {
 
@@ -32,7 +34,7 @@ template <ListKeyType Key, typename Member, typename Compare>
 base::Result<Member*> NewListMember(std::map<Key, std::unique_ptr<Member>, Compare>& list, const Key& key,
                                     std::optional<Key> Member::*keyField, std::string_view listField) {
   if (list.contains(key)) {
-    return base::Error::New("duplicate key " + detail::keyText(key) + " for list " + std::string(listField));
+    return base::UnknownError("duplicate key " + detail::keyText(key) + " for list " + std::string(listField));
   }
   auto member = std::make_unique<Member>();
   (*member).*keyField = key;
@@ -45,7 +47,7 @@ template <ScalarFieldType T>
 base::Result<std::map<std::string, std::any>> ListKeyMapOf(const std::optional<T>& keyField,
                                                            std::string_view yangName,
                                                            std::string_view fieldName) {
-  if (!keyField) return base::Error::New("nil value for key " + std::string(fieldName));
+  if (!keyField) return base::UnknownError("nil value for key " + std::string(fieldName));
   return std::map<std::string, std::any>{{std::string(yangName), std::any(*keyField)}};
 }
 

@@ -30,9 +30,9 @@ class GeneratedRecord {
 // knows its package's enumeration types. Every record of a binding is one.
 class ValidatedRecord : public GeneratedRecord {
  public:
-  // Generated as `return validate(*this, opts);`: the package's helper, which
-  // fails with "could not find schema for type <name>" before the package's
-  // Init and otherwise is yang::ValidateRecord against its start-up tree.
+  // A generated record has it from yang::BoundRecord (binding.h): it fails
+  // with "could not find schema for type <name>" before the package's Init
+  // and otherwise is yang::ValidateRecord against its start-up tree.
   virtual base::Error Validate(std::span<const ValidateOption> opts) const = 0;
   // The package's EnumTypes: the same map for every record of the package.
   virtual const EnumTypes& EnumTypeMap() const = 0;

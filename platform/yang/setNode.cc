@@ -8,7 +8,7 @@
 #include "platform/base/quote.h"
 #include "platform/yang/dataPath.h"
 #include "platform/yang/decode.h"
-#include "platform/yang/leafValue.h"
+#include "platform/yang/internal/leafValue.h"
 #include "platform/yang/internal/protoPathText.h"
 #include "platform/yang/recordType.h"
 
@@ -16,10 +16,8 @@ namespace yang {
 
 namespace {
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
 base::Error notFound(const gnmi::Path& path) {
-  return base::Error::New("unable to find any nodes for the given path " + ProtoPathText(path), base::Code::kNotFound);
+  return base::NotFoundError("unable to find any nodes for the given path " + ProtoPathText(path));
 }
 
 // The TypedValue field names, for texts about values we cannot store.
@@ -53,18 +51,22 @@ const std::string* jsonText(const gnmi::TypedValue& value) {
 // key leaf must be given.
 base::Result<ScalarValue> listKey(const SchemaNode& list, const gnmi::PathElem& elem, ScalarKind kind) {
   if (list.Key.empty() || list.Key.find(' ') != std::string_view::npos) {
-    return invalid(DataPath(list) + ": lists keyed by " + base::Quote(list.Key) + " cannot be addressed");
+    return base::InvalidArgumentError(DataPath(list) + ": lists keyed by " + base::Quote(list.Key) +
+                                      " cannot be addressed");
   }
   const std::string* text = nullptr;
   for (const auto& [key, value] : elem.key()) {
-    if (key != list.Key) return invalid(DataPath(list) + ": the list has no key " + base::Quote(key));
+    if (key != list.Key)
+      return base::InvalidArgumentError(DataPath(list) + ": the list has no key " + base::Quote(key));
     text = &value;
   }
   if (text == nullptr) {
-    return invalid(DataPath(list) + ": the path gives no value for the key " + base::Quote(list.Key));
+    return base::InvalidArgumentError(DataPath(list) + ": the path gives no value for the key " +
+                                      base::Quote(list.Key));
   }
   auto key = ParseScalar(kind, *text);
-  if (!key.ok()) return invalid(DataPath(list) + ": key " + base::Quote(list.Key) + ": " + key.error().message());
+  if (!key.ok())
+    return base::InvalidArgumentError(DataPath(list) + ": key " + base::Quote(list.Key) + ": " + key.error().message());
   return key;
 }
 
@@ -74,7 +76,7 @@ base::Error setMemberKey(const SchemaNode& list, GeneratedRecord& member, const 
   const FieldInfo* field = member.recordType().Find(list.Key);
   const SchemaNode* leaf = list.Child(list.Key);
   if (field == nullptr || leaf == nullptr) {
-    return invalid(DataPath(list) + ": the list member has no key field " + base::Quote(list.Key));
+    return base::InvalidArgumentError(DataPath(list) + ": the list member has no key field " + base::Quote(list.Key));
   }
   return StoreLeaf(LeafTarget{*leaf, *field, member, root}, key, false);
 }
@@ -96,11 +98,12 @@ base::Error storeInLeaf(const LeafTarget& target, const gnmi::TypedValue& value,
     simdjson::dom::parser parser;
     simdjson::dom::element json;
     if (auto code = parser.parse(text->data(), text->size()).get(json)) {
-      return invalid(DataPath(target.node) + ": " + simdjson::error_message(code));
+      return base::InvalidArgumentError(DataPath(target.node) + ": " + simdjson::error_message(code));
     }
     return DecodeLeaf(target, json);
   }
-  return invalid(DataPath(target.node) + ": a leaf does not take " + std::string(valueCaseName(value.value_case())));
+  return base::InvalidArgumentError(DataPath(target.node) + ": a leaf does not take " +
+                                    std::string(valueCaseName(value.value_case())));
 }
 
 }  // namespace
@@ -110,7 +113,7 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
   auto has = [&](SetNodeOption option) { return std::find(options.begin(), options.end(), option) != options.end(); };
   const bool create = has(SetNodeOption::CreateMissingNodes);
   const bool tolerant = has(SetNodeOption::TolerateJsonDeviations);
-  if (value == nullptr) return invalid("no value to store at path " + ProtoPathText(path));
+  if (value == nullptr) return base::InvalidArgumentError("no value to store at path " + ProtoPathText(path));
 
   const SchemaNode* node = &rootSchema;
   GeneratedRecord* record = &root;
@@ -140,7 +143,7 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
       }
       record = member;
     } else if (elem.key_size() > 0) {
-      return invalid(DataPath(*child) + ": the path gives keys for an element that is not a list");
+      return base::InvalidArgumentError(DataPath(*child) + ": the path gives keys for an element that is not a list");
     } else if (child->IsContainer() && field->form == FieldForm::kContainer) {
       GeneratedRecord* next = field->container->Get(*record);
       if (next == nullptr) {
@@ -159,13 +162,13 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
   // The path names a directory: the root, a container or a list member.
   const std::string* text = jsonText(*value);
   if (text == nullptr) {
-    return invalid(DataPath(*node) + ": a directory takes JSON, not " +
-                   std::string(valueCaseName(value->value_case())));
+    return base::InvalidArgumentError(DataPath(*node) + ": a directory takes JSON, not " +
+                                      std::string(valueCaseName(value->value_case())));
   }
   simdjson::dom::parser parser;
   simdjson::dom::element json;
   if (auto code = parser.parse(text->data(), text->size()).get(json)) {
-    return invalid(DataPath(*node) + ": " + simdjson::error_message(code));
+    return base::InvalidArgumentError(DataPath(*node) + ": " + simdjson::error_message(code));
   }
   return Decode(*node, json, *record, root, {});
 }

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/sourceTree.h"
 
 namespace {
 
@@ -15,20 +15,10 @@ namespace fs = std::filesystem;
 
 constexpr char kUnicodeData[] = "/usr/share/unicode/UnicodeData.txt";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-fs::path sourceDir() {
-  const char* fromEnvironment = std::getenv("GNMI_SOURCE_DIR");
-  return fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(GNMI_SOURCE_DIR);
-}
-
 TEST(UnicodeTableTest, CommittedTableMatchesTheGenerator) {
   ASSERT_TRUE(fs::is_regular_file(kUnicodeData))
       << kUnicodeData << " is missing: install the Debian package unicode-data (scripts/install-deps)";
-  const fs::path source = sourceDir();
+  const fs::path source = testsupport::SourceDir();
   std::string pattern = (fs::temp_directory_path() / "unicodegen-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path out = pattern;
@@ -36,9 +26,9 @@ TEST(UnicodeTableTest, CommittedTableMatchesTheGenerator) {
                               (source / "tools/unicodegen/unicodegen.py").string() +
                               "' --unicode-data " + kUnicodeData + " --out '" + out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string generated = readFile(out / "unicodeNonPrintable.h");
+  const std::string generated = testsupport::ReadWholeFile(out / "unicodeNonPrintable.h");
   EXPECT_FALSE(generated.empty());
-  EXPECT_TRUE(generated == readFile(source / "platform/base/unicodeNonPrintable.h"))
+  EXPECT_TRUE(generated == testsupport::ReadWholeFile(source / "platform/base/unicodeNonPrintable.h"))
       << "platform/base/unicodeNonPrintable.h differs from the generator's output; rerun tools/unicodegen";
   fs::remove_all(out);
 }

@@ -5,7 +5,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -42,7 +44,7 @@ TEST(WriteAllTest, InterruptedWritesAreContinued) {
   });
   const itimerval every500us = {{0, 500}, {0, 500}};
   ASSERT_EQ(::setitimer(ITIMER_REAL, &every500us, nullptr), 0);
-  WriteAll(ends[1], text);
+  const Error written = WriteAll(ends[1], text);
   const itimerval off = {};
   ::setitimer(ITIMER_REAL, &off, nullptr);
   ::close(ends[1]);
@@ -50,8 +52,21 @@ TEST(WriteAllTest, InterruptedWritesAreContinued) {
   ::close(ends[0]);
   ::sigaction(SIGALRM, &before, nullptr);
 
+  EXPECT_FALSE(written) << written.message();
   EXPECT_EQ(received.size(), text.size());
   EXPECT_TRUE(received == text);
+}
+
+// A descriptor that refuses the write ends the call with the system's reason,
+// which the command line turns into its "standard output: ..." message.
+TEST(WriteAllTest, RefusedWriteIsReported) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const Error refused = WriteAll(ends[0], "text");  // the read end
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(refused.code(), Code::kInternal);
+  EXPECT_EQ(refused.message(), std::strerror(EBADF));
 }
 
 }  // namespace

@@ -4,26 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/sourceTree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-fs::path sourceDir() {
-  const char* fromEnvironment = std::getenv("GNMI_SOURCE_DIR");
-  return fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(GNMI_SOURCE_DIR);
-}
-
 TEST(RegenerationTest, CommittedBindingsMatchTheGenerator) {
-  const fs::path source = sourceDir();
+  const fs::path source = testsupport::SourceDir();
   const fs::path yangDir = source.parent_path() / "shared" / "yang";
   if (!fs::is_directory(yangDir)) {
     GTEST_SKIP() << "the YANG modules are not at " << yangDir << ", so the bindings cannot be regenerated";
@@ -39,9 +29,9 @@ TEST(RegenerationTest, CommittedBindingsMatchTheGenerator) {
                                 target.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* file : {"yang.h", "yang.cc", "schema.json.gz"}) {
-      const std::string generated = readFile(target / file);
+      const std::string generated = testsupport::ReadWholeFile(target / file);
       EXPECT_FALSE(generated.empty()) << file;
-      EXPECT_TRUE(generated == readFile(source / "generated" / binding / file))
+      EXPECT_TRUE(generated == testsupport::ReadWholeFile(source / "generated" / binding / file))
           << file << " differs from the generator's output; rerun tools/yanggen";
     }
   }

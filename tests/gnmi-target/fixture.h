@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/gnmi/client.h"
+#include "tests/support/certs.h"
+#include "tests/support/pathOf.h"
 #include "tools/gnmi-target/target.h"
 
 namespace gnmitarget::testing {
@@ -16,30 +18,7 @@ namespace gnmitarget::testing {
 inline const std::set<std::string> kExampleInterfaces = {"Ethernet1", "Ethernet2", "Ethernet3",
                                                          "Ethernet4", "Management1", "Loopback0"};
 
-// "/a/b[k=v]/c" as a gNMI path (elem only); no escapes, enough for tests.
-inline gnmi::Path ParsePath(const std::string& text) {
-  gnmi::Path path;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == '/') ++at;
-    size_t end = at;
-    int depth = 0;
-    while (end < text.size() && (depth > 0 || text[end] != '/')) depth += text[end] == '[' ? 1 : text[end] == ']' ? -1 : 0, ++end;
-    std::string element = text.substr(at, end - at);
-    at = end;
-    if (element.empty()) continue;
-    gnmi::PathElem* elem = path.add_elem();
-    size_t bracket = element.find('[');
-    elem->set_name(element.substr(0, bracket));
-    while (bracket != std::string::npos) {
-      size_t equals = element.find('=', bracket), close = element.find(']', bracket);
-      (*elem->mutable_key())[element.substr(bracket + 1, equals - bracket - 1)] =
-          element.substr(equals + 1, close - equals - 1);
-      bracket = element.find('[', close);
-    }
-  }
-  return path;
-}
+using testsupport::PathOfText;
 
 // "/a/b[k=v]" text of a path, prefix elems first.
 inline std::string PathString(const gnmi::Path& prefix, const gnmi::Path& path) {
@@ -55,17 +34,12 @@ inline std::string PathString(const gnmi::Path& prefix, const gnmi::Path& path) 
 
 inline gnmi::GetRequest GetOf(const std::string& path, gnmi::Encoding encoding = gnmi::PROTO) {
   gnmi::GetRequest request;
-  *request.add_path() = ParsePath(path);
+  *request.add_path() = PathOfText(path);
   request.set_encoding(encoding);
   return request;
 }
 
-inline std::string SourceDir() {
-  const char* dir = std::getenv("GNMI_SOURCE_DIR");
-  return dir != nullptr ? dir : GNMI_SOURCE_DIR_DEFAULT;
-}
-
-inline std::string CertPath(const std::string& name) { return SourceDir() + "/tests/certs/" + name; }
+using testsupport::CertPath;
 
 // A started target and a plaintext client of it.
 class TargetTest : public ::testing::Test {

@@ -18,10 +18,10 @@ namespace gnmi {
 namespace {
 
 // A pipe standing in for standard output or input.
-class pipeEnds {
+class PipeEnds {
  public:
-  pipeEnds() { EXPECT_EQ(::pipe(fds_), 0); }
-  ~pipeEnds() {
+  PipeEnds() { EXPECT_EQ(::pipe(fds_), 0); }
+  ~PipeEnds() {
     closeWriter();
     ::close(fds_[0]);
   }
@@ -251,7 +251,7 @@ TEST(LogSubscribeResponse, PrintsUpdatesThenDeletes) {
        "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) Deleted /gone\\a\n"},
   };
   for (const auto& c : cases) {
-    pipeEnds out;
+    PipeEnds out;
     EXPECT_FALSE(LogSubscribeResponse(parseText<SubscribeResponse>(c.response), out.writer())) << c.response;
     EXPECT_EQ(out.drain(), c.lines);
   }
@@ -267,20 +267,20 @@ TEST(LogSubscribeResponse, SyncAndErrorResponses) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    pipeEnds out;
+    PipeEnds out;
     EXPECT_EQ(LogSubscribeResponse(parseText<SubscribeResponse>(c.response), out.writer()).message(), c.error);
     EXPECT_EQ(out.drain(), "") << c.response;
   }
 }
 
 // A Subscribe stream that plays a script and records what was sent.
-struct streamScript {
+struct StreamScript {
   std::vector<std::string> responses{};  // text format
   base::Error openError{}, readError{}, writeError{};
   size_t failingWrite = 0;  // 1-based; 0: none fails
 };
 
-struct streamLog {
+struct StreamLog {
   bool opened = false;
   bool queueClosedAtCancel = false;
   bool streamDestroyed = false;
@@ -289,10 +289,10 @@ struct streamLog {
   base::CancelRegistration onCancel;
 };
 
-class scriptedStream final : public SubscribeStream {
+class ScriptedStream final : public SubscribeStream {
  public:
-  scriptedStream(const streamScript& script, streamLog& log) : script_(script), log_(log) {}
-  ~scriptedStream() override { log_.streamDestroyed = true; }
+  ScriptedStream(const StreamScript& script, StreamLog& log) : script_(script), log_(log) {}
+  ~ScriptedStream() override { log_.streamDestroyed = true; }
   base::Error Write(const SubscribeRequest& request) override {
     log_.writes.push_back(request);
     return log_.writes.size() == script_.failingWrite ? script_.writeError : base::Error();
@@ -307,14 +307,14 @@ class scriptedStream final : public SubscribeStream {
   void Cancel() override {}
 
  private:
-  const streamScript& script_;
-  streamLog& log_;
+  const StreamScript& script_;
+  StreamLog& log_;
   size_t next_ = 0;
 };
 
-class scriptedClient final : public Client {
+class ScriptedClient final : public Client {
  public:
-  scriptedClient(streamScript script, ResponseQueue& queue)
+  ScriptedClient(StreamScript script, ResponseQueue& queue)
       : Client(grpc::CreateChannel("localhost:1", grpc::InsecureChannelCredentials())),
         script_(std::move(script)),
         queue_(queue) {}
@@ -324,13 +324,13 @@ class scriptedClient final : public Client {
     log.context = ctx;
     log.onCancel = ctx.OnCancel([this] { log.queueClosedAtCancel = queue_.Closed(); });
     if (script_.openError) return script_.openError;
-    return std::unique_ptr<SubscribeStream>(std::make_unique<scriptedStream>(script_, log));
+    return std::unique_ptr<SubscribeStream>(std::make_unique<ScriptedStream>(script_, log));
   }
 
-  streamLog log;
+  StreamLog log;
 
  private:
-  const streamScript script_;
+  const StreamScript script_;
   ResponseQueue& queue_;
 };
 
@@ -341,7 +341,7 @@ std::vector<std::string> drainQueue(ResponseQueue& queue) {
 }
 
 // Every way out closes the queue first, then cancels the stream's context.
-void expectClosedThenCancelled(const scriptedClient& client, const ResponseQueue& queue) {
+void expectClosedThenCancelled(const ScriptedClient& client, const ResponseQueue& queue) {
   EXPECT_TRUE(queue.Closed());
   EXPECT_TRUE(client.log.context.Done());
   EXPECT_TRUE(client.log.queueClosedAtCancel);
@@ -349,7 +349,7 @@ void expectClosedThenCancelled(const scriptedClient& client, const ResponseQueue
 
 TEST(SubscribeErr, InvalidModeOpensTheStreamAndSendsNothing) {
   ResponseQueue queue(16);
-  scriptedClient client({.responses = {"sync_response: true"}}, queue);
+  ScriptedClient client({.responses = {"sync_response: true"}}, queue);
   base::Error err = SubscribeErr(base::Context::Background(), client, {.Mode = "Once"}, queue);
   EXPECT_EQ(err.message(), "subscribe mode (Once) invalid");
   EXPECT_TRUE(client.log.opened);
@@ -363,7 +363,7 @@ TEST(SubscribeErr, ErrorsComeBackUnchanged) {
   const base::Error failure = base::UnavailableError("rpc error: code = Unavailable desc = gone");
   const struct {
     const char* name;
-    streamScript script;
+    StreamScript script;
     size_t queued;
   } cases[] = {
       {"open", {.openError = failure}, 0},
@@ -372,7 +372,7 @@ TEST(SubscribeErr, ErrorsComeBackUnchanged) {
   };
   for (const auto& c : cases) {
     ResponseQueue queue(16);
-    scriptedClient client(c.script, queue);
+    ScriptedClient client(c.script, queue);
     EXPECT_EQ(SubscribeErr(base::Context::Background(), client, {.Paths = {{"a"}}}, queue), failure) << c.name;
     EXPECT_EQ(drainQueue(queue).size(), c.queued) << c.name;
     expectClosedThenCancelled(client, queue);
@@ -381,9 +381,9 @@ TEST(SubscribeErr, ErrorsComeBackUnchanged) {
 
 TEST(SubscribeErr, EndOfStreamIsNoError) {
   ResponseQueue queue(16);
-  scriptedClient client({.responses = {"update { timestamp: 1 }", "sync_response: true", "update { timestamp: 2 }"}},
+  ScriptedClient client({.responses = {"update { timestamp: 1 }", "sync_response: true", "update { timestamp: 2 }"}},
                         queue);
-  pipeEnds out;
+  PipeEnds out;
   EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = "stream", .Paths = {{"a"}}}, queue,
                             out.writer()));
   EXPECT_EQ(drainQueue(queue), (std::vector<std::string>{"update { timestamp: 1 }", "sync_response: true",
@@ -397,9 +397,9 @@ TEST(SubscribeErr, EndOfStreamIsNoError) {
 TEST(SubscribeErr, PollPromptsAndPollsAfterEverySyncResponse) {
   for (const std::string input : {"", "\n", "first line\nsecond\n"}) {
     ResponseQueue queue(16);
-    scriptedClient client(
+    ScriptedClient client(
         {.responses = {"update { timestamp: 1 }", "sync_response: true", "sync_response: false", "update {}"}}, queue);
-    pipeEnds out, in;
+    PipeEnds out, in;
     ASSERT_EQ(::write(in.writer(), input.data(), input.size()), static_cast<ssize_t>(input.size()));
     in.closeWriter();
     EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = "poll"}, queue, out.writer(), in.reader()));
@@ -413,8 +413,8 @@ TEST(SubscribeErr, PollPromptsAndPollsAfterEverySyncResponse) {
 
 TEST(SubscribeErr, PollReadsOneLinePerPrompt) {
   ResponseQueue queue(16);
-  scriptedClient client({.responses = {"sync_response: true"}}, queue);
-  pipeEnds out, in;
+  ScriptedClient client({.responses = {"sync_response: true"}}, queue);
+  PipeEnds out, in;
   ASSERT_EQ(::write(in.writer(), "one\ntwo\n", 8), 8);
   EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = "poll"}, queue, out.writer(), in.reader()));
   char rest[8] = {};
@@ -425,9 +425,9 @@ TEST(SubscribeErr, PollReadsOneLinePerPrompt) {
 TEST(SubscribeErr, FailedPollEndsTheSubscription) {
   const base::Error failure = base::InternalError("rpc error: code = Internal desc = broken");
   ResponseQueue queue(16);
-  scriptedClient client({.responses = {"sync_response: true", "update {}"}, .writeError = failure, .failingWrite = 2},
+  ScriptedClient client({.responses = {"sync_response: true", "update {}"}, .writeError = failure, .failingWrite = 2},
                         queue);
-  pipeEnds out, in;
+  PipeEnds out, in;
   in.closeWriter();
   EXPECT_EQ(SubscribeErr(base::Context::Background(), client, {.Mode = "poll"}, queue, out.writer(), in.reader()),
             failure);

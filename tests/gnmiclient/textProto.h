@@ -13,7 +13,7 @@ namespace gnmi {
 // the older path and value forms are part of what is tested.
 template <typename Message>
 Message parseText(const std::string& text) {
-  struct failOnErrors final : google::protobuf::io::ErrorCollector {
+  struct FailOnErrors final : google::protobuf::io::ErrorCollector {
     void AddError(int line, int column, const std::string& message) override {
       ADD_FAILURE() << line << ":" << column << ": " << message;
     }

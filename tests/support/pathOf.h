@@ -19,4 +19,8 @@ struct Elem {
 // PathOf({{"interfaces"}, {"interface", {{"name", "Ethernet1"}}}, {"name"}}).
 gnmi::Path PathOf(const std::vector<Elem>& elems);
 
+// "/a/b[k=v]/c" as PathOf builds it (elem only); no escapes, enough for tests
+// whose subject is not the path syntax.
+gnmi::Path PathOfText(std::string_view text);
+
 }  // namespace testsupport

@@ -2,38 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "tests/support/pathOf.h"
 #include "tests/yang/fixture.h"
 
 namespace {
 
 using fixture::Device;
+using testsupport::PathOf;
 using yang::SetNodeOption;
 
 constexpr SetNodeOption kBoth[] = {SetNodeOption::CreateMissingNodes, SetNodeOption::TolerateJsonDeviations};
 constexpr SetNodeOption kCreate[] = {SetNodeOption::CreateMissingNodes};
 
-struct Elem {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> keys;
-};
-
-gnmi::Path path(std::initializer_list<Elem> elems) {
-  gnmi::Path out;
-  for (const Elem& elem : elems) {
-    gnmi::PathElem* e = out.add_elem();
-    e->set_name(elem.name);
-    for (const auto& [key, value] : elem.keys) (*e->mutable_key())[key] = value;
-  }
-  return out;
-}
-
 gnmi::Path configLeaf(const std::string& leaf) {
-  return path({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}, {leaf, {}}});
+  return PathOf({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}, {leaf, {}}});
 }
 
 gnmi::TypedValue text(const std::string& s) {
@@ -69,7 +54,7 @@ base::Error set(Device& root, const gnmi::Path& p, const gnmi::TypedValue& v,
 }
 
 gnmi::Path probePath(const std::string& name) {
-  return path({{"interfaces", {}}, {"interface", {{"name", name}}}, {"name", {}}});
+  return PathOf({{"interfaces", {}}, {"interface", {{"name", name}}}, {"name", {}}});
 }
 
 TEST(SetNode, StoresTheProbesAnswerCreatingTheWay) {
@@ -89,7 +74,7 @@ TEST(SetNode, StoresTheProbesAnswerCreatingTheWay) {
   EXPECT_EQ(root.Interfaces->Interface.at("eth1")->Name, "eth1");
 
   // A "module:" prefix naming the field's module is accepted.
-  gnmi::Path qualified = path({{"test-if:interfaces", {}}, {"test-if:interface", {{"name", "eth2"}}}, {"name", {}}});
+  gnmi::Path qualified = PathOf({{"test-if:interfaces", {}}, {"test-if:interface", {{"name", "eth2"}}}, {"name", {}}});
   ASSERT_FALSE(set(root, qualified, text("eth2")));
   EXPECT_EQ(root.Interfaces->Interface.at("eth2")->Name, "eth2");
 }
@@ -102,8 +87,12 @@ TEST(SetNode, NewMembersTakeTheirKeyFromThePath) {
   EXPECT_EQ(member.Name, "eth0");
   EXPECT_EQ(member.Config->Mtu, 1500);
 
-  gnmi::Path sub = path({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"subinterfaces", {}},
-                         {"subinterface", {{"index", "7"}}}, {"config", {}}, {"index", {}}});
+  gnmi::Path sub = PathOf({{"interfaces", {}},
+                           {"interface", {{"name", "eth0"}}},
+                           {"subinterfaces", {}},
+                           {"subinterface", {{"index", "7"}}},
+                           {"config", {}},
+                           {"index", {}}});
   ASSERT_FALSE(set(root, sub, unsignedInt(7)));
   const auto& subinterface = *member.Subinterfaces->Subinterface.at(7);
   EXPECT_EQ(subinterface.Index, 7u);
@@ -160,10 +149,10 @@ TEST(SetNode, ChecksValueKindsAndRanges) {
 
 TEST(SetNode, ReportsPathsThatNameNoNode) {
   const gnmi::Path cases[] = {
-      path({{"interfaces", {}}, {"nothing", {}}}),
-      path({{"other-module:interfaces", {}}}),
-      path({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"name", {}}, {"below", {}}}),
-      path({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}, {"extra", {}}}),
+      PathOf({{"interfaces", {}}, {"nothing", {}}}),
+      PathOf({{"other-module:interfaces", {}}}),
+      PathOf({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"name", {}}, {"below", {}}}),
+      PathOf({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}, {"extra", {}}}),
   };
   for (const gnmi::Path& p : cases) {
     Device root;
@@ -192,20 +181,25 @@ TEST(SetNode, RejectsMalformedRequests) {
     std::string error;
   };
   const Case cases[] = {
-      {"keys on a container", path({{"interfaces", {{"name", "x"}}}}),
+      {"keys on a container", PathOf({{"interfaces", {{"name", "x"}}}}),
        "/interfaces: the path gives keys for an element that is not a list"},
-      {"missing key", path({{"interfaces", {}}, {"interface", {}}, {"name", {}}}),
+      {"missing key", PathOf({{"interfaces", {}}, {"interface", {}}, {"name", {}}}),
        "/interfaces/interface: the path gives no value for the key \"name\""},
-      {"unknown key", path({{"interfaces", {}}, {"interface", {{"id", "1"}}}, {"name", {}}}),
+      {"unknown key", PathOf({{"interfaces", {}}, {"interface", {{"id", "1"}}}, {"name", {}}}),
        "/interfaces/interface: the list has no key \"id\""},
       {"text key on an integer list",
-       path({{"interfaces", {}}, {"interface", {{"name", "e"}}}, {"subinterfaces", {}}, {"subinterface", {{"index", "x"}}}}),
+       PathOf({{"interfaces", {}},
+               {"interface", {{"name", "e"}}},
+               {"subinterfaces", {}},
+               {"subinterface", {{"index", "x"}}}}),
        "/interfaces/interface/subinterfaces/subinterface: key \"index\": \"x\" is not a decimal uint32"},
       {"integer key out of range",
-       path({{"interfaces", {}}, {"interface", {{"name", "e"}}}, {"subinterfaces", {}},
-             {"subinterface", {{"index", "4294967296"}}}}),
+       PathOf({{"interfaces", {}},
+               {"interface", {{"name", "e"}}},
+               {"subinterfaces", {}},
+               {"subinterface", {{"index", "4294967296"}}}}),
        "/interfaces/interface/subinterfaces/subinterface: key \"index\": 4294967296 is out of range for type uint32"},
-      {"scalar at a container", path({{"interfaces", {}}, {"interface", {{"name", "e"}}}, {"config", {}}}),
+      {"scalar at a container", PathOf({{"interfaces", {}}, {"interface", {{"name", "e"}}}, {"config", {}}}),
        "/interfaces/interface/config: a directory takes JSON, not string_val"},
   };
   for (const Case& c : cases) {
@@ -226,7 +220,7 @@ TEST(SetNode, RejectsMalformedRequests) {
 TEST(SetNode, DecodesJsonIntoTheNodeThePathNames) {
   Device root;
   // Into a container.
-  ASSERT_FALSE(set(root, path({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}}),
+  ASSERT_FALSE(set(root, PathOf({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}}),
                    json(R"({"test-if:mtu": 9000, "description": "core", "speed": "40000000000"})")));
   const auto& config = *root.Interfaces->Interface.at("eth0")->Config;
   EXPECT_EQ(config.Mtu, 9000);
@@ -234,7 +228,7 @@ TEST(SetNode, DecodesJsonIntoTheNodeThePathNames) {
   EXPECT_EQ(config.Speed, 40000000000u);
 
   // Into a list member, in the older JSON encoding.
-  ASSERT_FALSE(set(root, path({{"interfaces", {}}, {"interface", {{"name", "eth1"}}}}),
+  ASSERT_FALSE(set(root, PathOf({{"interfaces", {}}, {"interface", {{"name", "eth1"}}}}),
                    json(R"({"name": "eth1", "state": {"oper-status": "DOWN", "in-octets": "12"}})", false)));
   const auto& state = *root.Interfaces->Interface.at("eth1")->State;
   EXPECT_EQ(state.OperStatus, fixture::TestIf_OperStatus_DOWN);
@@ -243,7 +237,7 @@ TEST(SetNode, DecodesJsonIntoTheNodeThePathNames) {
   // Into a leaf, and into the root.
   ASSERT_FALSE(set(root, configLeaf("offset"), json("-3")));
   EXPECT_EQ(root.Interfaces->Interface.at("eth0")->Config->Offset, -3);
-  ASSERT_FALSE(set(root, path({}), json(R"({"test-if:interfaces": {"interface": [{"name": "eth2"}]}})")));
+  ASSERT_FALSE(set(root, PathOf({}), json(R"({"test-if:interfaces": {"interface": [{"name": "eth2"}]}})")));
   EXPECT_EQ(root.Interfaces->Interface.size(), 3u);
 
   EXPECT_EQ(set(root, configLeaf("mtu"), json(R"("9000")")).message(),

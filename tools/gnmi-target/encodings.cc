@@ -17,8 +17,7 @@ constexpr Writable kWritable[] = {{"json", gnmi::JSON}, {"json_ietf", gnmi::JSON
 base::Result<Encodings> Encodings::Parse(const std::vector<std::string>& names) {
   for (const std::string& name : names)
     if (std::none_of(std::begin(kWritable), std::end(kWritable), [&](const Writable& w) { return w.name == name; }))
-      return base::Error::New("unknown encoding \"" + name + "\": give json, json_ietf or proto",
-                              base::Code::kInvalidArgument);
+      return base::InvalidArgumentError("unknown encoding \"" + name + "\": give json, json_ietf or proto");
   Encodings encodings;
   for (const Writable& writable : kWritable)
     if (names.empty() || std::find(names.begin(), names.end(), writable.name) != names.end())
@@ -28,9 +27,9 @@ base::Result<Encodings> Encodings::Parse(const std::vector<std::string>& names) 
 
 base::Error Encodings::Check(int encoding) const {
   if (!gnmi::Encoding_IsValid(encoding))
-    return base::Error::New("unknown encoding " + std::to_string(encoding), base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("unknown encoding " + std::to_string(encoding));
   if (std::find(served_.begin(), served_.end(), encoding) == served_.end())
-    return base::Error::New("unsupported encoding: " + gnmi::Encoding_Name(encoding), base::Code::kUnimplemented);
+    return base::UnimplementedError("unsupported encoding: " + gnmi::Encoding_Name(encoding));
   return {};
 }
 

@@ -100,8 +100,7 @@ base::Result<std::unique_ptr<Fault>> NewFault(std::string_view mode) {
     if (known.name == mode) return known.make();
   std::string names;
   for (const std::string& name : FaultModes()) names += (names.empty() ? "" : ", ") + name;
-  return base::Error::New("unknown fault mode \"" + std::string(mode) + "\" (known: " + names + ")",
-                          base::Code::kInvalidArgument);
+  return base::InvalidArgumentError("unknown fault mode \"" + std::string(mode) + "\" (known: " + names + ")");
 }
 
 }  // namespace gnmitarget

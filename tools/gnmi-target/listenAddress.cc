@@ -9,7 +9,7 @@ namespace gnmitarget {
 
 base::Result<ListenAddress> ParseListenAddress(const std::string& address) {
   auto refuse = [&](std::string_view why) {
-    return base::Error::New("address " + base::Quote(address) + ": " + std::string(why), base::Code::kInvalidArgument);
+    return base::InvalidArgumentError("address " + base::Quote(address) + ": " + std::string(why));
   };
   for (std::string_view scheme : {"unix:", "unix-abstract:"})
     if (address.rfind(scheme, 0) == 0) {

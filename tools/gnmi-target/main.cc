@@ -3,10 +3,12 @@
 // line or file it refuses, 1 when it cannot serve.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 
 #include "platform/base/boundedFile.h"
+#include "platform/base/commandLine.h"
 #include "platform/base/secretMemory.h"
 #include "tools/gnmi-target/target.h"
 
@@ -78,8 +80,11 @@ int main(int argc, char** argv) {
   app.add_option("--max-threads", options.maxThreads, "most server threads serving calls, over all connections")
       ->capture_default_str()
       ->check(CLI::Range(2, 10000));
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> args = base::SplitEmptyOptionValues(std::vector<std::string>(argv + 1, argv + argc));
+  std::reverse(args.begin(), args.end());
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ExtrasError&) {
@@ -90,11 +95,16 @@ int main(int argc, char** argv) {
     return refuse(what.substr(0, what.find('\n')));
   }
 
-  for (auto [file, secret] : {std::pair{&passwordFile, &options.password}, std::pair{&tokenFile, &options.token}}) {
-    if (file->empty()) continue;
-    auto line = base::ReadSecretLine(*file, insecureFileMode);
-    if (!line.ok()) return refuse(line.error().message());
-    *secret = std::move(*line);
+  const struct {
+    const char* option;
+    const std::string& file;
+    std::string& secret;
+  } secretFiles[] = {{"--password-file", passwordFile, options.password}, {"--token-file", tokenFile, options.token}};
+  for (const auto& [option, file, secret] : secretFiles) {
+    if (file.empty()) continue;
+    auto line = base::ReadSecretLine(file, insecureFileMode);
+    if (!line.ok()) return refuse(std::string(option) + ": " + line.error().message());
+    secret = std::move(*line);
     if (base::Error err = base::ProtectProcessMemory(); err) return refuse(err.message());
   }
   options.counterInterval = std::chrono::milliseconds(counterMillis);

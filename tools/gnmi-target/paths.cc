@@ -6,20 +6,6 @@ namespace gnmitarget {
 
 namespace {
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
-std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out.append(Echo(text)).push_back('"');
-  return out;
-}
-
-std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
-  size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return {{}, name};
-  return {name.substr(0, colon), name.substr(colon + 1)};
-}
-
 // Parses an older `element` text: a name followed by any number of [key=value].
 base::Result<gnmi::PathElem> parseElementText(const std::string& text) {
   gnmi::PathElem elem;
@@ -29,7 +15,7 @@ base::Result<gnmi::PathElem> parseElementText(const std::string& text) {
     size_t equals = text.find('=', bracket);
     size_t close = text.find(']', bracket);
     if (text[bracket] != '[' || equals == std::string::npos || close == std::string::npos || equals > close)
-      return invalid("malformed path element " + quoted(text));
+      return base::InvalidArgumentError("malformed path element " + Quoted(text));
     (*elem.mutable_key())[text.substr(bracket + 1, equals - bracket - 1)] = text.substr(equals + 1, close - equals - 1);
     bracket = close + 1;
   }
@@ -56,11 +42,13 @@ base::Error appendElems(const gnmi::Path& path, std::vector<gnmi::PathElem>& ele
 base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
   for (size_t i = 0; i < elems.size(); ++i) {
     const gnmi::PathElem& elem = elems[i];
-    if (elem.name().empty()) return invalid("path element " + std::to_string(i + 1) + " has no name");
-    if (elem.name() == "...") return invalid("path element \"...\" is not supported");
+    if (elem.name().empty())
+      return base::InvalidArgumentError("path element " + std::to_string(i + 1) + " has no name");
+    if (elem.name() == "...") return base::InvalidArgumentError("path element \"...\" is not supported");
     for (const auto& [key, value] : elem.key())
       if (key.empty() || value.empty())
-        return invalid("path element " + quoted(elem.name()) + " has a key with an empty name or value");
+        return base::InvalidArgumentError("path element " + Quoted(elem.name()) +
+                                          " has a key with an empty name or value");
   }
   return {};
 }
@@ -77,7 +65,7 @@ class Resolver {
       return {};
     }
     const gnmi::PathElem& elem = elems_[index];
-    auto [module, name] = splitName(elem.name());
+    auto [module, name] = SplitName(elem.name());
     bool anyName = name == "*";
     for (const auto& child : node.children) {
       if (!anyName && child->name != name) continue;
@@ -89,7 +77,7 @@ class Resolver {
       }
       if (elem.key_size() > 0) {
         if (anyName) continue;
-        return invalid(quoted(elem.name()) + " is not a list; it takes no keys");
+        return base::InvalidArgumentError(Quoted(elem.name()) + " is not a list; it takes no keys");
       }
       path.add_elem()->set_name(child->name.str());
       base::Error err = walk(*child, index + 1, path);
@@ -107,7 +95,8 @@ class Resolver {
       bool selected = true;
       for (const auto& [keyName, wanted] : elem.key()) {
         const Node* key = EntryKey(*entry, keyName);
-        if (key == nullptr) return invalid("list " + quoted(list.name.view()) + " has no key " + quoted(keyName));
+        if (key == nullptr)
+          return base::InvalidArgumentError("list " + Quoted(list.name.view()) + " has no key " + Quoted(keyName));
         if (wanted != "*" && !ScalarIs(key->value, wanted)) {
           selected = false;
           break;
@@ -136,7 +125,7 @@ base::Result<std::string_view> OriginModule(const Node& root, const std::string&
   if (origin.empty() || origin == "openconfig") return std::string_view();
   for (const auto& child : root.children)
     if (child->module == origin) return child->module.view();
-  return base::Error::New("unknown origin " + quoted(origin), base::Code::kNotFound);
+  return base::NotFoundError("unknown origin " + Quoted(origin));
 }
 
 base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path) {
@@ -161,9 +150,21 @@ base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& pre
   if (matches.empty()) {
     gnmi::Path whole;
     for (auto& elem : elems) *whole.add_elem() = std::move(elem);
-    return base::Error::New("path " + PathText(whole) + " not found", base::Code::kNotFound);
+    return base::NotFoundError("path " + PathText(whole) + " not found");
   }
   return matches;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(Echo(text)).push_back('"');
+  return out;
+}
+
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name) {
+  size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return {{}, name};
+  return {name.substr(0, colon), name.substr(colon + 1)};
 }
 
 std::string PathText(const gnmi::Path& path) {
@@ -208,7 +209,7 @@ bool OnOneBranch(const std::vector<gnmi::PathElem>& pattern, const gnmi::Path& c
   for (size_t i = 0; i < common; ++i) {
     const gnmi::PathElem& want = pattern[i];
     const gnmi::PathElem& have = concrete.elem(static_cast<int>(i));
-    std::string_view name = splitName(want.name()).second;
+    std::string_view name = SplitName(want.name()).second;
     if (name != "*" && name != have.name()) return false;
     for (const auto& [key, value] : want.key()) {
       auto found = have.key().find(key);

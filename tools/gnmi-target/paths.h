@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -44,6 +46,11 @@ bool OnOneBranch(const std::vector<gnmi::PathElem>& pattern, const gnmi::Path& c
 // characters plus "…", so an error never carries a client's whole input back.
 inline constexpr size_t kEchoLimit = 200;
 std::string Echo(std::string_view text);
+// Echo's text in double quotes.
+std::string Quoted(std::string_view text);
+
+// A member name split at its first colon: {module, name}; {"", name} without one.
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name);
 
 // The path in the textual form /a/b[k=v]/c, for messages; cut as Echo cuts.
 std::string PathText(const gnmi::Path& path);

@@ -15,20 +15,6 @@ namespace gnmitarget {
 
 namespace {
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
-std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out.append(Echo(text)).push_back('"');
-  return out;
-}
-
-std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
-  size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return {{}, name};
-  return {name.substr(0, colon), name.substr(colon + 1)};
-}
-
 bool isEntry(const Node& node) { return node.parent != nullptr && node.parent->kind == Node::Kind::kList; }
 
 bool isKeyLeaf(const Node& node) {
@@ -67,7 +53,8 @@ base::Result<Scalar> scalarOf(const gnmi::TypedValue& typed, std::string_view na
         return Scalar(static_cast<int64_t>(typed.uint_val()));
       return Scalar(typed.uint_val());
     default:
-      return invalid("a value of this type is not accepted; give json_ietf_val, json_val or a scalar");
+      return base::InvalidArgumentError(
+          "a value of this type is not accepted; give json_ietf_val, json_val or a scalar");
   }
 }
 
@@ -121,7 +108,7 @@ class Setter {
     Node* node = nullptr;
     if (base::Error err = walk(path, nullptr, node); err) return err;
     if (node == nullptr) return {};  // already absent
-    if (isKeyLeaf(*node)) return invalid("a list entry's key leaf cannot be deleted");
+    if (isKeyLeaf(*node)) return base::InvalidArgumentError("a list entry's key leaf cannot be deleted");
     edit_.Remove(*node, true);
     return {};
   }
@@ -129,7 +116,7 @@ class Setter {
   base::Error write(const gnmi::Update& update, bool replace) {
     auto requested = RequestElems(prefix_, update.path());
     if (!requested.ok()) return requested.error();
-    std::string_view name = requested->empty() ? "" : splitName(requested->back().name()).second;
+    std::string_view name = requested->empty() ? "" : SplitName(requested->back().name()).second;
     auto value = valueOf(update.val(), name, encodings_);
     if (!value.ok()) return value.error();
     Node* node = nullptr;
@@ -145,7 +132,7 @@ class Setter {
     auto requested = RequestElems(prefix_, path);
     if (!requested.ok()) return requested.error();
     const std::vector<gnmi::PathElem>& elems = *requested;
-    if (elems.empty()) return invalid("Set takes paths below the root");
+    if (elems.empty()) return base::InvalidArgumentError("Set takes paths below the root");
     Node& root = edit_.tree().root();
     auto origin = OriginModule(root, path.origin().empty() ? prefix_.origin() : path.origin());
     if (!origin.ok()) return origin.error();
@@ -154,15 +141,15 @@ class Setter {
     for (size_t i = 0; i < elems.size(); ++i) {
       const gnmi::PathElem& elem = elems[i];
       bool last = i + 1 == elems.size();
-      auto [module, name] = splitName(elem.name());
-      if (name == "*") return invalid("Set paths name one node; \"*\" is not allowed");
+      auto [module, name] = SplitName(elem.name());
+      if (name == "*") return base::InvalidArgumentError("Set paths name one node; \"*\" is not allowed");
       std::string_view wanted = at == &root && module.empty() ? *origin : module;
       Node* child = nullptr;
       for (auto& candidate : at->children)
         if (candidate->name == name && (wanted.empty() || candidate->module == wanted)) child = candidate.get();
       if (child == nullptr) {
         if (value == nullptr) return {};
-        if (at == &root) return base::Error::New("no model holds " + quoted(elem.name()), base::Code::kNotFound);
+        if (at == &root) return base::NotFoundError("no model holds " + Quoted(elem.name()));
         Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
         child = &edit_.AddChild(*at, name, kind, module);
       }
@@ -173,10 +160,12 @@ class Setter {
         at = *entry;
         continue;
       }
-      if (elem.key_size() > 0) return invalid(quoted(elem.name()) + " is not a list; it takes no keys");
+      if (elem.key_size() > 0)
+        return base::InvalidArgumentError(Quoted(elem.name()) + " is not a list; it takes no keys");
       if (!last && child->kind != Node::Kind::kContainer)
-        return invalid(quoted(elem.name()) + " is a " +
-                       (child->kind == Node::Kind::kList ? "list; name an entry with its keys" : "leaf"));
+        return base::InvalidArgumentError(
+            Quoted(elem.name()) + " is a " +
+            (child->kind == Node::Kind::kList ? "list; name an entry with its keys" : "leaf"));
       at = child;
     }
     found = at;
@@ -187,13 +176,14 @@ class Setter {
   // create, else nullptr when absent.
   base::Result<Node*> findEntry(Node& list, const gnmi::PathElem& elem, bool create) {
     for (const auto& [key, text] : elem.key())
-      if (text == "*") return invalid("Set paths name one node; \"*\" is not allowed");
+      if (text == "*") return base::InvalidArgumentError("Set paths name one node; \"*\" is not allowed");
     const Node* sample = list.children.empty() ? nullptr : list.children.front().get();
     for (auto& entry : list.children) {
       bool match = true;
       for (const auto& [keyName, text] : elem.key()) {
         const Node* key = EntryKey(*entry, keyName);
-        if (key == nullptr) return invalid("list " + quoted(list.name) + " has no key " + quoted(keyName));
+        if (key == nullptr)
+          return base::InvalidArgumentError("list " + Quoted(list.name) + " has no key " + Quoted(keyName));
         match = match && ScalarIs(key->value, text);
       }
       if (match) return entry.get();
@@ -215,7 +205,7 @@ class Setter {
   base::Error apply(Node& at, const Node& value, bool replace) {
     bool emptyArray = value.kind == Node::Kind::kList && value.children.empty();
     if (at.kind != value.kind && !(emptyArray && at.kind == Node::Kind::kLeafList))
-      return invalid("the value has the wrong shape: " + std::string(shapeName(at.kind)));
+      return base::InvalidArgumentError("the value has the wrong shape: " + std::string(shapeName(at.kind)));
     switch (at.kind) {
       case Node::Kind::kLeaf:
         edit_.SetLeaf(at, value.value);
@@ -247,7 +237,7 @@ class Setter {
       Node* child = at.child(member->name);
       if (entry && child != nullptr && isKeyLeaf(*child)) {
         if (member->kind != Node::Kind::kLeaf || ScalarText(member->value) != ScalarText(child->value))
-          return invalid("key " + quoted(member->name) + " in the value disagrees with the path");
+          return base::InvalidArgumentError("key " + Quoted(member->name) + " in the value disagrees with the path");
         continue;
       }
       if (child == nullptr) child = &edit_.AddChild(at, member->name, member->kind, member->module);
@@ -269,14 +259,16 @@ class Setter {
     for (size_t i = 0; i < value.children.size(); ++i) {
       const Node& wanted = *value.children[i];
       std::vector<const Node*> keys = EntryKeys(wanted);
-      if (keys.empty()) return invalid("entry " + std::to_string(i + 1) + " of the value has no key leaf");
+      if (keys.empty())
+        return base::InvalidArgumentError("entry " + std::to_string(i + 1) + " of the value has no key leaf");
       std::vector<std::string> names;
       for (const Node* key : keys) names.push_back(key->name.str());
       if (i == 0) {
         keyNames = names;
         for (auto& entry : list.children) index.emplace(keyText(*entry, keyNames), entry.get());
       } else if (names != keyNames) {
-        return invalid("entry " + std::to_string(i + 1) + " of the value has other keys than the first");
+        return base::InvalidArgumentError("entry " + std::to_string(i + 1) +
+                                          " of the value has other keys than the first");
       }
       auto found = index.find(keyText(wanted, keyNames));
       Node* entry = found != index.end() ? found->second : nullptr;

@@ -33,34 +33,32 @@ class TargetServer {
 
 namespace {
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
 base::Result<std::string> readFile(const std::string& path, std::string_view what, size_t limit) {
   auto text = base::ReadBoundedFile(path, limit);
-  if (!text.ok()) return invalid(std::string(what) + ": " + text.error().message());
+  if (!text.ok()) return base::InvalidArgumentError(std::string(what) + ": " + text.error().message());
   return text;
 }
 
 base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
   if (!options.dataFile.empty() && options.interfaces > 0)
-    return invalid("give either a data file or a number of interfaces, not both");
+    return base::InvalidArgumentError("give either a data file or a number of interfaces, not both");
   if (options.interfaces < 0 || options.interfaces > kMaxInterfaces)
-    return invalid("the number of interfaces must be 1 to " + std::to_string(kMaxInterfaces));
+    return base::InvalidArgumentError("the number of interfaces must be 1 to " + std::to_string(kMaxInterfaces));
   if (options.dataFile.empty()) return options.interfaces > 0 ? GeneratedDevice(options.interfaces) : ExampleDevice();
   auto text = readFile(options.dataFile, "data file", kDataFileLimit);
   if (!text.ok()) return text.error();
   auto tree = Tree::Parse(*text);
-  if (!tree.ok()) return invalid(options.dataFile + ": " + tree.error().message());
+  if (!tree.ok()) return base::InvalidArgumentError(options.dataFile + ": " + tree.error().message());
   return tree;
 }
 
 base::Result<std::shared_ptr<grpc::ServerCredentials>> credentials(const TargetOptions& options) {
   if (options.tlsCert.empty()) {
     if (!options.tlsKey.empty() || !options.clientCa.empty())
-      return invalid("a TLS key or client CA needs a TLS certificate");
+      return base::InvalidArgumentError("a TLS key or client CA needs a TLS certificate");
     return grpc::InsecureServerCredentials();
   }
-  if (options.tlsKey.empty()) return invalid("a TLS certificate needs its key");
+  if (options.tlsKey.empty()) return base::InvalidArgumentError("a TLS certificate needs its key");
   grpc::SslServerCredentialsOptions ssl;
   auto cert = readFile(options.tlsCert, "TLS certificate", base::kPemFileLimit);
   if (!cert.ok()) return cert.error();
@@ -111,7 +109,7 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   auto address = ParseListenAddress(options.address);
   if (!address.ok()) return address.error();
   if (!options.password.empty() && options.username.empty())
-    return invalid("a password needs a user name: without one no credentials are demanded");
+    return base::InvalidArgumentError("a password needs a user name: without one no credentials are demanded");
   auto server = std::make_unique<TargetServer>();
   auto fault = NewFault(options.fault);
   if (!fault.ok()) return fault.error();
@@ -141,7 +139,7 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   builder.RegisterService(server->service.get());
   server->server = builder.BuildAndStart();
   if (server->server == nullptr || server->port == 0)
-    return base::Error::New("cannot listen on " + options.address, base::Code::kUnavailable);
+    return base::UnavailableError("cannot listen on " + options.address);
   server->host = address->host;
   server->unixSocket = unixSocket;
 
@@ -201,7 +199,7 @@ base::Error Target::SetInterfaceCounter(const std::string& interface, const std:
         return;
       }
     }
-    result = base::Error::New("interface \"" + interface + "\" not found", base::Code::kNotFound);
+    result = base::NotFoundError("interface \"" + interface + "\" not found");
   });
   return result;
 }

@@ -9,8 +9,6 @@ namespace gnmitarget {
 
 namespace {
 
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
 // Splits "module:name" into its parts; module is "" when unqualified.
 std::pair<std::string_view, std::string_view> splitQualified(std::string_view member) {
   size_t colon = member.find(':');
@@ -62,10 +60,11 @@ base::Error checkLists(const Node& node, std::string& path) {
         std::vector<const Node*> keys = EntryKeys(entry);
         bool hasKey = key.empty() ? !keys.empty() : entry.child(key) != nullptr && entry.child(key)->kind == Node::Kind::kLeaf;
         if (!hasKey)
-          return invalid("list entry " + std::to_string(i + 1) + " of " + path + " has no key leaf" +
-                         (key.empty() ? "" : " \"" + std::string(key) + "\""));
+          return base::InvalidArgumentError("list entry " + std::to_string(i + 1) + " of " + path + " has no key leaf" +
+                                            (key.empty() ? "" : " \"" + std::string(key) + "\""));
         std::string text = entryText(path, keys);
-        if (!seen.insert(text).second) return invalid("list entry " + text + " appears more than once");
+        if (!seen.insert(text).second)
+          return base::InvalidArgumentError("list entry " + text + " appears more than once");
         std::string entryPath = text;
         if (base::Error err = checkLists(entry, entryPath); err) return err;
       }
@@ -133,9 +132,9 @@ class TreeBuilder {
   base::Error members(const simdjson::dom::object& object, Node& parent) {
     for (auto [key, value] : object) {
       auto [module, name] = splitQualified(key);
-      if (name.empty()) return invalid("empty member name " + std::string(key));
+      if (name.empty()) return base::InvalidArgumentError("empty member name " + std::string(key));
       if (qualifiedTop_ && module.empty() && parent.parent == nullptr)
-        return invalid("top-level member \"" + std::string(key) + "\" is not module-qualified");
+        return base::InvalidArgumentError("top-level member \"" + std::string(key) + "\" is not module-qualified");
       auto node = std::make_unique<Node>();
       node->name = Intern(names_, name);
       node->module = module.empty() ? parent.module : Intern(names_, module);
@@ -175,7 +174,7 @@ class TreeBuilder {
     node.kind = objects || items.size() == 0 ? Node::Kind::kList : Node::Kind::kLeafList;
     for (simdjson::dom::element item : items) {
       if (objects != item.is_object() || (!objects && !isScalar(item)))
-        return invalid("array \"" + node.name.str() + "\" mixes list entries and values");
+        return base::InvalidArgumentError("array \"" + node.name.str() + "\" mixes list entries and values");
       auto entry = std::make_unique<Node>();
       entry->name = node.name;
       entry->module = node.module;
@@ -213,7 +212,7 @@ base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std
   simdjson::padded_string padded(json);
   simdjson::dom::element document;
   if (auto error = parser.parse(padded).get(document); error)
-    return invalid(std::string("malformed JSON: ") + simdjson::error_message(error));
+    return base::InvalidArgumentError(std::string("malformed JSON: ") + simdjson::error_message(error));
   auto value = std::make_unique<ParsedValue>();
   value->node.name = Intern(value->names, name);
   TreeBuilder builder(value->names, false);
@@ -226,8 +225,8 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   simdjson::padded_string padded(json);
   simdjson::dom::element document;
   if (auto error = parser.parse(padded).get(document); error)
-    return invalid(std::string("malformed JSON: ") + simdjson::error_message(error));
-  if (!document.is_object()) return invalid("the document is not a JSON object");
+    return base::InvalidArgumentError(std::string("malformed JSON: ") + simdjson::error_message(error));
+  if (!document.is_object()) return base::InvalidArgumentError("the document is not a JSON object");
   std::unique_ptr<Tree> tree(new Tree());
   tree->root_.changed = 1;
   TreeBuilder builder(tree->names_, true);

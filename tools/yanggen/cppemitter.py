@@ -1,9 +1,11 @@
 """Writes a binding's C++ source: yang.h and yang.cc.
 
 The header holds the enumeration types with their free functions, the
-records (when the binding has them) and the package operations; the source
-holds the constant tables that start-up turns into the registries, the
-records' field tables and the package operations' bodies.
+records (when the binding has them, each deriving yang::BoundRecord for the
+operations every record shares) and the package operations; the source holds
+the constant tables that start-up turns into the registries, the line that
+gives them to yang::BindingPackage, the package operations as one-line calls
+of it, and the records' field tables.
 """
 
 import re
@@ -158,8 +160,10 @@ class Emitter:
             "",
             '#include "platform/base/error.h"',
             '#include "platform/base/result.h"',
-            '#include "platform/yang/enumeration.h"',
         ]
+        if self.records:
+            out.append('#include "platform/yang/binding.h"')
+        out.append('#include "platform/yang/enumeration.h"')
         if self.records:
             out += ['#include "platform/yang/modelSchema.h"', '#include "platform/yang/options.h"',
                     '#include "platform/yang/record.h"']
@@ -235,7 +239,7 @@ class Emitter:
         out += ["struct %s;" % r.name for r in self.records]
         out.append("")
         for r in self.records:
-            bases = "yang::ValidatedRecord" + (", yang::KeyedListMember" if r.key_field else "")
+            bases = "yang::BoundRecord<&SchemaTree, &EnumTypes>" + (", yang::KeyedListMember" if r.key_field else "")
             out.append("// %s" % (r.node.data_path() if r.node.parent else "The root."))
             out.append("struct %s final : %s {" % (r.name, bases))
             for f in r.fields:
@@ -247,8 +251,6 @@ class Emitter:
                         record_name(f.node), f.name, f.key_type, f.key_field_name))
             out += [
                 "  const yang::RecordType& recordType() const override;",
-                "  base::Error Validate(std::span<const yang::ValidateOption> opts) const override;",
-                "  const yang::EnumTypes& EnumTypeMap() const override;",
             ]
             if r.key_field:
                 out.append("  base::Result<std::map<std::string, std::any>> ListKeyMap() const override;")
@@ -267,20 +269,19 @@ class Emitter:
             '#include "platform/yang/binding.h"',
         ]
         if self.records:
-            out += ['#include "platform/yang/decode.h"', '#include "platform/yang/field.h"',
-                    '#include "platform/yang/listMember.h"', '#include "platform/yang/validate.h"']
+            out += ['#include "platform/yang/field.h"', '#include "platform/yang/listMember.h"']
         out += ["", "namespace %s {" % self.namespace, ""]
         out += [
             "// The schema document's bytes, embedded at build time from schema.json.gz.",
             "extern const unsigned char kSchemaBytes[];",
             "extern const std::size_t kSchemaSize;",
             "",
+            "std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }",
+            "",
             "namespace {",
             "",
         ]
         out += self._tables()
-        out += ["// Written once by Init(), read freely afterwards.",
-                "std::shared_ptr<yang::SchemaTree> startupTree;", ""]
         out += ["}  // namespace", ""]
         out += self._package_code()
         if self.records:
@@ -308,71 +309,34 @@ class Emitter:
             indexes = [self.type_index[t] for t in self.catalogue.paths[path]]
             indexes += [-1] * (width - len(indexes))
             out.append("    {%s, {%s}}," % (_quote(path), ", ".join(str(i) for i in indexes)))
-        out += ["};", ""]
+        out += [
+            "};",
+            "",
+            "// The binding's package operations, over the tables above.",
+            "using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;",
+            "",
+        ]
         return out
 
     def _package_code(self):
         out = [
-            "const yang::EnumRegistry& EnumRegistry() {",
-            "  static const yang::EnumRegistry registry = yang::BuildEnumRegistry(kTypes, kEnumRows);",
-            "  return registry;",
-            "}",
-            "",
-            "const yang::EnumTypes& EnumTypes() {",
-            "  static const yang::EnumTypes types = yang::BuildEnumTypes<kPathWidth>(kTypes, kPaths, EnumRegistry());",
-            "  return types;",
-            "}",
-            "",
-            "const yang::SchemaTree* SchemaTree() { return startupTree.get(); }",
-            "",
-            "std::string_view ySchema() { return {reinterpret_cast<const char*>(kSchemaBytes), kSchemaSize}; }",
-            "",
-            "base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return yang::UnzipBindingSchema(ySchema()); }",
-            "",
-            "void initFrom(std::string_view gzipDocument) {",
-            "  EnumRegistry();",
-            "  EnumTypes();",
-            "  startupTree = yang::StartUpSchema(gzipDocument);",
-            "}",
-            "",
+            "const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }",
+            "const yang::EnumTypes& EnumTypes() { return Package::Types(); }",
+            "const yang::SchemaTree* SchemaTree() { return Package::Tree(); }",
+
+            "base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }",
+            "void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }",
             "void Init() { initFrom(ySchema()); }",
-            "",
         ]
         if self.records:
             out += [
-                "base::Result<std::shared_ptr<yang::ModelSchema>> Schema() {",
-                "  base::Result<std::shared_ptr<yang::SchemaTree>> tree = UnzipSchema();",
-                "  if (!tree.ok()) {",
-                "    return base::Error::New(\"cannot unzip schema, \" + tree.error().message(), tree.error().code());",
-                "  }",
-                "  auto schema = std::make_shared<yang::ModelSchema>();",
-                "  schema->Root = std::make_shared<Device>();",
-                "  schema->SchemaTree = std::move(tree).value();",
-                "  schema->Unmarshal = &Unmarshal;",
-                "  return schema;",
-                "}",
-                "",
-                "namespace {",
-                "",
-                "base::Error noSchemaFor(const yang::GeneratedRecord& record) {",
-                "  return base::Error::New(\"could not find schema for type \" + std::string(record.recordType().name()));",
-                "}",
-                "",
-                "base::Error validate(const yang::GeneratedRecord& record, std::span<const yang::ValidateOption> opts) {",
-                "  if (!startupTree) return noSchemaFor(record);",
-                "  return yang::ValidateRecord(*startupTree, record, opts);",
-                "}",
-                "",
-                "}  // namespace",
-                "",
+                "base::Result<std::shared_ptr<yang::ModelSchema>> Schema() { return Package::Schema<Device>(&Unmarshal); }",
                 "base::Error Unmarshal(std::string_view data, yang::GeneratedRecord& destStruct,",
                 "                      std::span<const yang::DecodeOption> opts) {",
-                "  if (!startupTree) return noSchemaFor(destStruct);",
-                "  return yang::Unmarshal(*startupTree, data, destStruct, opts);",
+                "  return Package::Unmarshal(data, destStruct, opts);",
                 "}",
-                "",
             ]
-        return out
+        return out + [""]
 
     def _record_code(self):
         out = []
@@ -384,14 +348,6 @@ class Emitter:
             out.append("  static const yang::RecordType kType = yang::MakeRecordType<Self>(%s, {" % _quote(r.name))
             out += ["      %s," % row for row in rows]
             out += ["  });", "  return kType;", "}", ""]
-            out += [
-                "base::Error %s::Validate(std::span<const yang::ValidateOption> opts) const {" % r.name,
-                "  return validate(*this, opts);",
-                "}",
-                "",
-                "const yang::EnumTypes& %s::EnumTypeMap() const { return EnumTypes(); }" % r.name,
-                "",
-            ]
             if r.key_field:
                 out += [
                     "base::Result<std::map<std::string, std::any>> %s::ListKeyMap() const {" % r.name,

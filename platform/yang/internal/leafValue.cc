@@ -1,4 +1,4 @@
-#include "platform/yang/leafValue.h"
+#include "platform/yang/internal/leafValue.h"
 
 #include <charconv>
 #include <cstdint>
@@ -37,15 +37,6 @@ const KindInfo& info(ScalarKind kind) { return kKinds[static_cast<size_t>(kind)]
 
 constexpr std::string_view kValueNames[] = {"text", "boolean", "signed integer", "unsigned integer"};
 
-std::string valueText(const ScalarValue& value) {
-  if (auto* text = std::get_if<std::string_view>(&value)) return base::Quote(*text);
-  if (auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
-  if (auto* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
-  return std::to_string(std::get<uint64_t>(value));
-}
-
-base::Error invalid(std::string message) { return base::Error::New(std::move(message), base::Code::kInvalidArgument); }
-
 enum class Fit { kOk, kWrongKind, kOutOfRange };
 
 // Brings value into the alternative that kind stores, checking its range.
@@ -76,19 +67,19 @@ Fit fit(ScalarKind kind, ScalarValue& value, bool tolerateSigned) {
 
 base::Error fitError(Fit result, std::string_view kindName, const ScalarValue& value) {
   if (result == Fit::kWrongKind) {
-    return invalid("type " + std::string(kindName) + " does not take " + std::string(kValueNames[value.index()]) +
-                   " values");
+    return base::InvalidArgumentError("type " + std::string(kindName) + " does not take " +
+                                      std::string(kValueNames[value.index()]) + " values");
   }
-  return invalid(valueText(value) + " is out of range for type " + std::string(kindName));
+  return base::InvalidArgumentError(ValueText(value) + " is out of range for type " + std::string(kindName));
 }
 
 base::Result<int64_t> enumValue(const LeafTarget& target, std::string_view name) {
   const auto* source = dynamic_cast<const ValidatedRecord*>(&target.enumSource);
   const std::string path = DataPath(target.node);
-  if (source == nullptr) return invalid(path + ": the tree knows no enumeration types");
+  if (source == nullptr) return base::InvalidArgumentError(path + ": the tree knows no enumeration types");
   const EnumTypes& types = source->EnumTypeMap();
   auto entry = types.find(path);
-  if (entry == types.end()) return invalid(path + ": no enumeration type is known for the leaf");
+  if (entry == types.end()) return base::InvalidArgumentError(path + ": no enumeration type is known for the leaf");
   const std::string_view wanted = StripPrefix(name);
   std::string names;
   for (const EnumType& type : entry->second) {
@@ -101,7 +92,7 @@ base::Result<int64_t> enumValue(const LeafTarget& target, std::string_view name)
     }
     names.append(names.empty() ? "" : " or ").append(type.Name);
   }
-  return invalid(path + ": " + base::Quote(name) + " is not a value of " + names);
+  return base::InvalidArgumentError(path + ": " + base::Quote(name) + " is not a value of " + names);
 }
 
 std::string_view jsonTypeName(simdjson::dom::element_type type) {
@@ -122,12 +113,13 @@ std::string_view jsonTypeName(simdjson::dom::element_type type) {
 }
 
 base::Error jsonKindError(const LeafTarget& target, std::string_view want, simdjson::dom::element json) {
-  return invalid(DataPath(target.node) + ": expected " + std::string(want) + " in JSON, got " +
-                 std::string(jsonTypeName(json.type())));
+  return base::InvalidArgumentError(DataPath(target.node) + ": expected " + std::string(want) + " in JSON, got " +
+                                    std::string(jsonTypeName(json.type())));
 }
 
 base::Error notLeafError(const LeafTarget& target) {
-  return invalid(DataPath(target.node) + ": field " + std::string(target.field.name) + " does not hold a leaf");
+  return base::InvalidArgumentError(DataPath(target.node) + ": field " + std::string(target.field.name) +
+                                    " does not hold a leaf");
 }
 
 }  // namespace
@@ -147,7 +139,8 @@ base::Error StoreLeaf(const LeafTarget& target, const ScalarValue& value, bool t
   if (field.form == FieldForm::kEnumeration) {
     const auto* name = std::get_if<std::string_view>(&value);
     if (name == nullptr) {
-      return invalid(DataPath(target.node) + ": " + fitError(Fit::kWrongKind, "enumeration", value).message());
+      return base::InvalidArgumentError(DataPath(target.node) + ": " +
+                                        fitError(Fit::kWrongKind, "enumeration", value).message());
     }
     auto number = enumValue(target, *name);
     if (!number.ok()) return number.error();
@@ -158,7 +151,8 @@ base::Error StoreLeaf(const LeafTarget& target, const ScalarValue& value, bool t
   const ScalarKind kind = field.scalar->Kind();
   ScalarValue stored = value;
   if (Fit result = fit(kind, stored, tolerateSigned); result != Fit::kOk) {
-    return invalid(DataPath(target.node) + ": " + fitError(result, info(kind).name, value).message());
+    return base::InvalidArgumentError(DataPath(target.node) + ": " +
+                                      fitError(result, info(kind).name, value).message());
   }
   field.scalar->Set(target.record, stored);
   return {};
@@ -167,7 +161,7 @@ base::Error StoreLeaf(const LeafTarget& target, const ScalarValue& value, bool t
 base::Result<ScalarValue> ParseScalar(ScalarKind kind, std::string_view text) {
   if (kind == ScalarKind::kString) return ScalarValue(text);
   if (kind == ScalarKind::kBool) {
-    if (text != "true" && text != "false") return invalid(base::Quote(text) + " is not a boolean");
+    if (text != "true" && text != "false") return base::InvalidArgumentError(base::Quote(text) + " is not a boolean");
     return ScalarValue(text == "true");
   }
   const KindInfo& limits = info(kind);
@@ -184,10 +178,10 @@ base::Result<ScalarValue> ParseScalar(ScalarKind kind, std::string_view text) {
     value = number;
   }
   if (parsed.ec == std::errc::result_out_of_range) {
-    return invalid(std::string(text) + " is out of range for type " + std::string(limits.name));
+    return base::InvalidArgumentError(std::string(text) + " is out of range for type " + std::string(limits.name));
   }
   if (parsed.ec != std::errc() || parsed.ptr != end) {
-    return invalid(base::Quote(text) + " is not a decimal " + std::string(limits.name));
+    return base::InvalidArgumentError(base::Quote(text) + " is not a decimal " + std::string(limits.name));
   }
   return FitScalar(kind, value, false);
 }
@@ -217,7 +211,7 @@ base::Error DecodeLeaf(const LeafTarget& target, simdjson::dom::element json) {
       std::string_view text;
       if (json.get_string().get(text)) return jsonKindError(target, "a string holding an integer", json);
       auto number = ParseScalar(kind, text);
-      if (!number.ok()) return invalid(DataPath(target.node) + ": " + number.error().message());
+      if (!number.ok()) return base::InvalidArgumentError(DataPath(target.node) + ": " + number.error().message());
       return StoreLeaf(target, *number, false);
     }
     default:

@@ -13,16 +13,13 @@
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/southbound.h"
+#include "tests/support/pathOf.h"
 #include "tools/gnmi-target/target.h"
 
 namespace nucleus {
 namespace {
 
-gnmi::Path pathOf(std::initializer_list<std::string> names) {
-  gnmi::Path path;
-  for (const auto& name : names) path.add_elem()->set_name(name);
-  return path;
-}
+using testsupport::PathOf;
 
 std::string namesOf(const gnmi::Path& path) {
   std::string text;
@@ -84,10 +81,10 @@ TEST_P(ProcessResponseTest, EmptyResponsesTouchNothing) {
 TEST_P(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
   gnmi::GetResponse response;
   auto* first = response.add_notification();
-  *first->add_update()->mutable_path() = pathOf({"interfaces", "ok"});
-  *first->add_update()->mutable_path() = pathOf({"interfaces", "bad"});
-  *first->add_update()->mutable_path() = pathOf({"later", "bad"});
-  *response.add_notification()->add_update()->mutable_path() = pathOf({"never"});
+  *first->add_update()->mutable_path() = PathOf({{"interfaces"}, {"ok"}});
+  *first->add_update()->mutable_path() = PathOf({{"interfaces"}, {"bad"}});
+  *first->add_update()->mutable_path() = PathOf({{"later"}, {"bad"}});
+  *response.add_notification()->add_update()->mutable_path() = PathOf({{"never"}});
 
   base::Error err = transport.ProcessResponse(responseWith(response), root, schema);
   EXPECT_EQ(err, recorder.failure);
@@ -98,14 +95,14 @@ TEST_P(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
 TEST_P(ProcessResponseTest, EveryUpdateGoesAgainstTheRootNodeWithThePrefixInFront) {
   gnmi::GetResponse response;
   auto* prefixed = response.add_notification();
-  *prefixed->mutable_prefix() = pathOf({"interfaces", "interface"});
+  *prefixed->mutable_prefix() = PathOf({{"interfaces"}, {"interface"}});
   prefixed->mutable_prefix()->set_target("dev1");
   prefixed->mutable_prefix()->set_origin("openconfig");
   auto* update = prefixed->add_update();
-  *update->mutable_path() = pathOf({"state", "counters", "in-octets"});
+  *update->mutable_path() = PathOf({{"state"}, {"counters"}, {"in-octets"}});
   update->mutable_val()->set_uint_val(5);
   auto* plain = response.add_notification();
-  *plain->add_update()->mutable_path() = pathOf({"interfaces"});  // no value at all
+  *plain->add_update()->mutable_path() = PathOf({{"interfaces"}});  // no value at all
 
   ASSERT_FALSE(transport.ProcessResponse(responseWith(response), root, schema));
   ASSERT_EQ(recorder.calls.size(), 2u);
@@ -137,7 +134,7 @@ TEST(ProcessResponseModelTest, PrefixedUpdatesDecodeIntoTheInterfacesTree) {
 
   gnmi::GetResponse response;
   auto* notification = response.add_notification();
-  *notification->mutable_prefix() = pathOf({"interfaces"});
+  *notification->mutable_prefix() = PathOf({{"interfaces"}});
   for (const char* name : {"Ethernet1", "Ethernet2"}) {
     auto* update = notification->add_update();
     auto* elem = update->mutable_path()->add_elem();

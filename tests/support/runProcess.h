@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 struct ProcessResult {
   int status = -1;  // exit status, or -1 when killed after the time limit
@@ -28,7 +28,5 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 
 // build/bin/<name>, from the GNMI_BIN_DIR that ctest sets.
 std::string BinaryPath(const std::string& name);
-// A file below the source tree, from GNMI_SOURCE_DIR.
-std::string SourcePath(const std::string& relative);
 
-}  // namespace e2e
+}  // namespace testsupport

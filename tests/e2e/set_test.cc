@@ -13,10 +13,15 @@
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
-#include "tests/e2e/runProcess.h"
+#include "tests/support/runProcess.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
+
+using testsupport::BinaryPath;
+using testsupport::ProcessResult;
+using testsupport::RunProcess;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -16,7 +16,7 @@ gnmi::SubscribeRequest SubscribeOf(gnmi::SubscriptionList::Mode mode, const std:
   request.mutable_subscribe()->set_encoding(gnmi::PROTO);
   for (const std::string& path : paths) {
     gnmi::Subscription* subscription = request.mutable_subscribe()->add_subscription();
-    *subscription->mutable_path() = ParsePath(path);
+    *subscription->mutable_path() = PathOfText(path);
     subscription->set_mode(gnmi::SAMPLE);
     subscription->set_sample_interval(1000000);  // 1 ms
   }
@@ -39,9 +39,9 @@ TEST_F(LimitsTest, RequestsBeyondTheBoundsAreRefused) {
   Start(options);
   const std::string name = "/interfaces/interface[name=Ethernet1]/name";
   gnmi::GetRequest fourPaths = GetOf(name);
-  for (int i = 0; i < 3; ++i) *fourPaths.add_path() = ParsePath(name);
+  for (int i = 0; i < 3; ++i) *fourPaths.add_path() = PathOfText(name);
   gnmi::GetRequest threePaths = GetOf(name);
-  for (int i = 0; i < 2; ++i) *threePaths.add_path() = ParsePath(name);
+  for (int i = 0; i < 2; ++i) *threePaths.add_path() = PathOfText(name);
   struct GetCase {
     gnmi::GetRequest request;
     base::Code code;
@@ -77,7 +77,7 @@ TEST_F(LimitsTest, RequestsBeyondTheBoundsAreRefused) {
   }
 
   gnmi::SetRequest set;
-  for (int i = 0; i < 4; ++i) *set.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/mtu");
+  for (int i = 0; i < 4; ++i) *set.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/config/mtu");
   grpc::ClientContext call;
   gnmi::SetResponse ignored;
   grpc::Status status = gnmi::gNMI::NewStub(client->channel())->Set(&call, set, &ignored);
@@ -115,6 +115,10 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     // A channel each, so no per-connection stream bound makes them wait in the client.
     grpc::ChannelArguments args;
     args.SetInt("grpc.use_local_subchannel_pool", 1);
+    // A small, fixed flow-control window: without it gRPC grows the window to
+    // megabytes, a slow server's answer fits, and no write is ever left waiting.
+    args.SetInt("grpc.http2.bdp_probe", 0);
+    args.SetInt("grpc.http2.lookahead_bytes", 16384);
     clients.push_back(std::make_unique<gnmi::Client>(
         grpc::CreateCustomChannel(target->address(), grpc::InsecureChannelCredentials(), args)));
     auto stream = clients.back()->Subscribe(streamsCtx);

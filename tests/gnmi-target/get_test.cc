@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -51,7 +52,7 @@ TEST_F(GetTest, EncodingsCanBeRestricted) {
     gnmi::SubscribeRequest request;
     request.mutable_subscribe()->set_mode(gnmi::SubscriptionList::ONCE);
     request.mutable_subscribe()->set_encoding(c.encoding);
-    *request.mutable_subscribe()->add_subscription()->mutable_path() = ParsePath("/interfaces");
+    *request.mutable_subscribe()->add_subscription()->mutable_path() = PathOfText("/interfaces");
     ASSERT_FALSE((*stream)->Write(request));
     EXPECT_EQ((*stream)->Read().error().code(), c.code) << name;
   }
@@ -61,7 +62,7 @@ TEST_F(GetTest, EncodingsCanBeRestricted) {
                         Case{gnmi::PROTO, base::Code::kUnimplemented}}) {
     gnmi::SetRequest set;
     gnmi::Update* update = set.add_update();
-    *update->mutable_path() = ParsePath("/interfaces/interface[name=Ethernet1]/config/mtu");
+    *update->mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]/config/mtu");
     if (c.encoding == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val("1400");
     if (c.encoding == gnmi::JSON) update->mutable_val()->set_json_val("1400");
     if (c.encoding == gnmi::PROTO) update->mutable_val()->set_uint_val(1400);
@@ -159,7 +160,7 @@ TEST_F(GetTest, ProtoValuesAreTyped) {
 TEST_F(GetTest, PrefixOriginAndElementTexts) {
   Start();
   gnmi::GetRequest request = GetOf("/interface[name=Ethernet1]/state/oper-status");
-  *request.mutable_prefix() = ParsePath("/interfaces");
+  *request.mutable_prefix() = PathOfText("/interfaces");
   request.mutable_prefix()->set_origin("openconfig");
   request.mutable_prefix()->set_target("leaf1");
   auto response = client->Get(ctx, request);
@@ -189,7 +190,9 @@ TEST_F(GetTest, PrefixOriginAndElementTexts) {
 class DataFileTest : public TargetTest {
  protected:
   std::string Write(const std::string& text) {
-    std::string path = ::testing::TempDir() + "gnmi-target-data-" + std::to_string(files_++) + ".json";
+    // The process id keeps runs of this test in other build trees off these files.
+    std::string path = ::testing::TempDir() + "gnmi-target-data-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(files_++) + ".json";
     std::ofstream(path) << text;
     return path;
   }

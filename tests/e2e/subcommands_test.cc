@@ -10,10 +10,18 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/e2e/runProcess.h"
+#include "tests/support/certs.h"
+#include "tests/support/runProcess.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
+
+using testsupport::BinaryPath;
+using testsupport::CertPath;
+using testsupport::ProcessInput;
+using testsupport::ProcessResult;
+using testsupport::RunProcess;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -195,15 +203,14 @@ TEST_F(SubcommandTest, AnAnswerThatCannotBeWrittenIsStatusOne) {
 }
 
 TEST_F(SubcommandTest, GetOverTlsWithACaFile) {
-  start({.tlsCert = SourcePath("tests/certs/server.pem"), .tlsKey = SourcePath("tests/certs/server-key.pem")});
+  start({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem")});
   const std::string address = "localhost:" + std::to_string(target_->port());
-  ProcessResult ok = gnmi({"get", "--address", address, "--ca-file", SourcePath("tests/certs/ca.pem"),
+  ProcessResult ok = gnmi({"get", "--address", address, "--ca-file", CertPath("ca.pem"),
                            "/interfaces/interface[name=Ethernet3]/config/mtu"});
   ASSERT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ(ok.out, "/interfaces/interface[name=Ethernet3]/config/mtu = 9214\n");
 
-  ProcessResult untrusted = gnmi({"get", "--address", address, "--ca-file", SourcePath("tests/certs/other-ca.pem"),
-                                  "/interfaces"});
+  ProcessResult untrusted = gnmi({"get", "--address", address, "--ca-file", CertPath("other-ca.pem"), "/interfaces"});
   EXPECT_EQ(untrusted.status, 1);
   EXPECT_NE(untrusted.err.find("code = Unavailable"), std::string::npos) << untrusted.err;
 }

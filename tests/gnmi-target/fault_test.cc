@@ -51,7 +51,7 @@ TEST_F(FaultTest, SubscribeErrorFollowsTheInitialUpdates) {
   StartFault("subscribe-error");
   gnmi::SubscribeRequest request;
   request.mutable_subscribe()->set_mode(gnmi::SubscriptionList::ONCE);
-  *request.mutable_subscribe()->add_subscription()->mutable_path() = ParsePath("/interfaces/interface[name=*]/name");
+  *request.mutable_subscribe()->add_subscription()->mutable_path() = PathOfText("/interfaces/interface[name=*]/name");
   auto stream = client->Subscribe(ctx);
   ASSERT_TRUE(stream.ok());
   ASSERT_FALSE((*stream)->Write(request));

@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "gnmiclient/path.h"
-#include "tests/e2e/runProcess.h"
+#include "tests/support/runProcess.h"
 #include "tests/hostile/cutProxy.h"
 #include "tests/hostile/rawTarget.h"
 
@@ -29,8 +29,8 @@ namespace hostile {
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::BinaryPath;
-using e2e::ProcessResult;
+using testsupport::BinaryPath;
+using testsupport::ProcessResult;
 
 // ----- building answers ------------------------------------------------------
 
@@ -127,7 +127,7 @@ ProbeRun probe(const std::string& address, const std::vector<std::string>& extra
   argv.insert(argv.end(), extra.begin(), extra.end());
   ProbeRun run;
   auto begin = std::chrono::steady_clock::now();
-  run.process = e2e::RunProcess(argv, limit);
+  run.process = testsupport::RunProcess(argv, limit);
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   std::ifstream(timeFile) >> run.peakKilobytes;
   std::istringstream err(run.process.err);
@@ -313,7 +313,7 @@ TEST(HostileDevice, ThePasswordInADevicesErrorTextIsRedacted) {
   const std::string passwordFile = ::testing::TempDir() + "hostile-get-password";
   std::ofstream(passwordFile) << kPassword << "\n";
   ::chmod(passwordFile.c_str(), 0600);
-  ProcessResult get = e2e::RunProcess(
+  ProcessResult get = testsupport::RunProcess(
       {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
   EXPECT_EQ(get.status, 1);
   EXPECT_EQ(get.err, "gnmi: rpc error: code = PermissionDenied desc = user admin, password ***, is not allowed (***)\n");
@@ -326,7 +326,7 @@ TEST(HostileDevice, TerminalControlsInADevicesErrorTextAreEscaped) {
   const std::string passwordFile = ::testing::TempDir() + "hostile-controls-password";
   std::ofstream(passwordFile) << kPassword << "\n";
   ::chmod(passwordFile.c_str(), 0600);
-  ProcessResult get = e2e::RunProcess(
+  ProcessResult get = testsupport::RunProcess(
       {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
   EXPECT_EQ(get.status, 1);
   EXPECT_EQ(get.err, "gnmi: rpc error: code = Internal desc = \\x1b]0;owned\\a\\x1b[2J\\rgnmi: all fine\\n\n");
@@ -344,7 +344,7 @@ TEST(HostileDevice, TerminalControlsInGetTextLinesAreEscaped) {
   const std::string passwordFile = ::testing::TempDir() + "hostile-get-text-password";
   std::ofstream(passwordFile) << kPassword << "\n";
   ::chmod(passwordFile.c_str(), 0600);
-  ProcessResult get = e2e::RunProcess(
+  ProcessResult get = testsupport::RunProcess(
       {BinaryPath("gnmi"), "get", "/interfaces", "--address", target.address(), "--password-file", passwordFile}, 30s);
   EXPECT_EQ(get.status, 0) << get.err;
   EXPECT_EQ(get.out,

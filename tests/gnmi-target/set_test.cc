@@ -10,7 +10,7 @@ namespace {
 
 gnmi::Update JsonUpdate(const std::string& path, const std::string& json) {
   gnmi::Update update;
-  *update.mutable_path() = ParsePath(path);
+  *update.mutable_path() = PathOfText(path);
   update.mutable_val()->set_json_ietf_val(json);
   return update;
 }
@@ -36,12 +36,12 @@ class SetTest : public TargetTest {
 TEST_F(SetTest, DeletesThenReplacesThenUpdatesEachAnswered) {
   Start();
   gnmi::SetRequest request;
-  *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
-  *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet4]");
-  *request.add_delete_() = ParsePath("/interfaces/interface[name=Nowhere]/config");  // absent: no error
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/config/description");
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet4]");
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Nowhere]/config");  // absent: no error
   *request.add_replace() = JsonUpdate("/interfaces/interface[name=Ethernet2]/config", R"({"name":"Ethernet2","mtu":9000})");
   gnmi::Update typed;
-  *typed.mutable_path() = ParsePath("/interfaces/interface[name=Ethernet3]/config/mtu");
+  *typed.mutable_path() = PathOfText("/interfaces/interface[name=Ethernet3]/config/mtu");
   typed.mutable_val()->set_uint_val(1400);
   *request.add_update() = typed;
   // Deleted above, so this update recreates the entry with only what it names.
@@ -83,7 +83,7 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
   std::string before = Json("/interfaces");
   ASSERT_NE(before, "");
   gnmi::Update bytes;
-  *bytes.mutable_path() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+  *bytes.mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]/config/description");
   bytes.mutable_val()->set_bytes_val("x");
   struct Case {
     std::string name;
@@ -115,7 +115,7 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gnmi::SetRequest request;
-    *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+    *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/config/description");
     *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet2]/config/mtu", "9000");
     *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet9]/config", R"({"name":"Ethernet9"})");
     if (c.isDelete && c.op.val().json_ietf_val().empty()) *request.add_delete_() = c.op.path();
@@ -162,7 +162,7 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
 TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
   Start();
   gnmi::SetRequest request;
-  *request.mutable_prefix() = ParsePath("/interfaces/interface[name=Ethernet3]");
+  *request.mutable_prefix() = PathOfText("/interfaces/interface[name=Ethernet3]");
   request.mutable_prefix()->set_origin("openconfig");
   *request.add_update() = JsonUpdate("/config/description", R"("to leaf3")");
   gnmi::SetResponse response;
@@ -194,7 +194,7 @@ TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
   gnmi::SubscribeRequest subscribe;
   subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
   gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
-  *subscription->mutable_path() = ParsePath("/interfaces/interface[name=Ethernet1]/config");
+  *subscription->mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]/config");
   subscription->set_mode(gnmi::ON_CHANGE);
   ASSERT_FALSE((*stream)->Write(subscribe));
   while (true) {
@@ -203,7 +203,7 @@ TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
     if ((*response)->sync_response()) break;
   }
   gnmi::SetRequest request;
-  *request.add_delete_() = ParsePath("/interfaces/interface[name=Ethernet1]/config/description");
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/config/description");
   *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", "9000");
   ASSERT_TRUE(Set(request).ok());
   std::vector<std::string> seen;
@@ -242,7 +242,7 @@ TEST_F(SetTest, ConcurrentGetsNeverSeeHalfARequest) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
         gnmi::GetRequest both = GetOf("/interfaces/interface[name=Ethernet1]/config/mtu");
-        *both.add_path() = ParsePath("/interfaces/interface[name=Ethernet2]/config/mtu");
+        *both.add_path() = PathOfText("/interfaces/interface[name=Ethernet2]/config/mtu");
         auto answer = client->Get(getCtx, both);
         if (!answer.ok()) {
           ++failed;

@@ -1,4 +1,4 @@
-#include "tests/e2e/runProcess.h"
+#include "tests/support/runProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace e2e {
+namespace testsupport {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                          const ProcessInput& input) {
@@ -60,8 +60,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
       break;
     }
     if (!signalled) {
-      auto untilSignal = std::chrono::duration_cast<std::chrono::milliseconds>(
-          begin + input.signalAfter - std::chrono::steady_clock::now());
+      auto untilSignal = std::chrono::duration_cast<std::chrono::milliseconds>(begin + input.signalAfter -
+                                                                               std::chrono::steady_clock::now());
       if (untilSignal.count() <= 0) {
         kill(pid, input.signal);
         signalled = true;
@@ -98,9 +98,4 @@ std::string BinaryPath(const std::string& name) {
   return std::string(dir != nullptr ? dir : "build/bin") + "/" + name;
 }
 
-std::string SourcePath(const std::string& relative) {
-  const char* dir = std::getenv("GNMI_SOURCE_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/" + relative;
-}
-
-}  // namespace e2e
+}  // namespace testsupport

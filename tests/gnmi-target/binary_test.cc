@@ -125,7 +125,11 @@ TEST(BinaryTest, RefusesBadCommandLines) {
       {{"--password-file", secret}, "--password-file requires --username"},
       {{"--username", "admin", "--password-file", shared}, "readable by group or others (mode 0640)"},
       {{"--token-file", shared}, "readable by group or others (mode 0640)"},
-      {{"--username", "admin", "--password-file", "/dev/zero"}, "first line longer than 4096 bytes"},
+      {{"--username", "admin", "--password-file", "/dev/zero"}, "--password-file: read /dev/zero: first line longer"},
+      {{"--token-file", "/dev/zero"}, "--token-file: read /dev/zero: first line longer"},
+      // "--name=" is the empty value, never the next argument.
+      {{"--username=", "--password-file", secret}, "a password needs a user name"},
+      {{"--address=", "--fault", "silent"}, "address \"\": needs HOST:PORT"},
       {{"--username", "admin", "--password-file", ::testing::TempDir()}, "is a directory"},
       {{"--data", fifo}, "no input within 5s"},
       {{"--tls-cert", "/dev/zero", "--tls-key", "/dev/zero"}, "larger than 4194304 bytes"},

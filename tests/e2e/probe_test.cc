@@ -7,10 +7,17 @@
 #include <fstream>
 #include <regex>
 
-#include "tests/e2e/runProcess.h"
+#include "tests/support/certs.h"
+#include "tests/support/runProcess.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
+
+using testsupport::BinaryPath;
+using testsupport::CertPath;
+using testsupport::ProcessResult;
+using testsupport::RunProcess;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -179,29 +186,25 @@ TEST_F(ProbeTest, EmptyUserNameSendsNoCredentials) {
 // A device that takes a bearer token only: no user name, so no password is
 // asked for, and the token alone gets the answer.
 TEST_F(ProbeTest, ATokenAloneReachesADeviceThatWantsNoUserName) {
-  auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
-                       .tlsKey = SourcePath("tests/certs/server-key.pem"),
-                       .token = "tok-e2e"});
+  auto target = start({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem"), .token = "tok-e2e"});
   ASSERT_NE(target, nullptr);
   const std::string tokenFile = ::testing::TempDir() + "probe-token";
   std::ofstream(tokenFile, std::ios::trunc) << "tok-e2e\n";
   ::chmod(tokenFile.c_str(), 0600);
   ProcessResult result = RunProcess({BinaryPath("gnmi"), "--address", "localhost:" + std::to_string(target->port()),
-                                     "--username", "", "--token-file", tokenFile, "--ca-file",
-                                     SourcePath("tests/certs/ca.pem")},
+                                     "--username", "", "--token-file", tokenFile, "--ca-file", CertPath("ca.pem")},
                                     30s);
   EXPECT_EQ(reported(result, 0).size(), 2u) << result.err;
   EXPECT_EQ(result.err.find("tok-e2e"), std::string::npos) << result.err;
 }
 
 TEST_F(ProbeTest, TlsWithACaFile) {
-  auto target = start({.tlsCert = SourcePath("tests/certs/server.pem"),
-                       .tlsKey = SourcePath("tests/certs/server-key.pem")});
+  auto target = start({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem")});
   ASSERT_NE(target, nullptr);
   std::string address = "localhost:" + std::to_string(target->port());
-  reported(probe(address, {"--ca-file", SourcePath("tests/certs/ca.pem")}), 0);
+  reported(probe(address, {"--ca-file", CertPath("ca.pem")}), 0);
 
-  std::vector<Record> records = reported(probe(address, {"--ca-file", SourcePath("tests/certs/other-ca.pem")}), 1);
+  std::vector<Record> records = reported(probe(address, {"--ca-file", CertPath("other-ca.pem")}), 1);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_NE(records[0].msg.find("code = Unavailable"), std::string::npos) << records[0].msg;
 }

@@ -15,7 +15,7 @@ class SubscribeTest : public TargetTest {
     list->set_mode(mode);
     list->set_encoding(gnmi::PROTO);
     gnmi::Subscription* subscription = list->add_subscription();
-    *subscription->mutable_path() = ParsePath(path);
+    *subscription->mutable_path() = PathOfText(path);
     subscription->set_mode(streamMode);
     subscription->set_sample_interval(sampleInterval);
     return request;
