@@ -86,9 +86,6 @@ class Arena {
     left_ = mark.left;
   }
 
-  // Keeps block, which objects in the arena point into, as long as the arena.
-  void Keep(Block block) { blocks_.push_back(std::move(block)); }
-
   std::string_view Copy(std::string_view text) {
     if (text.empty()) return {};
     char* out = static_cast<char*>(Allocate(text.size(), 1));

@@ -1,9 +1,11 @@
 // The start-up reader of schema documents: inflate, then one pass over the JSON
 // text that checks it (RFC 8259, UTF-8 included) and builds nodes and types as
-// it goes, with no DOM in between. Texts stay where they lie in the inflated
-// buffer, which the tree keeps; escapes are undone in place, since a text never
-// grows by unescaping. Everything else the tree holds comes from one arena,
-// sized from the document, so a cold load touches few fresh pages.
+// it goes, with no DOM in between. Escapes are undone in place, since a text
+// never grows by unescaping; the texts the tree keeps are then copied into its
+// arena next to the nodes, so the inflated text, two thirds of which the tree
+// does not keep (member names, punctuation, repeated objects), is given back
+// once the tree is built. The arena is sized from the document, so a cold load
+// touches few fresh pages.
 
 #include <algorithm>
 #include <charconv>
@@ -24,9 +26,10 @@ namespace {
 // searched 16 bytes at a time.
 constexpr size_t kPadding = 64;
 
-// The catalogue's tree takes about three quarters of its JSON text's size; a
-// block of the text's size holds it, and pages it leaves untouched cost nothing.
-size_t arenaBytesFor(size_t textSize) { return textSize + 4096; }
+// The catalogue's tree and its texts take a little more than its JSON text's
+// size; a block of five fourths of it holds them, and pages they leave
+// untouched cost nothing.
+size_t arenaBytesFor(size_t textSize) { return textSize / 4 * 5 + 4096; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -38,9 +41,15 @@ struct ScannedNumber {
 
 class Scanner {
  public:
-  Scanner(char* text, size_t size) : p_(text), begin_(text), end_(text + size), b_(arenaBytesFor(size)) {}
+  explicit Scanner(Inflated text)
+      : p_(text.bytes.get()),
+        begin_(p_),
+        end_(p_ + text.size),
+        text_(std::move(text.bytes)),
+        b_(arenaBytesFor(text.size)) {}
 
-  base::Result<std::shared_ptr<SchemaTree>> Read(Block text);
+  // Reads the text, and frees it before the tree is indexed.
+  base::Result<std::shared_ptr<SchemaTree>> Read();
 
  private:
   // ---- JSON primitives ----
@@ -76,7 +85,10 @@ class Scanner {
   base::Error elements(std::string_view member, Each each);
 
   // ---- member readers; null reads as absent and leaves out unchanged ----
+  // A text the tree keeps, copied into the arena.
   base::Error text(std::string_view member, std::string_view& out);
+  // A text read only while loading, as a view into the document.
+  base::Error view(std::string_view member, std::string_view& out);
   base::Error boolean(std::string_view member, bool& out);
   base::Error uint(std::string_view member, uint64_t max, uint64_t& out);
   template <typename Out>
@@ -123,6 +135,7 @@ class Scanner {
   char* p_;
   const char* begin_;
   const char* end_;
+  Block text_;
   size_t depth_ = 0;  // open JSON objects and arrays
   size_t unescaped_ = 0;  // strings with escapes so far
   Recent<NodePrefix, 1> prefixes_;
@@ -485,10 +498,17 @@ base::Error Scanner::elements(std::string_view member, Each each) {
   return array(each);
 }
 
-base::Error Scanner::text(std::string_view member, std::string_view& out) {
+base::Error Scanner::view(std::string_view member, std::string_view& out) {
   if (*p_ == '"') return string(out);
   if (*p_ == 'n' && isNull()) return literal("null");
   return b_.KindFail(member, "a string");
+}
+
+base::Error Scanner::text(std::string_view member, std::string_view& out) {
+  if (*p_ != '"') return view(member, out);
+  if (auto error = string(out)) return error;
+  out = b_.arena().Copy(out);
+  return {};
 }
 
 base::Error Scanner::boolean(std::string_view member, bool& out) {
@@ -740,7 +760,7 @@ base::Error Scanner::listAttr(const ListAttributes*& out) {
       case ListAttrMember::kOrderedBy: {
         std::string_view name;
         bool isObject = false;
-        auto e = members("OrderedBy", kNamedMembers, isObject, [&](int) { return text("Name", name); });
+        auto e = members("OrderedBy", kNamedMembers, isObject, [&](int) { return view("Name", name); });
         if (e) return e;
         if (isObject) attributes->OrderedByUser = name == "user";
         return {};
@@ -765,14 +785,14 @@ base::Error Scanner::annotation(NodeAnnotation& out) {
   });
 }
 
-base::Result<std::shared_ptr<SchemaTree>> Scanner::Read(Block text) {
-  b_.Keep(std::move(text));
+base::Result<std::shared_ptr<SchemaTree>> Scanner::Read() {
   skipSpace();
   if (p_ == end_) return syntax("no JSON text");
   SchemaNode* root = b_.NewNode(nullptr);
   if (auto error = node(*root, 0, false)) return error;
   skipSpace();
   if (p_ != end_) return syntax("more text after the root node");
+  text_.reset();
   return b_.Finish(root);
 }
 
@@ -782,8 +802,8 @@ base::Result<std::shared_ptr<SchemaTree>> LoadSchema(std::string_view gzipBytes)
   auto text = Inflate(gzipBytes, kPadding);
   if (!text.ok()) return text.error();
   std::memset(text->bytes.get() + text->size, 0, text->capacity - text->size);
-  Scanner scanner(text->bytes.get(), text->size);
-  return scanner.Read(std::move(text->bytes));
+  Scanner scanner(std::move(*text));
+  return scanner.Read();
 }
 
 }  // namespace yang

@@ -83,8 +83,6 @@ class SchemaBuilder {
   explicit SchemaBuilder(size_t arenaBytes);
 
   Arena& arena() { return *arena_; }
-  // Keeps bytes that the tree's texts point into.
-  void Keep(Block bytes) { arena_->Keep(std::move(bytes)); }
 
   // An error naming the node being read: "schema document: node /a/b: detail".
   base::Error Fail(std::string_view detail) const;

@@ -64,8 +64,8 @@ class SchemaTree {
 // an unknown "Kind", a node has no "Name", two directories share a structname,
 // or nodes nest deeper than kMaxSchemaDepth, or an object holds a member twice.
 // Unknown members are skipped, and null reads as an absent member. Reads the
-// text in one pass, without a DOM; the tree's texts point into the inflated
-// text, which the tree keeps. Runs on the calling thread.
+// text in one pass, without a DOM; the tree keeps copies of its texts, not the
+// inflated text. Runs on the calling thread.
 inline constexpr int kMaxSchemaDepth = 512;
 // How deep objects and arrays may nest anywhere in the text (a schema level
 // takes at most a few).
