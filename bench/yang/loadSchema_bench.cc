@@ -9,7 +9,7 @@
 
 #include "generated/arista/yang.h"
 #include "generated/openconfig/yang.h"
-#include "platform/yang/inflate.h"
+#include "platform/yang/internal/inflate.h"
 #include "platform/yang/schemaTree.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/yang/inflate.h"
+#include "platform/yang/internal/inflate.h"
 #include "platform/yang/schemaBuilder.h"
 
 namespace yang {

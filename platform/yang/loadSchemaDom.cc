@@ -5,7 +5,7 @@
 
 #include <simdjson.h>
 
-#include "platform/yang/inflate.h"
+#include "platform/yang/internal/inflate.h"
 #include "platform/yang/schemaBuilder.h"
 
 namespace yang {
@@ -371,8 +371,7 @@ base::Result<std::shared_ptr<SchemaTree>> LoadSchemaWithDom(std::string_view gzi
   DomReader reader(16 * 1024);
   dom::parser parser;
   auto jsonFail = [](simdjson::error_code code) {
-    return base::Error::New(std::string("schema document: node /: ") + simdjson::error_message(code),
-                            base::Code::kDataLoss);
+    return base::DataLossError(std::string("schema document: node /: ") + simdjson::error_message(code));
   };
   if (auto code = parser.allocate(text->size, static_cast<size_t>(kMaxSchemaJsonDepth))) return jsonFail(code);
   dom::element root;

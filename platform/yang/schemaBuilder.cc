@@ -58,7 +58,7 @@ base::Error SchemaBuilder::Fail(std::string_view detail) const {
   for (std::string_view name : where_) message.append("/").append(name);
   if (where_.empty()) message.append("/");
   message.append(": ").append(detail);
-  return base::Error::New(std::move(message), base::Code::kDataLoss);
+  return base::DataLossError(std::move(message));
 }
 
 base::Error SchemaBuilder::KindFail(std::string_view member, std::string_view want) const {
@@ -135,8 +135,7 @@ const YangType* SchemaBuilder::ShareType(YangType* type, const Arena::Mark& star
 base::Result<std::shared_ptr<SchemaTree>> SchemaBuilder::Finish(const SchemaNode* root) {
   tree_->root_ = root;
   if (auto shared = tree_->index()) {
-    return base::Error::New("schema document: two nodes have the structname " + std::string(*shared),
-                            base::Code::kDataLoss);
+    return base::DataLossError("schema document: two nodes have the structname " + std::string(*shared));
   }
   return std::move(tree_);
 }

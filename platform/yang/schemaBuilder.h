@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/yang/arena.h"
+#include "platform/yang/internal/arena.h"
 #include "platform/yang/schemaTree.h"
 
 namespace yang {

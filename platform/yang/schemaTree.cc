@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/yang/arena.h"
+#include "platform/yang/internal/arena.h"
 
 namespace yang {
 

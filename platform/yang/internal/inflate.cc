@@ -1,4 +1,4 @@
-#include "platform/yang/inflate.h"
+#include "platform/yang/internal/inflate.h"
 
 #include <libdeflate.h>
 
@@ -19,7 +19,7 @@ constexpr uint64_t kMaxRatio = 1032;
 enum Flag : uint8_t { kText = 1, kHeaderCrc = 2, kExtra = 4, kName = 8, kComment = 16, kReserved = 0xE0 };
 
 base::Error gzipError(std::string detail) {
-  return base::Error::New("schema document: " + detail, base::Code::kDataLoss);
+  return base::DataLossError("schema document: " + detail);
 }
 base::Error corrupt() { return gzipError("corrupt or truncated gzip data"); }
 
@@ -62,7 +62,7 @@ base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
   if (start == 0) return corrupt();
 
   std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
-  if (!decompressor) return base::Error::New("schema document: out of memory", base::Code::kResourceExhausted);
+  if (!decompressor) return base::ResourceExhaustedError("schema document: out of memory");
 
   // The trailer's size is right unless bytes follow the member; then the output
   // buffer grows until the data fits or could not come from this much input.
@@ -74,7 +74,7 @@ base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
   for (;;) {
     out.capacity = room + padding;
     out.bytes = NewBlock(out.capacity, room);
-    if (!out.bytes) return base::Error::New("schema document: out of memory", base::Code::kResourceExhausted);
+    if (!out.bytes) return base::ResourceExhaustedError("schema document: out of memory");
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         decompressor.get(), in + start, size - start, out.bytes.get(), room, &consumed, &out.size);
     if (result == LIBDEFLATE_SUCCESS) break;

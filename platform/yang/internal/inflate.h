@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/base/result.h"
-#include "platform/yang/arena.h"
+#include "platform/yang/internal/arena.h"
 
 namespace yang {
 

@@ -1,4 +1,4 @@
-#include "platform/yang/arena.h"
+#include "platform/yang/internal/arena.h"
 
 #include <sys/mman.h>
 
