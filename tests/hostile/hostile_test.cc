@@ -19,6 +19,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "gnmiclient/path.h"
 #include "tests/support/runProcess.h"
@@ -383,8 +384,14 @@ std::pair<std::string, int> probeOnTerminal(const std::string& address, std::chr
     if (n <= 0) break;  // EIO once the probe has exited and closed its side
     seen.append(buffer, static_cast<size_t>(n));
   }
+  // The terminal reads EIO as soon as the probe has closed its side, which is
+  // a moment before the probe has ended: wait for that, within the limit.
   int status = 0;
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
+  pid_t ended = 0;
+  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     status = -1;
