@@ -63,10 +63,10 @@ def complete(cases, directory):
             f"COMP_LINE={shlex.quote(' '.join(words))}",
             'COMP_POINT=${#COMP_LINE}',
             'COMPREPLY=()',
-            # The function the command's completion spec names: "complete -F _fn gnmi".
-            f'spec=$(complete -p {shlex.quote(words[0])}) || exit 1',
-            'read -r -a spec <<<"$spec"',
-            'for ((i = 0; i < ${#spec[@]}; i++)); do [[ ${spec[i]} == -F ]] && fn=${spec[i+1]}; done',
+            # The function the command's completion is bound to: "complete -F _fn gnmi".
+            f'binding=$(complete -p {shlex.quote(words[0])}) || exit 1',
+            'read -r -a binding <<<"$binding"',
+            'for ((i = 0; i < ${#binding[@]}; i++)); do [[ ${binding[i]} == -F ]] && fn=${binding[i+1]}; done',
             '"$fn" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"',
             '((${#COMPREPLY[@]})) && printf "%s\\n" "${COMPREPLY[@]}"',
             f"printf '{SEPARATOR}\\n'",
