@@ -28,6 +28,7 @@ constexpr std::string_view kFormats[] = {"text", "json"};
 // The value as typed, or the content of the file after "@".
 base::Result<std::string> valueText(const std::string& option, const std::string& value) {
   if (!value.starts_with("@")) return value;
+  if (value.size() == 1) return base::InvalidArgumentError(option + ": no file named after \"@\"");
   auto content = base::ReadBoundedFile(value.substr(1), kSetValueFileLimit);
   if (!content.ok()) return base::InvalidArgumentError(option + ": " + content.error().message());
   return content;

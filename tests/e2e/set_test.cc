@@ -204,6 +204,9 @@ TEST_F(SetTest, BadCommandLinesAreStatusTwo) {
       {"--update", kEth1 + "/config/mtu"},
       {"--update", "/a[k=]=1"},
       {"--replace", kEth1 + "/config=@/nonexistent/value.json"},
+      {"--replace", kEth1 + "/config=@"},
+      {"--replace", kEth1 + "/config=@/dev/zero"},
+      {"--replace", kEth1 + "/config=@/"},
       {"--encoding", "proto", "--update", kEth1 + "/config/mtu=1"},
       {"--format", "yaml", "--delete", kEth1},
   };
