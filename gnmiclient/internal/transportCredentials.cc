@@ -1,10 +1,8 @@
 #include "gnmiclient/internal/transportCredentials.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,10 +10,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "gnmiclient/internal/accessTokenCred.h"
+#include "platform/base/boundedFile.h"
 
 namespace gnmi {
 
@@ -32,32 +30,14 @@ struct FreeKey {
 };
 using BioPtr = std::unique_ptr<BIO, FreeBio>;
 
-// "open /x: no such file or directory": the operation, the path and the
-// system's reason in lower case, the form people know from other tools.
-base::Error fileError(std::string_view operation, const std::string& path, int error) {
-  std::string reason = std::error_code(error, std::generic_category()).message();
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return base::UnknownError(std::string(operation) + " " + path + ": " + reason);
-}
-
+// Bounded as every file an operator names is, so that /dev/zero or a FIFO
+// nobody writes cannot exhaust memory or hang a dial. The texts keep the
+// "open /x: no such file or directory" form; the toolkit's file errors carry
+// no code of their own.
 base::Result<std::string> readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fileError("open", path, errno);
-  std::string data;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return fileError("read", path, error);
-    }
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return data;
+  base::Result<std::string> text = base::ReadBoundedFile(path, base::kPemFileLimit);
+  if (!text.ok()) return base::UnknownError(text.error().message());
+  return text;
 }
 
 struct PemBlock {

@@ -325,6 +325,8 @@ TEST(DialContext, ChecksSettingsInOrder) {
       {{.CAFile = missing, .Compression = "zip\n"}, "unsupported compression option: \"zip\\n\""},
       {{.CAFile = missing, .CertFile = CertPath("client.pem")}, "open " + missing + ": no such file or directory"},
       {{.CAFile = testing::TempDir()}, "read " + testing::TempDir() + ": is a directory"},
+      {{.CAFile = "/dev/zero"}, "read /dev/zero: larger than 4194304 bytes"},
+      {{.CertFile = "/dev/zero", .KeyFile = CertPath("client-key.pem")}, "read /dev/zero: larger than 4194304 bytes"},
       {{.CAFile = empty, .CertFile = CertPath("client.pem")}, "credentials: failed to append certificates"},
       {{.CAFile = keyOnly}, "credentials: failed to append certificates"},
       {{.CAFile = CertPath("ca.pem"), .CertFile = CertPath("client.pem")}, "please provide both -certfile and -keyfile"},
