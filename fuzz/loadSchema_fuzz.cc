@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!yang::DiffSchemaTrees(**tree, **reference).empty()) abort();
   checkLinks((*tree)->Root());
   for (const auto& [name, node] : (*tree)->entries()) {
-    if ((*tree)->Find(name) != node || node->Annotation.structname != name) abort();
+    if ((*tree)->Find(name) != node || node->Annotation->structname != name) abort();
   }
   return 0;
 }

@@ -110,9 +110,9 @@ class Scanner {
   base::Error identityBase(const IdentityBase*& out);
   base::Error statement(std::string_view member, Statement& out);
   base::Error statements(std::string_view member, std::span<const Statement>& out);
-  base::Error prefix(NodePrefix& out);
+  base::Error prefix(const NodePrefix*& out);
   base::Error listAttr(const ListAttributes*& out);
-  base::Error annotation(NodeAnnotation& out);
+  base::Error annotation(const NodeAnnotation*& out);
 
   // An object whose text is byte for byte one of the last few read in its
   // place, and that lies no deeper, reads the same. Siblings repeat their
@@ -138,7 +138,7 @@ class Scanner {
   Block text_;
   size_t depth_ = 0;  // open JSON objects and arrays
   size_t unescaped_ = 0;  // strings with escapes so far
-  Recent<NodePrefix, 1> prefixes_;
+  Recent<const NodePrefix*, 1> prefixes_;
   Recent<const YangType*, 4> types_;
   SchemaBuilder b_;
 };
@@ -545,13 +545,13 @@ base::Error Scanner::node(SchemaNode& node, int depth, bool augment) {
       case NodeMember::kKind: return small("Kind", kMaxNodeKind, node.Kind);
       case NodeMember::kConfig: return small("Config", kMaxTriState, node.Config);
       case NodeMember::kMandatory: return small("Mandatory", kMaxTriState, node.Mandatory);
-      case NodeMember::kDefault: return text("Default", node.Default);
+      case NodeMember::kDefault: return text("Default", b_.Extras(node).Default);
       case NodeMember::kPrefix: return prefix(node.Prefix);
-      case NodeMember::kDescription: return text("Description", node.Description);
+      case NodeMember::kDescription: return text("Description", b_.Extras(node).Description);
       case NodeMember::kDir: return dir(node, depth, augment);
       case NodeMember::kKey: return text("Key", node.Key);
       case NodeMember::kListAttr: return listAttr(node.ListAttr);
-      case NodeMember::kExts: return statements("Exts", node.Exts);
+      case NodeMember::kExts: return statements("Exts", b_.Extras(node).Exts);
       case NodeMember::kAugmented: return augmented(node, depth);
       case NodeMember::kAnnotation: return annotation(node.Annotation);
       case NodeMember::kType:
@@ -598,7 +598,7 @@ base::Error Scanner::augmented(SchemaNode& node, int depth) {
     return {};
   });
   if (error) return error;
-  node.Augmented = b_.arena().Copy(std::span<const SchemaNode* const>(b_.nodes).subspan(mark));
+  b_.Extras(node).Augmented = b_.arena().Copy(std::span<const SchemaNode* const>(b_.nodes).subspan(mark));
   b_.nodes.resize(mark);
   return {};
 }
@@ -740,13 +740,16 @@ base::Error Scanner::statements(std::string_view member, std::span<const Stateme
   return {};
 }
 
-base::Error Scanner::prefix(NodePrefix& out) {
+base::Error Scanner::prefix(const NodePrefix*& out) {
   return remembered(prefixes_, out, [&] {
+    NodePrefix* prefix = b_.arena().New<NodePrefix>();
     bool present = false;
-    return members("Prefix", kPrefixMembers, present, [&](int index) {
-      if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", out.Name);
-      return statement("Source", out.Source);
+    auto error = members("Prefix", kPrefixMembers, present, [&](int index) {
+      if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text("Name", prefix->Name);
+      return statement("Source", prefix->Source);
     });
+    if (!error && present) out = prefix;
+    return error;
   });
 }
 
@@ -773,16 +776,19 @@ base::Error Scanner::listAttr(const ListAttributes*& out) {
   return {};
 }
 
-base::Error Scanner::annotation(NodeAnnotation& out) {
+base::Error Scanner::annotation(const NodeAnnotation*& out) {
+  NodeAnnotation* annotation = b_.arena().New<NodeAnnotation>();
   bool present = false;
-  return members("Annotation", kAnnotationMembers, present, [&](int index) -> base::Error {
+  auto error = members("Annotation", kAnnotationMembers, present, [&](int index) -> base::Error {
     switch (static_cast<AnnotationMember>(index)) {
-      case AnnotationMember::kSchemapath: return text("schemapath", out.schemapath);
-      case AnnotationMember::kStructname: return text("structname", out.structname);
-      case AnnotationMember::kIsFakeRoot: return boolean("isFakeRoot", out.isFakeRoot);
+      case AnnotationMember::kSchemapath: return text("schemapath", annotation->schemapath);
+      case AnnotationMember::kStructname: return text("structname", annotation->structname);
+      case AnnotationMember::kIsFakeRoot: return boolean("isFakeRoot", annotation->isFakeRoot);
     }
     return {};
   });
+  if (!error && present) out = annotation;
+  return error;
 }
 
 base::Result<std::shared_ptr<SchemaTree>> Scanner::Read() {

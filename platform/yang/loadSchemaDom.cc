@@ -30,9 +30,9 @@ class DomReader {
   base::Error identityBase(dom::element value, const IdentityBase*& out);
   base::Error statement(dom::element value, std::string_view member, Statement& out);
   base::Error statements(dom::element value, std::string_view member, std::span<const Statement>& out);
-  base::Error prefix(dom::element value, NodePrefix& out);
+  base::Error prefix(dom::element value, const NodePrefix*& out);
   base::Error listAttr(dom::element value, const ListAttributes*& out);
-  base::Error annotation(dom::element value, NodeAnnotation& out);
+  base::Error annotation(dom::element value, const NodeAnnotation*& out);
 
   // Calls each(index, key, value) for every member of the object value, with
   // the member's index in names; refuses a repeated member. present is false
@@ -121,13 +121,13 @@ base::Error DomReader::node(dom::element value, SchemaNode& node, int depth, boo
       case NodeMember::kKind: return small(member, "Kind", kMaxNodeKind, node.Kind);
       case NodeMember::kConfig: return small(member, "Config", kMaxTriState, node.Config);
       case NodeMember::kMandatory: return small(member, "Mandatory", kMaxTriState, node.Mandatory);
-      case NodeMember::kDefault: return text(member, "Default", node.Default);
+      case NodeMember::kDefault: return text(member, "Default", b_.Extras(node).Default);
       case NodeMember::kPrefix: return prefix(member, node.Prefix);
-      case NodeMember::kDescription: return text(member, "Description", node.Description);
+      case NodeMember::kDescription: return text(member, "Description", b_.Extras(node).Description);
       case NodeMember::kDir: return dir(member, node, depth, augment);
       case NodeMember::kKey: return text(member, "Key", node.Key);
       case NodeMember::kListAttr: return listAttr(member, node.ListAttr);
-      case NodeMember::kExts: return statements(member, "Exts", node.Exts);
+      case NodeMember::kExts: return statements(member, "Exts", b_.Extras(node).Exts);
       case NodeMember::kAugmented: return augmented(member, node, depth);
       case NodeMember::kAnnotation: return annotation(member, node.Annotation);
       case NodeMember::kType: {
@@ -172,7 +172,7 @@ base::Error DomReader::augmented(dom::element value, SchemaNode& node, int depth
     return {};
   });
   if (error) return error;
-  node.Augmented = b_.arena().Copy(std::span<const SchemaNode* const>(b_.nodes).subspan(mark));
+  b_.Extras(node).Augmented = b_.arena().Copy(std::span<const SchemaNode* const>(b_.nodes).subspan(mark));
   b_.nodes.resize(mark);
   return {};
 }
@@ -313,12 +313,15 @@ base::Error DomReader::statements(dom::element value, std::string_view member, s
   return {};
 }
 
-base::Error DomReader::prefix(dom::element value, NodePrefix& out) {
+base::Error DomReader::prefix(dom::element value, const NodePrefix*& out) {
+  NodePrefix* prefix = b_.arena().New<NodePrefix>();
   bool present = false;
-  return members(value, "Prefix", kPrefixMembers, present, [&](int index, dom::element field) {
-    if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text(field, "Name", out.Name);
-    return statement(field, "Source", out.Source);
+  auto error = members(value, "Prefix", kPrefixMembers, present, [&](int index, dom::element field) {
+    if (static_cast<PrefixMember>(index) == PrefixMember::kName) return text(field, "Name", prefix->Name);
+    return statement(field, "Source", prefix->Source);
   });
+  if (!error && present) out = prefix;
+  return error;
 }
 
 base::Error DomReader::listAttr(dom::element value, const ListAttributes*& out) {
@@ -345,16 +348,20 @@ base::Error DomReader::listAttr(dom::element value, const ListAttributes*& out) 
   return {};
 }
 
-base::Error DomReader::annotation(dom::element value, NodeAnnotation& out) {
+base::Error DomReader::annotation(dom::element value, const NodeAnnotation*& out) {
+  NodeAnnotation* annotation = b_.arena().New<NodeAnnotation>();
   bool present = false;
-  return members(value, "Annotation", kAnnotationMembers, present, [&](int index, dom::element field) -> base::Error {
+  auto read = [&](int index, dom::element field) -> base::Error {
     switch (static_cast<AnnotationMember>(index)) {
-      case AnnotationMember::kSchemapath: return text(field, "schemapath", out.schemapath);
-      case AnnotationMember::kStructname: return text(field, "structname", out.structname);
-      case AnnotationMember::kIsFakeRoot: return boolean(field, "isFakeRoot", out.isFakeRoot);
+      case AnnotationMember::kSchemapath: return text(field, "schemapath", annotation->schemapath);
+      case AnnotationMember::kStructname: return text(field, "structname", annotation->structname);
+      case AnnotationMember::kIsFakeRoot: return boolean(field, "isFakeRoot", annotation->isFakeRoot);
     }
     return {};
-  });
+  };
+  auto error = members(value, "Annotation", kAnnotationMembers, present, read);
+  if (!error && present) out = annotation;
+  return error;
 }
 
 base::Result<std::shared_ptr<SchemaTree>> DomReader::Read(dom::element rootValue) {

@@ -112,7 +112,7 @@ base::Error SchemaBuilder::SetChildren(SchemaNode& node, std::span<const SchemaN
 }
 
 void SchemaBuilder::AddRecord(const SchemaNode& node) {
-  if (!node.Annotation.structname.empty()) tree_->entries_.emplace_back(node.Annotation.structname, &node);
+  if (!node.Annotation->structname.empty()) tree_->entries_.emplace_back(node.Annotation->structname, &node);
 }
 
 const YangType* SchemaBuilder::ShareType(YangType* type, const Arena::Mark& start) {

@@ -125,6 +125,11 @@ class SchemaBuilder {
   // A new node or type in the tree.
   SchemaNode* NewNode(const SchemaNode* parent);
   YangType* NewType() { return arena_->New<YangType>(); }
+  // node's extras, made its own on first use.
+  NodeExtras& Extras(SchemaNode& node) {
+    if (node.Extras == &kNoExtras) node.Extras = arena_->New<NodeExtras>();
+    return const_cast<NodeExtras&>(*node.Extras);
+  }
   // Sets node's children (document order), checking that their names differ.
   base::Error SetChildren(SchemaNode& node, std::span<const SchemaNode* const> children);
   // Files a node read outside "Augmented" under its structname, if it has one.

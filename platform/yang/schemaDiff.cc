@@ -85,21 +85,21 @@ std::string Differ::node(const SchemaNode& a, const SchemaNode& b, const std::st
       {"Kind", a.Kind == b.Kind},
       {"Config", a.Config == b.Config},
       {"Mandatory", a.Mandatory == b.Mandatory},
-      {"Default", a.Default == b.Default},
-      {"Prefix", a.Prefix.Name == b.Prefix.Name && same(a.Prefix.Source, b.Prefix.Source)},
-      {"Description", a.Description == b.Description},
+      {"Default", a.Extras->Default == b.Extras->Default},
+      {"Prefix", a.Prefix->Name == b.Prefix->Name && same(a.Prefix->Source, b.Prefix->Source)},
+      {"Description", a.Extras->Description == b.Extras->Description},
       {"Key", a.Key == b.Key},
       {"ListAttr", (la == nullptr) == (lb == nullptr) &&
                        (la == nullptr || (la->MinElements == lb->MinElements && la->MaxElements == lb->MaxElements &&
                                           la->OrderedByUser == lb->OrderedByUser))},
-      {"Exts", sameList(a.Exts, b.Exts)},
-      {"Annotation", a.Annotation.schemapath == b.Annotation.schemapath &&
-                         a.Annotation.structname == b.Annotation.structname &&
-                         a.Annotation.isFakeRoot == b.Annotation.isFakeRoot},
+      {"Exts", sameList(a.Extras->Exts, b.Extras->Exts)},
+      {"Annotation", a.Annotation->schemapath == b.Annotation->schemapath &&
+                         a.Annotation->structname == b.Annotation->structname &&
+                         a.Annotation->isFakeRoot == b.Annotation->isFakeRoot},
       {"Parent", (a.Parent == nullptr) == (b.Parent == nullptr) &&
                      (a.Parent == nullptr || a.Parent->Name == b.Parent->Name)},
       {"Dir size", a.Dir.size() == b.Dir.size()},
-      {"Augmented size", a.Augmented.size() == b.Augmented.size()},
+      {"Augmented size", a.Extras->Augmented.size() == b.Extras->Augmented.size()},
   };
   for (const auto& check : checks) {
     if (!check.same) return differ(path, check.member);
@@ -112,9 +112,11 @@ std::string Differ::node(const SchemaNode& a, const SchemaNode& b, const std::st
     if (a.Child(ca.Name) != &ca || b.Child(cb.Name) != &cb) return differ(path, "child index");
     if (auto diff = node(ca, cb, path + "/" + std::string(ca.Name)); !diff.empty()) return diff;
   }
-  for (size_t i = 0; i < a.Augmented.size(); ++i) {
-    if (a.Augmented[i]->Parent != &a || b.Augmented[i]->Parent != &b) return differ(path, "augment's parent link");
-    if (auto diff = node(*a.Augmented[i], *b.Augmented[i], path + " augment " + std::to_string(i)); !diff.empty()) {
+  const auto augmentedA = a.Extras->Augmented;
+  const auto augmentedB = b.Extras->Augmented;
+  for (size_t i = 0; i < augmentedA.size(); ++i) {
+    if (augmentedA[i]->Parent != &a || augmentedB[i]->Parent != &b) return differ(path, "augment's parent link");
+    if (auto diff = node(*augmentedA[i], *augmentedB[i], path + " augment " + std::to_string(i)); !diff.empty()) {
       return diff;
     }
   }
@@ -130,7 +132,7 @@ std::string DiffSchemaTrees(const SchemaTree& a, const SchemaTree& b) {
     const auto& [name, node] = a.entries()[i];
     if (b.entries()[i].first != name) return "structname " + base::Quote(name) + " is not filed in the same order";
     const SchemaNode* other = b.Find(name);
-    if (other == nullptr || other->Annotation.schemapath != node->Annotation.schemapath ||
+    if (other == nullptr || other->Annotation->schemapath != node->Annotation->schemapath ||
         a.Find(name) != node) {
       return "structname " + base::Quote(name) + " finds different nodes";
     }

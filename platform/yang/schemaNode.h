@@ -64,6 +64,10 @@ struct NodeAnnotation {
   bool isFakeRoot = false;
 };
 
+// What an absent "Prefix" or "Annotation" reads as.
+inline constexpr NodePrefix kNoPrefix{};
+inline constexpr NodeAnnotation kNoAnnotation{};
+
 // "Kind" of a type: the built-in base type.
 enum class TypeKind : uint8_t {
   kNone = 0,
@@ -132,6 +136,15 @@ struct YangType {
 
 class SchemaNode;
 
+// The members few nodes carry.
+struct NodeExtras {
+  std::string_view Default;
+  std::string_view Description;  // carried only by "Augmented" entries
+  std::span<const Statement> Exts;
+  std::span<const SchemaNode* const> Augmented;
+};
+inline constexpr NodeExtras kNoExtras{};
+
 // "Dir": the child nodes in document order, plus a name index.
 class Directory {
  public:
@@ -156,15 +169,15 @@ class SchemaNode {
   NodeKind Kind = NodeKind::kLeaf;
   TriState Config = TriState::kUnset;
   TriState Mandatory = TriState::kUnset;
-  std::string_view Default;
-  NodePrefix Prefix;
-  std::string_view Description;  // carried only by "Augmented" entries
+  // Held by reference, so that a node fits in two cache lines: siblings share
+  // their module's prefix, only directories carry annotations, and few nodes
+  // carry any of the extras.
+  const NodePrefix* Prefix = &kNoPrefix;
+  const NodeAnnotation* Annotation = &kNoAnnotation;
+  const NodeExtras* Extras = &kNoExtras;
   Directory Dir;
   std::string_view Key;  // key leaf names separated by single blanks
   const ListAttributes* ListAttr = nullptr;
-  std::span<const Statement> Exts;
-  std::span<const SchemaNode* const> Augmented;
-  NodeAnnotation Annotation;
   const YangType* Type = nullptr;
   // The enclosing node; nullptr for the root. For "Augmented" entries, the node
   // they augment.

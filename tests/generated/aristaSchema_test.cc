@@ -171,12 +171,12 @@ TEST_F(AristaSchemaTest, DirectoriesMatchTheModel) {
     const yang::SchemaNode& node = *it->second;
     EXPECT_TRUE(node.IsDir());
     EXPECT_EQ(node.Config, row.config);
-    EXPECT_EQ(node.Annotation.structname, row.record);
+    EXPECT_EQ(node.Annotation->structname, row.record);
     EXPECT_EQ(arista::SchemaTree()->Find(row.record), &node);
     const std::string schemaPath =
         row.path == "/" ? "/" : std::string("/openconfig-interfaces").append(row.path);
-    EXPECT_EQ(node.Annotation.schemapath, schemaPath);
-    EXPECT_EQ(node.Annotation.isFakeRoot, row.path == "/");
+    EXPECT_EQ(node.Annotation->schemapath, schemaPath);
+    EXPECT_EQ(node.Annotation->isFakeRoot, row.path == "/");
     EXPECT_THAT(ExtKeywords(node), ElementsAreArray(row.exts));
     EXPECT_EQ(node.Key, row.key);
     EXPECT_EQ(node.IsList(), !row.key.empty());
@@ -202,9 +202,9 @@ TEST_F(AristaSchemaTest, LeavesMatchTheModel) {
     ASSERT_NE(node.Type, nullptr);
     EXPECT_EQ(node.Config, yang::TriState::kUnset);
     EXPECT_EQ(node.Mandatory, row.mandatory ? yang::TriState::kTrue : yang::TriState::kUnset);
-    EXPECT_EQ(node.Default, row.defaultValue);
+    EXPECT_EQ(node.Extras->Default, row.defaultValue);
     EXPECT_THAT(ExtKeywords(node), ElementsAreArray(row.exts));
-    for (const yang::Statement& ext : node.Exts) {
+    for (const yang::Statement& ext : node.Extras->Exts) {
       EXPECT_FALSE(ext.HasArgument);
       EXPECT_EQ(ext.Argument, "");
     }
@@ -230,10 +230,10 @@ TEST_F(AristaSchemaTest, EveryNodeButTheRootCarriesTheModulePrefix) {
   ForEachNode(arista::SchemaTree()->Root(), [](const yang::SchemaNode& node) {
     SCOPED_TRACE(DataPath(node));
     const std::string_view expected = node.Parent == nullptr ? "" : "oc-if";
-    EXPECT_EQ(node.Prefix.Name, expected);
-    EXPECT_EQ(node.Prefix.Source.Argument, expected);
-    EXPECT_EQ(node.Prefix.Source.HasArgument, node.Parent != nullptr);
-    EXPECT_EQ(node.Prefix.Source.Keyword, node.Parent == nullptr ? "" : "prefix");
+    EXPECT_EQ(node.Prefix->Name, expected);
+    EXPECT_EQ(node.Prefix->Source.Argument, expected);
+    EXPECT_EQ(node.Prefix->Source.HasArgument, node.Parent != nullptr);
+    EXPECT_EQ(node.Prefix->Source.Keyword, node.Parent == nullptr ? "" : "prefix");
   });
 }
 

@@ -69,7 +69,7 @@ TEST_F(CatalogueSchemaTest, TopLevelContainers) {
     const yang::SchemaNode* top = root().Child(row.name);
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->IsContainer());
-    EXPECT_EQ(top->Annotation.schemapath, std::string("/").append(row.module).append("/").append(row.name));
+    EXPECT_EQ(top->Annotation->schemapath, std::string("/").append(row.module).append("/").append(row.name));
     EXPECT_EQ(shapeOf(*top), row.shape);
   }
   // The root is a directory without a list key: it counts as one more container.
@@ -85,13 +85,13 @@ TEST_F(CatalogueSchemaTest, RecordNamesKeysDefaultsAndDepth) {
     deepest = std::max(deepest, depth[&node]);
     if (node.IsDir()) {
       ++records;
-      EXPECT_FALSE(node.Annotation.structname.empty());
-      EXPECT_FALSE(node.Annotation.schemapath.empty());
-      names.insert(node.Annotation.structname);
-      EXPECT_EQ(openconfig::SchemaTree()->Find(node.Annotation.structname), &node);
+      EXPECT_FALSE(node.Annotation->structname.empty());
+      EXPECT_FALSE(node.Annotation->schemapath.empty());
+      names.insert(node.Annotation->structname);
+      EXPECT_EQ(openconfig::SchemaTree()->Find(node.Annotation->structname), &node);
     }
     keyedLists += node.IsList() && !node.Key.empty();
-    defaults += node.Kind == yang::NodeKind::kLeaf && !node.Default.empty();
+    defaults += node.Kind == yang::NodeKind::kLeaf && !node.Extras->Default.empty();
   });
   EXPECT_EQ(records, 2683);
   EXPECT_EQ(names.size(), 2683u);
@@ -100,8 +100,8 @@ TEST_F(CatalogueSchemaTest, RecordNamesKeysDefaultsAndDepth) {
   EXPECT_EQ(defaults, 800);
   EXPECT_EQ(deepest, 25);
   EXPECT_EQ(openconfig::SchemaTree()->Find("Device"), &root());
-  EXPECT_TRUE(root().Annotation.isFakeRoot);
-  EXPECT_EQ(root().Annotation.schemapath, "/");
+  EXPECT_TRUE(root().Annotation->isFakeRoot);
+  EXPECT_EQ(root().Annotation->schemapath, "/");
 }
 
 TEST_F(CatalogueSchemaTest, LeafTypeFrequencies) {
@@ -120,10 +120,10 @@ TEST_F(CatalogueSchemaTest, PrefixesAndExtensions) {
   std::map<std::string_view, int> prefixes, exts;
   ForEachNode(root(), [&](const yang::SchemaNode& node) {
     if (node.Parent == nullptr) return;
-    ++prefixes[node.Prefix.Name];
-    EXPECT_EQ(node.Prefix.Source.Keyword, "prefix");
-    EXPECT_EQ(node.Prefix.Source.Argument, node.Prefix.Name);
-    for (const yang::Statement& ext : node.Exts) ++exts[ext.Keyword];
+    ++prefixes[node.Prefix->Name];
+    EXPECT_EQ(node.Prefix->Source.Keyword, "prefix");
+    EXPECT_EQ(node.Prefix->Source.Argument, node.Prefix->Name);
+    for (const yang::Statement& ext : node.Extras->Exts) ++exts[ext.Keyword];
   });
   const std::map<std::string_view, int> expected = {
       {"oc-bgp", 1834},   {"oc-rib-bgp", 1290},   {"oc-isis", 1278},      {"oc-ospfv2", 442},  {"oc-mpls", 278},
@@ -148,18 +148,18 @@ TEST_F(CatalogueSchemaTest, AugmentsAreRecordedOnTheirTargets) {
   const yang::SchemaNode* interface = root().Child("interfaces")->Child("interface");
   ASSERT_NE(interface, nullptr);
   std::vector<std::string_view> targets;
-  for (const yang::SchemaNode* augment : interface->Augmented) {
+  for (const yang::SchemaNode* augment : interface->Extras->Augmented) {
     targets.push_back(augment->Name);
     EXPECT_EQ(augment->Kind, yang::NodeKind::kDirectory);
-    EXPECT_FALSE(augment->Description.empty());
+    EXPECT_FALSE(augment->Extras->Description.empty());
     EXPECT_FALSE(augment->Dir.empty());
   }
   EXPECT_THAT(targets, ::testing::Each(std::string_view("/oc-if:interfaces/oc-if:interface")));
   EXPECT_EQ(targets.size(), 3u);  // ethernet, aggregation, routed-vlan
   const yang::SchemaNode* ethernet = interface->Child("ethernet");
   ASSERT_NE(ethernet, nullptr);
-  EXPECT_EQ(ethernet->Prefix.Name, "oc-eth");
-  EXPECT_EQ(ethernet->Annotation.schemapath, "/openconfig-interfaces/interfaces/interface/ethernet");
+  EXPECT_EQ(ethernet->Prefix->Name, "oc-eth");
+  EXPECT_EQ(ethernet->Annotation->schemapath, "/openconfig-interfaces/interfaces/interface/ethernet");
 }
 
 TEST_F(CatalogueSchemaTest, EveryUnzipBuildsAnIndependentTree) {

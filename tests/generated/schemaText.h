@@ -38,7 +38,7 @@ inline std::string RangeText(std::span<const yang::Interval> range) {
 // The keywords of a node's "Exts", in order.
 inline std::vector<std::string> ExtKeywords(const yang::SchemaNode& node) {
   std::vector<std::string> keywords;
-  for (const yang::Statement& ext : node.Exts) keywords.emplace_back(ext.Keyword);
+  for (const yang::Statement& ext : node.Extras->Exts) keywords.emplace_back(ext.Keyword);
   return keywords;
 }
 

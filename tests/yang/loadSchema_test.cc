@@ -141,8 +141,8 @@ TEST(LoadSchema, RepeatedTextsReadLikeTheFirst) {
   }
   auto tree = LoadSchema(fixture::Gzip(twoLeaves("Prefix", escaped, rewritten)));
   ASSERT_TRUE(tree.ok()) << tree.error().message();
-  EXPECT_EQ((*tree)->Root().Child("a")->Prefix.Name, "A");
-  EXPECT_EQ((*tree)->Root().Child("b")->Prefix.Name, "Au0041");
+  EXPECT_EQ((*tree)->Root().Child("a")->Prefix->Name, "A");
+  EXPECT_EQ((*tree)->Root().Child("b")->Prefix->Name, "Au0041");
 }
 
 // Two members of one name would leave a tree whose index and parent links do
@@ -184,13 +184,13 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   const yang::SchemaTree& tree = fixture::Tree();
   const yang::SchemaNode& root = tree.Root();
   EXPECT_EQ(root.Name, "device");
-  EXPECT_TRUE(root.Annotation.isFakeRoot);
+  EXPECT_TRUE(root.Annotation->isFakeRoot);
   EXPECT_EQ(root.Parent, nullptr);
 
   std::vector<std::string> names;
   for (const auto& [name, node] : tree.entries()) {
     names.emplace_back(name);
-    EXPECT_EQ(node->Annotation.structname, name);
+    EXPECT_EQ(node->Annotation->structname, name);
     EXPECT_EQ(tree.Find(name), node);
   }
   std::sort(names.begin(), names.end());
@@ -207,10 +207,10 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   ASSERT_NE(config->Parent, nullptr);
   EXPECT_EQ(config->Parent->Name, "interface");
   EXPECT_EQ(config->Parent->Parent->Parent, &root);
-  EXPECT_EQ(config->Annotation.schemapath, "/test-if/interfaces/interface/config");
-  ASSERT_EQ(config->Exts.size(), 1u);
-  EXPECT_EQ(config->Exts[0].Keyword, "oc-ext:telemetry-on-change");
-  EXPECT_FALSE(config->Exts[0].HasArgument);
+  EXPECT_EQ(config->Annotation->schemapath, "/test-if/interfaces/interface/config");
+  ASSERT_EQ(config->Extras->Exts.size(), 1u);
+  EXPECT_EQ(config->Extras->Exts[0].Keyword, "oc-ext:telemetry-on-change");
+  EXPECT_FALSE(config->Extras->Exts[0].HasArgument);
 
   // Children keep document order; lookups work although that order is not by name.
   std::vector<std::string_view> order;
@@ -233,7 +233,7 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   EXPECT_EQ(lowOffset.Value, 10u);
   EXPECT_EQ(config->Child("description")->Type->POSIXPattern[0], "^[a-zé ]*$");
   EXPECT_EQ(config->Child("speed")->Type->Units, "bits");
-  EXPECT_EQ(config->Child("enabled")->Default, "true");
+  EXPECT_EQ(config->Child("enabled")->Extras->Default, "true");
   const yang::SchemaNode& type = *config->Child("type");
   EXPECT_EQ(type.Mandatory, yang::TriState::kTrue);
   ASSERT_NE(type.Type->IdentityBase, nullptr);
@@ -251,18 +251,18 @@ TEST(LoadSchema, BuildsTheTreeWithParentsTypesAndRecordNames) {
   EXPECT_EQ(list.ListAttr->MaxElements, UINT64_MAX);
   EXPECT_FALSE(list.ListAttr->OrderedByUser);
   EXPECT_EQ(list.Child("name")->Type->Path, "../config/name");
-  EXPECT_EQ(list.Parent->Prefix.Name, "tif");
-  EXPECT_EQ(list.Parent->Prefix.Source.Argument, "tif");
+  EXPECT_EQ(list.Parent->Prefix->Name, "tif");
+  EXPECT_EQ(list.Parent->Prefix->Source.Argument, "tif");
   EXPECT_EQ(tree.Find("TestIf_Interfaces_Interface_State")->Config, yang::TriState::kFalse);
   const yang::SchemaNode* subinterface = tree.Find("TestIf_Interfaces_Interface_Subinterfaces_Subinterface");
   EXPECT_TRUE(subinterface->ListAttr->OrderedByUser);
   EXPECT_EQ(subinterface->ListAttr->MaxElements, 2u);
 
   // Augment entries hang off the node they augment and are not records.
-  ASSERT_EQ(list.Augmented.size(), 1u);
-  const yang::SchemaNode& augment = *list.Augmented[0];
+  ASSERT_EQ(list.Extras->Augmented.size(), 1u);
+  const yang::SchemaNode& augment = *list.Extras->Augmented[0];
   EXPECT_EQ(augment.Name, "/tif:interfaces/tif:interface");
-  EXPECT_EQ(augment.Description, "extra leaves");
+  EXPECT_EQ(augment.Extras->Description, "extra leaves");
   EXPECT_EQ(augment.Parent, &list);
   EXPECT_EQ(augment.Child("extra")->Parent, &augment);
   EXPECT_EQ(list.Child("extra"), nullptr);
