@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,10 +27,14 @@ using ::testing::MatchesRegex;
 
 TEST(CallTraceTest, NamesTheProgramsOwnFunctionsInnermostFirst) {
   const std::vector<std::string> lines = traceLinesForTest();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_THAT(lines[0], ContainsRegex("\\(_ZN7logging9CallTrace[^+]*\\+0x[0-9a-f]+\\) \\[0x[0-9a-f]+\\]$"));
-  EXPECT_THAT(lines[1], ContainsRegex("\\(_ZN7logging17traceLinesForTest[^+]*\\+0x[0-9a-f]+\\) "));
-  EXPECT_THAT(lines[2], ContainsRegex("\\(_ZN7logging12_GLOBAL__N_1.*CallTraceTest"));
+  // A sanitizer's interceptor of backtrace may come first.
+  const auto own = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("(_ZN7logging9CallTrace") != std::string::npos;
+  });
+  ASSERT_GE(lines.end() - own, 3) << ::testing::PrintToString(lines);
+  EXPECT_THAT(own[0], ContainsRegex("\\(_ZN7logging9CallTrace[^+]*\\+0x[0-9a-f]+\\) \\[0x[0-9a-f]+\\]$"));
+  EXPECT_THAT(own[1], ContainsRegex("\\(_ZN7logging17traceLinesForTest[^+]*\\+0x[0-9a-f]+\\) "));
+  EXPECT_THAT(own[2], ContainsRegex("\\(_ZN7logging12_GLOBAL__N_1.*CallTraceTest"));
 }
 
 TEST(CallTraceTest, EveryFrameHasTheSymbolOrAddressForm) {
