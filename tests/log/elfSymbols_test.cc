@@ -5,7 +5,9 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
