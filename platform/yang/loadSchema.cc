@@ -344,19 +344,19 @@ base::Error Scanner::number(ScannedNumber& out) {
   if (negative) ++p_;
   if (!isDigit(*p_)) return syntax("a bad number");
   const char* const digits = p_;
-  uint64_t magnitude = 0;
-  bool overflow = false;
+  uint64_t magnitude = 0;  // modulo 2^64; overflow is decided from the digits
   if (*p_ == '0') {
     ++p_;
   } else {
     while (isDigit(*p_)) {
-      const uint64_t digit = static_cast<uint64_t>(*p_ - '0');
-      overflow |= magnitude > (UINT64_MAX - digit) / 10;
-      magnitude = magnitude * 10 + digit;
+      magnitude = magnitude * 10 + static_cast<uint64_t>(*p_ - '0');
       ++p_;
     }
   }
   const size_t integerDigits = static_cast<size_t>(p_ - digits);
+  static constexpr std::string_view kLargest = "18446744073709551615";  // 2^64 - 1
+  const bool overflow = integerDigits > kLargest.size() ||
+                        (integerDigits == kLargest.size() && std::memcmp(digits, kLargest.data(), kLargest.size()) > 0);
   size_t leadingZeros = 0;  // of the fraction, when the integer part is 0
   bool fraction = false;
   bool exponent = false;

@@ -1,6 +1,7 @@
 #include "platform/yang/schemaBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/base/quote.h"
 
@@ -37,9 +38,20 @@ bool sameType(const YangType& a, const YangType& b) {
          std::equal(a.Type.begin(), a.Type.end(), b.Type.begin(), b.Type.end());
 }
 
+// A text's length and its first and last eight bytes: type names and paths
+// differ there, and sameType decides.
+size_t textHash(std::string_view text) {
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
+  if (text.size() > 8) std::memcpy(&tail, text.data() + text.size() - 8, 8);
+  const uint64_t hash = (head * 0x9E3779B97F4A7C15ull ^ tail) * 0xBF58476D1CE4E5B9ull ^ text.size();
+  return hash ^ hash >> 31;
+}
+
 // What tells most types apart; sameType decides.
 size_t typeHash(const YangType& type) {
-  const std::hash<std::string_view> text;
+  const auto text = textHash;
   size_t hash = text(type.Name) ^ text(type.Path) * 31 ^ static_cast<size_t>(type.Kind) << 56;
   hash ^= (type.Range.size() + type.Pattern.size() * 7 + type.POSIXPattern.size() * 13 + type.Type.size() * 17) << 48;
   if (!type.Range.empty()) hash ^= type.Range[0].Max.Value * 0x9E3779B97F4A7C15ull;
