@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,9 +23,13 @@ namespace yang {
 
 namespace {
 
-// Bytes behind the text, zeroed: a NUL stops every scan, and strings are
-// searched 16 bytes at a time.
+// Bytes behind the text, zeroed: a NUL stops every scan, strings are searched
+// 16 bytes at a time, and objects read before are looked up by their first
+// kWindow bytes.
 constexpr size_t kPadding = 64;
+constexpr size_t kWindow = 64;
+constexpr size_t kShortWindow = 16;
+static_assert(kWindow <= kPadding && kWindow % 8 == 0 && kShortWindow % 8 == 0);
 
 // The catalogue's tree and its texts take a little more than its JSON text's
 // size; a block of five fourths of it holds them, and pages they leave
@@ -114,23 +119,49 @@ class Scanner {
   base::Error listAttr(const ListAttributes*& out);
   base::Error annotation(const NodeAnnotation*& out);
 
-  // An object whose text is byte for byte one of the last few read in its
-  // place, and that lies no deeper, reads the same. Siblings repeat their
-  // module's "Prefix", a quarter of the catalogue's text, and leaves near each
-  // other often have equal types. (A node's members lie at twice its depth
-  // plus one, so no deeper also means no deeper in nodes.) Texts with escapes
-  // are not kept: unescaping rewrites them in place.
-  template <typename Value, size_t N>
-  struct Recent {
+  // An object whose text is byte for byte one read before in its place, and
+  // that lies no deeper, reads the same: siblings repeat their module's
+  // "Prefix", a quarter of the catalogue's text, and its 4,789 "Type" objects
+  // hold a few hundred distinct texts. A text is found by the hash of its first
+  // kWindow bytes, or of its first kShortWindow when it is shorter, after the
+  // one read last is tried. (A node's members lie at
+  // twice its depth plus one, so no deeper also means no deeper in nodes.)
+  // Texts with escapes are not kept: unescaping rewrites them in place.
+  template <typename Value>
+  class Seen {
+   public:
     struct Entry {
       std::string_view text;
+      uint64_t hash = 0;  // of its first bytes, as many as its table's window
       size_t depth = 0;
       Value value{};
     };
-    Entry entries[N];  // the latest first
+    const Entry* Last() const { return last_ == kNone ? nullptr : &entries_[last_]; }
+    // The entry whose text the left bytes at `at` begin with, and that may be
+    // read at depth.
+    const Entry* Find(const char* at, size_t left, size_t depth);
+    // Keeps text unless it is shorter than kShortWindow.
+    void Add(std::string_view text, size_t depth, Value value);
+
+   private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // Entries of at least window bytes (and fewer than kWindow in the short
+    // table), found by the hash of their first window bytes.
+    template <size_t window>
+    struct Table {
+      const Entry* Find(const std::vector<Entry>& entries, const char* at, size_t left, size_t depth) const;
+      void Add(std::vector<Entry>& entries, std::string_view text, size_t depth, Value value);
+      void place(const std::vector<Entry>& entries, uint32_t entry);
+      std::vector<uint32_t> slots;  // positions in entries + 1; 0 is free
+      size_t size = 0;
+    };
+    std::vector<Entry> entries_;
+    Table<kWindow> long_;
+    Table<kShortWindow> short_;
+    uint32_t last_ = kNone;
   };
-  template <typename Value, size_t N, typename Reader>
-  base::Error remembered(Recent<Value, N>& recent, Value& out, Reader read);
+  template <typename Value, typename Reader>
+  base::Error seen(Seen<Value>& seen, Value& out, Reader read);
 
   char* p_;
   const char* begin_;
@@ -138,34 +169,105 @@ class Scanner {
   Block text_;
   size_t depth_ = 0;  // open JSON objects and arrays
   size_t unescaped_ = 0;  // strings with escapes so far
-  Recent<const NodePrefix*, 1> prefixes_;
-  Recent<const YangType*, 4> types_;
+  Seen<const NodePrefix*> prefixes_;
+  Seen<const YangType*> types_;
   SchemaBuilder b_;
 };
 
-template <typename Value, size_t N, typename Reader>
-base::Error Scanner::remembered(Recent<Value, N>& recent, Value& out, Reader read) {
-  if (*p_ != '{') return read();
-  auto& entries = recent.entries;
-  const size_t left = static_cast<size_t>(end_ - p_);
-  for (size_t i = 0; i < N; ++i) {
-    const auto& entry = entries[i];
-    if (entry.text.empty() || depth_ > entry.depth || left < entry.text.size() ||
-        std::memcmp(p_, entry.text.data(), entry.text.size()) != 0) {
-      continue;
+// The hash of the first `window` bytes at text, which may run into the zeroed
+// padding behind the document.
+template <size_t window>
+uint64_t windowHash(const char* text) {
+  uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (size_t at = 0; at < window; at += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, text + at, 8);
+    hash = (hash ^ chunk) * 0xBF58476D1CE4E5B9ull;
+  }
+  return hash ^ hash >> 29;
+}
+
+template <typename Value>
+template <size_t window>
+auto Scanner::Seen<Value>::Table<window>::Find(const std::vector<Entry>& entries, const char* at, size_t left,
+                                               size_t depth) const -> const Entry* {
+  if (slots.empty() || left < window) return nullptr;
+  const size_t mask = slots.size() - 1;
+  const uint64_t hash = windowHash<window>(at);
+  for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+    const Entry& entry = entries[slots[slot] - 1];
+    if (entry.hash == hash && depth <= entry.depth && entry.text.size() <= left &&
+        std::memcmp(entry.text.data(), at, entry.text.size()) == 0) {
+      return &entry;
     }
-    p_ += entry.text.size();
-    out = entry.value;
-    std::rotate(entries, entries + i, entries + i + 1);
+  }
+  return nullptr;
+}
+
+template <typename Value>
+template <size_t window>
+void Scanner::Seen<Value>::Table<window>::Add(std::vector<Entry>& entries, std::string_view text, size_t depth,
+                                              Value value) {
+  const uint64_t hash = windowHash<window>(text.data());
+  entries.push_back({text, hash, depth, value});
+  if (2 * ++size > slots.size()) {
+    slots.assign(std::max<size_t>(64, 2 * slots.size()), 0);
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].text.size() >= window && (window == kWindow || entries[i].text.size() < kWindow)) place(entries, i);
+    }
+  } else {
+    place(entries, static_cast<uint32_t>(entries.size() - 1));
+  }
+}
+
+template <typename Value>
+template <size_t window>
+void Scanner::Seen<Value>::Table<window>::place(const std::vector<Entry>& entries, uint32_t entry) {
+  const size_t mask = slots.size() - 1;
+  size_t slot = entries[entry].hash & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = entry + 1;
+}
+
+template <typename Value>
+auto Scanner::Seen<Value>::Find(const char* at, size_t left, size_t depth) -> const Entry* {
+  const Entry* entry = long_.Find(entries_, at, left, depth);
+  if (entry == nullptr) entry = short_.Find(entries_, at, left, depth);
+  if (entry != nullptr) last_ = static_cast<uint32_t>(entry - entries_.data());
+  return entry;
+}
+
+template <typename Value>
+void Scanner::Seen<Value>::Add(std::string_view text, size_t depth, Value value) {
+  last_ = kNone;
+  if (text.size() < kShortWindow) return;
+  if (text.size() >= kWindow) {
+    long_.Add(entries_, text, depth, value);
+  } else {
+    short_.Add(entries_, text, depth, value);
+  }
+  last_ = static_cast<uint32_t>(entries_.size() - 1);
+}
+
+template <typename Value, typename Reader>
+base::Error Scanner::seen(Seen<Value>& seen, Value& out, Reader read) {
+  if (*p_ != '{') return read();
+  const size_t left = static_cast<size_t>(end_ - p_);
+  if (const auto* last = seen.Last(); last != nullptr && depth_ <= last->depth && left >= last->text.size() &&
+                                      std::memcmp(p_, last->text.data(), last->text.size()) == 0) {
+    p_ += last->text.size();
+    out = last->value;
+    return {};
+  }
+  if (const auto* entry = seen.Find(p_, left, depth_)) {
+    p_ += entry->text.size();
+    out = entry->value;
     return {};
   }
   const char* const start = p_;
   const size_t escapes = unescaped_;
   if (auto error = read()) return error;
-  if (unescaped_ == escapes) {
-    std::move_backward(entries, entries + N - 1, entries + N);
-    entries[0] = {std::string_view(start, static_cast<size_t>(p_ - start)), depth_, out};
-  }
+  if (unescaped_ == escapes) seen.Add({start, static_cast<size_t>(p_ - start)}, depth_, out);
   return {};
 }
 
@@ -555,7 +657,7 @@ base::Error Scanner::node(SchemaNode& node, int depth, bool augment) {
       case NodeMember::kAugmented: return augmented(node, depth);
       case NodeMember::kAnnotation: return annotation(node.Annotation);
       case NodeMember::kType:
-        return remembered(types_, node.Type, [&]() -> base::Error {
+        return seen(types_, node.Type, [&]() -> base::Error {
           auto type = this->type(depth);
           if (!type.ok()) return type.error();
           node.Type = *type;
@@ -741,7 +843,7 @@ base::Error Scanner::statements(std::string_view member, std::span<const Stateme
 }
 
 base::Error Scanner::prefix(const NodePrefix*& out) {
-  return remembered(prefixes_, out, [&] {
+  return seen(prefixes_, out, [&] {
     NodePrefix* prefix = b_.arena().New<NodePrefix>();
     bool present = false;
     auto error = members("Prefix", kPrefixMembers, present, [&](int index) {

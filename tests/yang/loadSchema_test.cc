@@ -115,14 +115,25 @@ TEST(LoadSchema, BothReadersAgreeOnJsonEdgeCases) {
   for (const std::string& json : cases) expectSameOutcome(fixture::Gzip(json), json.substr(0, 80));
 }
 
-// The one-pass reader reads a "Prefix" or "Type" whose text repeats a recent
-// one as that one; an earlier text that escapes rewrote, or one read less deep,
-// must not stand in for a later one.
+// The one-pass reader reads a "Prefix" or "Type" whose text repeats one read
+// before as that one; an earlier text that escapes rewrote, one read less deep,
+// or one that only begins like it must not stand in for a later one.
 TEST(LoadSchema, RepeatedTextsReadLikeTheFirst) {
   auto twoLeaves = [](const std::string& member, const std::string& first, const std::string& second) {
     return R"({"Name":"d","Kind":1,"Dir":{"a":{"Name":"a",")" + member + "\":" + first + R"(},"b":{"Name":"b",")" +
            member + "\":" + second + "}}}";
   };
+  // Another text between the two, so that the second is looked up among all.
+  auto threeLeaves = [](const std::string& member, const std::string& first, const std::string& between,
+                        const std::string& third) {
+    return R"({"Name":"d","Kind":1,"Dir":{"a":{"Name":"a",")" + member + "\":" + first + R"(},"b":{"Name":"b",")" +
+           member + "\":" + between + R"(},"c":{"Name":"c",")" + member + "\":" + third + "}}}";
+  };
+  const std::string longText = R"({"Name":"long-enough-to-fill-a-window","Kind":18,"Pattern":["[a-z]+"]})";
+  const std::string longTwin = R"({"Name":"long-enough-to-fill-a-window","Kind":18,"Pattern":["[0-9]+"]})";
+  const std::string shortText = R"({"Name":"s","Kind":18})";
+  const std::string shortTwin = R"({"Name":"s","Kind":19})";
+  const std::string other = R"({"Name":"o","Kind":11})";
   const std::string prefix = R"({"Name":"p","Source":{"Keyword":"prefix","HasArgument":true,"Argument":"p"}})";
   const std::string type = R"({"Name":"t","Kind":18,"Pattern":["[a-z]+"]})";
   const std::string escaped = R"({"Name":"\u0041"})";
@@ -134,6 +145,13 @@ TEST(LoadSchema, RepeatedTextsReadLikeTheFirst) {
     const std::string cases[] = {
         twoLeaves(member, same, same),
         twoLeaves(member, escaped, rewritten),
+        threeLeaves(member, longText, other, longText),
+        threeLeaves(member, longText, other, longTwin),
+        threeLeaves(member, shortText, other, shortText),
+        threeLeaves(member, shortText, other, shortTwin),
+        threeLeaves(member, escaped, other, rewritten),
+        R"({"Name":"d","Kind":1,")" + member + "\":" + deep + R"(,"Dir":{"a":{"Name":"a",")" + member + "\":" + other +
+            R"(},"c":{"Name":"c",")" + member + "\":" + deep + "}}}",
         R"({"Name":"d","Kind":1,")" + member + "\":" + deep + R"(,"Dir":{"c":{"Name":"c",")" + member + "\":" + deep +
             "}}}",
     };
