@@ -40,9 +40,11 @@ test-sanitize: deps
 
 # ThreadSanitizer runs the tests whose threads are ours (the ctest label tsan,
 # given by each folder's TSAN_SUITES). gRPC's libraries are not instrumented;
-# tests/sanitizers/tsan.supp keeps their noise out.
+# tests/sanitizers/tsan.supp keeps their noise out by library name, so this
+# build links them shared.
 test-tsan: deps
-	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF \
+	  -DGNMI_STATIC_RUNTIME=OFF >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS)
 	@cd $(BUILD)-tsan && $(TSAN_ENV) ctest -L tsan --output-on-failure -j $(JOBS)
 
