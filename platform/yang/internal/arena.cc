@@ -10,13 +10,13 @@ namespace yang {
 namespace {
 constexpr size_t kMinBlockSize = 16 * 1024;
 constexpr size_t kMaxBlockSize = 1 << 20;
-constexpr size_t kHugePage = 2 << 20;
 }  // namespace
 
 void FreeBlock::operator()(char* block) const { std::free(block); }
 
 Block NewBlock(size_t bytes, size_t hugeBytes) {
-  const size_t huge = std::min(hugeBytes, bytes) / kHugePage * kHugePage;
+  const size_t huge = hugeBytes / kHugePage * kHugePage;
+  bytes = std::max(bytes, huge);
   void* block = nullptr;
   if (::posix_memalign(&block, huge > 0 ? kHugePage : alignof(std::max_align_t), std::max<size_t>(bytes, 1)) != 0) {
     return nullptr;

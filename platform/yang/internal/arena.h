@@ -18,11 +18,14 @@ struct FreeBlock {
 };
 using Block = std::unique_ptr<char[], FreeBlock>;
 
-// An uninitialised block of bytes. A large one is aligned so that its first
-// `hugeBytes` (rounded down to whole huge pages) are backed by huge pages: the
-// schema document and its tree are written from end to end at start-up, and
-// one fault per 2 MiB instead of one per 4 KiB is most of a cold load's cost.
-// Null when memory is exhausted.
+// The size of a huge page on x86-64.
+inline constexpr size_t kHugePage = 2 << 20;
+
+// An uninitialised block of at least `bytes` bytes. A large one is aligned so
+// that its first `hugeBytes` (rounded down to whole huge pages; the block grows
+// to hold them) are backed by huge pages: the schema document and its tree are
+// written from end to end at start-up, and one fault per 2 MiB instead of one
+// per 4 KiB is most of a cold load's cost. Null when memory is exhausted.
 Block NewBlock(size_t bytes, size_t hugeBytes = 0);
 
 // Arena hands out memory that lives until the arena is destroyed, from a few
