@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/yang/internal/arena.h"
@@ -10,20 +11,29 @@ namespace yang {
 
 namespace {
 
-// Eight bytes per step; std::hash over the catalogue's long names cost more
-// than the rest of indexing.
+// A record name's length and its first, middle and last bytes: the
+// catalogue's 2,683 names are long (80 bytes and more) and share their
+// beginnings, so hashing every byte cost more than the rest of indexing, while
+// these pieces tell nearly all of them apart; Find compares whole names.
 size_t hashName(std::string_view name) {
-  uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
-  size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    uint64_t chunk;
+  auto word = [&](size_t at) {
+    uint64_t chunk = 0;
     std::memcpy(&chunk, name.data() + at, 8);
-    hash = (hash ^ chunk) * 0xBF58476D1CE4E5B9ull;
-    hash ^= hash >> 31;
+    return chunk;
+  };
+  uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
+  if (name.size() < 16) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
+    if (name.size() > 8) std::memcpy(&tail, name.data() + 8, name.size() - 8);
+    hash = (hash ^ head) * 0xBF58476D1CE4E5B9ull ^ tail;
+  } else {
+    hash = (hash ^ word(0)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ word(name.size() / 2 - 4)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ word(name.size() - 16)) * 0xBF58476D1CE4E5B9ull ^ word(name.size() - 8);
   }
-  uint64_t tail = 0;
-  std::memcpy(&tail, name.data() + at, name.size() - at);
-  hash = (hash ^ tail) * 0x94D049BB133111EBull;
+  hash *= 0x94D049BB133111EBull;
   return hash ^ (hash >> 29);
 }
 
