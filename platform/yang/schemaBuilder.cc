@@ -43,7 +43,7 @@ bool sameType(const YangType& a, const YangType& b) {
 size_t textHash(std::string_view text) {
   uint64_t head = 0;
   uint64_t tail = 0;
-  std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
+  if (!text.empty()) std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
   if (text.size() > 8) std::memcpy(&tail, text.data() + text.size() - 8, 8);
   const uint64_t hash = (head * 0x9E3779B97F4A7C15ull ^ tail) * 0xBF58476D1CE4E5B9ull ^ text.size();
   return hash ^ hash >> 31;

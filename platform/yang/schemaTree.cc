@@ -25,7 +25,7 @@ size_t hashName(std::string_view name) {
   if (name.size() < 16) {
     uint64_t head = 0;
     uint64_t tail = 0;
-    std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
+    if (!name.empty()) std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
     if (name.size() > 8) std::memcpy(&tail, name.data() + 8, name.size() - 8);
     hash = (hash ^ head) * 0xBF58476D1CE4E5B9ull ^ tail;
   } else {
