@@ -94,13 +94,25 @@ class KeyedList {
   // The member under key and true when Emplace made it (empty, under a copy
   // of key), false when it was there already.
   std::pair<Member*, bool> Emplace(KeyArg key) {
+    // Answers give a member's leaves one after another: the member of the
+    // last call is the likely one, and checking it first spares the index.
+    if (recent_ < entries_.size() && same(entries_[recent_]->key, key)) return {&entries_[recent_]->member, false};
     const uint64_t hash = hashIfIndexed(key);
-    if (Member* found = memberAt(findIndex(key, hash))) return {found, false};
+    const size_t found = findIndex(key, hash);
+    if (found != kNone) {
+      recent_ = found;
+      return {&entries_[found]->member, false};
+    }
     const size_t index = entries_.size();
     Entry* entry = std::construct_at(nextSlot(), key);
     if (ascending_ && index > 0 && !less(entries_.back()->key, key)) ascending_ = false;
     entries_.push_back(entry);
-    if (!ascending_) delete sorted_.exchange(nullptr, std::memory_order_acq_rel);
+    recent_ = index;
+    // No walker runs while the list changes, so the sorted order needs no exchange.
+    if (std::vector<Entry*>* stale = sorted_.load(std::memory_order_relaxed)) {
+      delete stale;
+      sorted_.store(nullptr, std::memory_order_relaxed);
+    }
     if (!slots_.empty()) addSlot(hash, index);
     else if (entries_.size() > kScanned) buildIndex();
     return {&entry->member, true};
@@ -210,6 +222,7 @@ class KeyedList {
     std::swap(entries_, other.entries_);
     std::swap(slots_, other.slots_);
     std::swap(ascending_, other.ascending_);
+    std::swap(recent_, other.recent_);
     std::vector<Entry*>* mine = sorted_.load(std::memory_order_relaxed);
     sorted_.store(other.sorted_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     other.sorted_.store(mine, std::memory_order_relaxed);
@@ -218,6 +231,7 @@ class KeyedList {
   std::vector<Entry*> chunks_;
   std::vector<Entry*> entries_;  // in insertion order
   std::vector<uint64_t> slots_;  // the hash index; empty while the list is short
+  size_t recent_ = 0;  // the entry the last Emplace returned
   bool ascending_ = true;
   mutable std::atomic<std::vector<Entry*>*> sorted_{nullptr};
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/yang/keyHash.h"
@@ -44,6 +45,7 @@ void checkList(const std::vector<Key>& keys) {
   ASSERT_EQ(list.size(), keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     ASSERT_EQ(list.Find(keys[i]), members[i]) << i;
+    EXPECT_EQ(list.Emplace(keys[keys.size() - 1 - i]), std::make_pair(members[keys.size() - 1 - i], false));
     EXPECT_EQ(members[i]->value, static_cast<int64_t>(i) + 1);
   }
   std::vector<Key> sorted = keys;
