@@ -32,14 +32,16 @@ concept ListKeyType = std::same_as<T, std::string> || std::same_as<T, int8_t> ||
 // about log2(n) allocations. Lookup goes through a hash index once the list
 // outgrows a few members. Insertion order serves as key order while keys
 // arrive ascending; otherwise the first ordered walk sorts once and keeps
-// that order until the next insertion. Const members may be called from
-// several threads at once, like a std::map's.
+// that order until the next insertion, which ends every walk in progress.
+// Const members may be called from several threads at once, like a
+// std::map's.
 template <ListKeyType Key, typename Member>
 class KeyedList {
  public:
   // A key as lookups take it: text as a view, integers by value.
   using KeyArg = std::conditional_t<std::same_as<Key, std::string>, std::string_view, Key>;
 
+  // What a walk gives: the key a member is filed under, and the member.
   struct Entry {
     explicit Entry(KeyArg k) : key(k) {}
     const Key key;
@@ -49,7 +51,7 @@ class KeyedList {
   template <typename E>
   class Iterator {
    public:
-    using value_type = E;
+    using value_type = std::remove_const_t<E>;
     using difference_type = std::ptrdiff_t;
     Iterator() = default;
     explicit Iterator(Entry* const* at) : at_(at) {}
@@ -88,7 +90,7 @@ class KeyedList {
 
   // The member under key, or nullptr.
   Member* Find(KeyArg key) { return memberAt(findIndex(key, hashIfIndexed(key))); }
-  const Member* Find(KeyArg key) const { return const_cast<KeyedList&>(*this).Find(key); }
+  const Member* Find(KeyArg key) const { return memberAt(findIndex(key, hashIfIndexed(key))); }
   bool Contains(KeyArg key) const { return Find(key) != nullptr; }
 
   // The member under key and true when Emplace made it (empty, under a copy
