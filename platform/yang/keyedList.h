@@ -210,13 +210,39 @@ class KeyedList {
   const std::vector<Entry*>& ordered() const {
     if (ascending_) return entries_;
     if (const std::vector<Entry*>* cached = sorted_.load(std::memory_order_acquire)) return *cached;
-    auto fresh = std::make_unique<std::vector<Entry*>>(entries_);
-    std::sort(fresh->begin(), fresh->end(), [](const Entry* a, const Entry* b) { return less(a->key, b->key); });
+    auto fresh = std::make_unique<std::vector<Entry*>>(sortedOf(entries_));
     std::vector<Entry*>* expected = nullptr;
     if (sorted_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
       return *fresh.release();
     }
     return *expected;
+  }
+
+  // entries in key order: their ascending runs merged pairwise. Devices
+  // answer in a few long runs ("Ethernet9" before "Ethernet10"), which take
+  // a few passes where a sort would compare n log n times.
+  static std::vector<Entry*> sortedOf(const std::vector<Entry*>& entries) {
+    auto byKey = [](const Entry* a, const Entry* b) { return less(a->key, b->key); };
+    std::vector<size_t> runs = {0};
+    for (size_t i = 1; i < entries.size(); ++i) {
+      if (byKey(entries[i], entries[i - 1])) runs.push_back(i);
+    }
+    runs.push_back(entries.size());
+    std::vector<Entry*> from = entries;
+    std::vector<Entry*> to(entries.size());
+    while (runs.size() > 2) {
+      std::vector<size_t> merged = {0};
+      for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+        const size_t middle = runs[r + 1];
+        const size_t last = r + 2 < runs.size() ? runs[r + 2] : middle;
+        std::merge(from.begin() + runs[r], from.begin() + middle, from.begin() + middle, from.begin() + last,
+                   to.begin() + runs[r], byKey);
+        merged.push_back(last);
+      }
+      runs.swap(merged);
+      from.swap(to);
+    }
+    return from;
   }
 
   void swap(KeyedList& other) noexcept {
