@@ -1,20 +1,36 @@
 #include "platform/yang/keyHash.h"
 
-#include <random>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <chrono>
 
 namespace yang {
 
 namespace {
 
 struct HashKey {
-  uint64_t k0;
-  uint64_t k1;
+  uint64_t k0 = 0;
+  uint64_t k1 = 0;
 };
 
 HashKey randomKey() {
-  std::random_device device;
-  auto draw = [&device] { return (uint64_t{device()} << 32) | device(); };
-  return {draw(), draw()};
+  HashKey key;
+  auto* bytes = reinterpret_cast<unsigned char*>(&key);
+  size_t filled = 0;
+  while (filled < sizeof key) {
+    const ssize_t n = getrandom(bytes + filled, sizeof key - filled, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  if (filled < sizeof key) {
+    // Where the kernel's randomness is refused (a seccomp filter), the start
+    // time and the address layout still differ from run to run.
+    key.k0 ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    key.k1 ^= reinterpret_cast<uintptr_t>(&key);
+  }
+  return key;
 }
 
 }  // namespace
