@@ -218,31 +218,72 @@ class KeyedList {
     return *expected;
   }
 
+  // An entry while sorting: with a word that orders as its key does where
+  // the words differ, so most comparisons touch no entry. Text keys give the
+  // 8 bytes after the prefix all keys share ("Ethernet"), big-endian and
+  // padded with zeros; equal words leave it to the keys.
+  struct Sorting {
+    uint64_t word;
+    Entry* entry;
+  };
+  static bool before(const Sorting& a, const Sorting& b) {
+    return a.word != b.word ? a.word < b.word : less(a.entry->key, b.entry->key);
+  }
+
+  static std::vector<Sorting> sortingOf(const std::vector<Entry*>& entries) {
+    std::vector<Sorting> out;
+    out.reserve(entries.size());
+    if constexpr (std::same_as<Key, std::string>) {
+      const std::string_view first = entries.empty() ? std::string_view() : std::string_view(entries[0]->key);
+      size_t shared = first.size();
+      for (const Entry* entry : entries) {
+        shared = std::mismatch(first.begin(), first.begin() + std::min(shared, entry->key.size()),
+                               entry->key.begin()).first - first.begin();
+      }
+      for (Entry* entry : entries) {
+        uint64_t word = 0;
+        const std::string_view rest = std::string_view(entry->key).substr(shared, 8);
+        for (size_t i = 0; i < rest.size(); ++i) word |= uint64_t{static_cast<unsigned char>(rest[i])} << (56 - 8 * i);
+        out.push_back({word, entry});
+      }
+    } else {
+      // Integers in order as unsigned words: signed ones with the sign bit flipped.
+      for (Entry* entry : entries) {
+        uint64_t word = static_cast<uint64_t>(entry->key);
+        if constexpr (std::is_signed_v<Key>) word ^= uint64_t{1} << 63;
+        out.push_back({word, entry});
+      }
+    }
+    return out;
+  }
+
   // entries in key order: their ascending runs merged pairwise. Devices
   // answer in a few long runs ("Ethernet9" before "Ethernet10"), which take
   // a few passes where a sort would compare n log n times.
   static std::vector<Entry*> sortedOf(const std::vector<Entry*>& entries) {
-    auto byKey = [](const Entry* a, const Entry* b) { return less(a->key, b->key); };
+    std::vector<Sorting> from = sortingOf(entries);
     std::vector<size_t> runs = {0};
-    for (size_t i = 1; i < entries.size(); ++i) {
-      if (byKey(entries[i], entries[i - 1])) runs.push_back(i);
+    for (size_t i = 1; i < from.size(); ++i) {
+      if (before(from[i], from[i - 1])) runs.push_back(i);
     }
-    runs.push_back(entries.size());
-    std::vector<Entry*> from = entries;
-    std::vector<Entry*> to(entries.size());
+    runs.push_back(from.size());
+    std::vector<Sorting> to(from.size());
     while (runs.size() > 2) {
       std::vector<size_t> merged = {0};
       for (size_t r = 0; r + 1 < runs.size(); r += 2) {
         const size_t middle = runs[r + 1];
         const size_t last = r + 2 < runs.size() ? runs[r + 2] : middle;
         std::merge(from.begin() + runs[r], from.begin() + middle, from.begin() + middle, from.begin() + last,
-                   to.begin() + runs[r], byKey);
+                   to.begin() + runs[r], before);
         merged.push_back(last);
       }
       runs.swap(merged);
       from.swap(to);
     }
-    return from;
+    std::vector<Entry*> sorted;
+    sorted.reserve(from.size());
+    for (const Sorting& sorting : from) sorted.push_back(sorting.entry);
+    return sorted;
   }
 
   void swap(KeyedList& other) noexcept {

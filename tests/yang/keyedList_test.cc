@@ -74,6 +74,9 @@ TEST(KeyedListTest, TextKeysInEveryArrivalOrder) {
       {"eth0"},
       // Bytes above 0x7f sort after ASCII, a prefix before its extensions.
       {"b", "", std::string("a\0b", 3), "a", "\xff", "ab", "\x80x", "A"},
+      // A shared prefix, then suffixes alike in their first 8 bytes or ending in NULs.
+      {"Ethernet2", "Ethernet123456789b", std::string("Ethernet1\0", 10), "Ethernet12345678", "Ethernet1",
+       "Ethernet123456789a", std::string("Ethernet1\0\0", 11)},
       ascending,
       descending,
       names(3000, "Ethernet"),  // a device's natural order: Ethernet9 before Ethernet10
