@@ -78,15 +78,15 @@ void checkDelete(const yang::SchemaNode& root, const gnmi::Path& path, Violation
 void checkKeyMirrors(const arista::Device& device, const gnmi::Path& path, Violations& out) {
   if (device.Interfaces == nullptr) return;
   for (const auto& [name, interface] : device.Interfaces->Interface) {
-    if (interface->Config && interface->Config->Name && *interface->Config->Name != name) {
-      out.add(path, "/interfaces/interface/config/name: " + base::Quote(*interface->Config->Name) +
+    if (interface.Config && interface.Config->Name && *interface.Config->Name != name) {
+      out.add(path, "/interfaces/interface/config/name: " + base::Quote(*interface.Config->Name) +
                         " disagrees with the key " + base::Quote(name));
     }
-    if (interface->Subinterfaces == nullptr) continue;
-    for (const auto& [index, subinterface] : interface->Subinterfaces->Subinterface) {
-      if (subinterface->Config && subinterface->Config->Index && *subinterface->Config->Index != index) {
+    if (interface.Subinterfaces == nullptr) continue;
+    for (const auto& [index, subinterface] : interface.Subinterfaces->Subinterface) {
+      if (subinterface.Config && subinterface.Config->Index && *subinterface.Config->Index != index) {
         out.add(path, "/interfaces/interface/subinterfaces/subinterface/config/index: " +
-                          std::to_string(*subinterface->Config->Index) + " disagrees with the key " +
+                          std::to_string(*subinterface.Config->Index) + " disagrees with the key " +
                           std::to_string(index));
       }
     }

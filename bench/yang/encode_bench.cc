@@ -28,12 +28,12 @@ std::unique_ptr<arista::Device> fullTree() {
   auto device = namesOnly();
   uint64_t n = 1234567;
   for (auto& [name, interface] : device->Interfaces->Interface) {
-    auto& config = *(interface->Config = std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_Config>());
+    auto& config = *(interface.Config = std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_Config>());
     config.Name = name;
     config.Description = "uplink to spine " + name;
     config.Enabled = true;
     config.Mtu = 9214;
-    auto& state = *(interface->State = std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_State>());
+    auto& state = *(interface.State = std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_State>());
     state.Name = name;
     state.Enabled = true;
     state.Ifindex = static_cast<uint32_t>(n % 100000);
@@ -48,7 +48,7 @@ std::unique_ptr<arista::Device> fullTree() {
     counters.OutPkts = n - 7;
     counters.InErrors = n % 13;
     counters.CarrierTransitions = 3;
-    auto& subs = *(interface->Subinterfaces =
+    auto& subs = *(interface.Subinterfaces =
                        std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_Subinterfaces>());
     auto& sub = **subs.NewSubinterface(0);
     sub.Config = std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface_Config>();

@@ -15,6 +15,7 @@
 #include "platform/base/result.h"
 #include "platform/yang/binding.h"
 #include "platform/yang/enumeration.h"
+#include "platform/yang/keyedList.h"
 #include "platform/yang/modelSchema.h"
 #include "platform/yang/options.h"
 #include "platform/yang/record.h"
@@ -239,7 +240,7 @@ struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface fina
 
 // /interfaces/interface/subinterfaces
 struct OpenconfigInterfaces_Interfaces_Interface_Subinterfaces final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
-  std::map<uint32_t, std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface>> Subinterface;
+  yang::KeyedList<uint32_t, OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface> Subinterface;
 
   base::Result<OpenconfigInterfaces_Interfaces_Interface_Subinterfaces_Subinterface*> NewSubinterface(uint32_t Index);
   const yang::RecordType& recordType() const override;
@@ -259,7 +260,7 @@ struct OpenconfigInterfaces_Interfaces_Interface final : yang::BoundRecord<&Sche
 
 // /interfaces
 struct OpenconfigInterfaces_Interfaces final : yang::BoundRecord<&SchemaTree, &EnumTypes> {
-  std::map<std::string, std::unique_ptr<OpenconfigInterfaces_Interfaces_Interface>, std::less<>> Interface;
+  yang::KeyedList<std::string, OpenconfigInterfaces_Interfaces_Interface> Interface;
 
   base::Result<OpenconfigInterfaces_Interfaces_Interface*> NewInterface(std::string Name);
   const yang::RecordType& recordType() const override;

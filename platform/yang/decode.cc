@@ -63,7 +63,7 @@ class Decoder {
     for (dom::element entry : entries) {
       auto key = entryKey(node, field.list->KeyKind(), entry);
       if (!key.ok()) return key.error();
-      if (auto error = record(node, entry, field.list->Ensure(parent, *key))) return error;
+      if (auto error = record(node, entry, *field.list->Ensure(parent, *key).first)) return error;
     }
     return {};
   }

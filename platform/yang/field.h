@@ -7,7 +7,6 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,15 +17,15 @@
 #include <vector>
 
 #include "platform/yang/enumeration.h"
+#include "platform/yang/keyedList.h"
 #include "platform/yang/recordType.h"
-#include "platform/yang/textKey.h"
 
 // How a generated record declares itself. The record is a plain struct deriving
 // from yang::ValidatedRecord (a generated one from yang::BoundRecord, which
 // supplies Validate and EnumTypeMap) and from yang::KeyedListMember for list
 // members; its fields take one of four forms:
 //   container      std::unique_ptr<Child>                       (absent = not present)
-//   keyed list     std::map<Key, std::unique_ptr<Member>[, Cmp]> (Key std::string or an integer type)
+//   keyed list     yang::KeyedList<Key, Member>                 (Key std::string or an integer type)
 //   enumeration    E, a yang::GeneratedEnum                     (0 = unset)
 //   other leaf     std::optional<T>, T std::string, bool or a fixed-width integer
 // Its recordType() returns one function-local static table built from member
@@ -54,9 +53,6 @@ concept ScalarFieldType =
     std::same_as<T, int16_t> || std::same_as<T, int32_t> || std::same_as<T, int64_t> ||
     std::same_as<T, uint8_t> || std::same_as<T, uint16_t> || std::same_as<T, uint32_t> ||
     std::same_as<T, uint64_t>;
-
-template <typename T>
-concept ListKeyType = std::same_as<T, std::string> || (ScalarFieldType<T> && std::integral<T> && !std::same_as<T, bool>);
 
 // A field row that belongs to record type Self; MakeRecordType<Self> takes only these.
 template <typename Self>
@@ -117,65 +113,34 @@ class ContainerField final : public ContainerAccess {
   std::unique_ptr<Child> Self::*member_;
 };
 
-template <typename Self, typename Key, typename Member, typename Compare>
+template <typename Self, typename Key, typename Member>
 class ListField final : public ListAccess {
  public:
-  using Map = std::map<Key, std::unique_ptr<Member>, Compare>;
-  explicit ListField(Map Self::*member) : member_(member) {}
+  using List = KeyedList<Key, Member>;
+  explicit ListField(List Self::*member) : member_(member) {}
 
   ScalarKind KeyKind() const override { return ScalarKindOf<Key>(); }
   size_t Size(const GeneratedRecord& parent) const override {
     return (static_cast<const Self&>(parent).*member_).size();
   }
   GeneratedRecord* Find(GeneratedRecord& parent, const ScalarValue& key) const override {
-    Map& map = static_cast<Self&>(parent).*member_;
-    auto it = find(map, key);
-    return it == map.end() ? nullptr : it->second.get();
+    return (static_cast<Self&>(parent).*member_).Find(keyOf(key));
   }
-  GeneratedRecord& Ensure(GeneratedRecord& parent, const ScalarValue& key) const override {
-    Map& map = static_cast<Self&>(parent).*member_;
-    // One descent: the insertion point doubles as the hint for a new member.
-    auto it = lowerBound(map, key);
-    if (it == map.end() || map.key_comp()(keyOf(key), it->first)) {
-      it = map.emplace_hint(it, FromScalar<Key>(key), std::make_unique<Member>());
-    }
-    return *it->second;
+  std::pair<GeneratedRecord*, bool> Ensure(GeneratedRecord& parent, const ScalarValue& key) const override {
+    return (static_cast<Self&>(parent).*member_).Emplace(keyOf(key));
   }
   void ForEach(const GeneratedRecord& parent,
                const std::function<void(const ScalarValue&, const GeneratedRecord&)>& visit) const override {
-    for (const auto& [key, member] : static_cast<const Self&>(parent).*member_) {
-      if (member) visit(ToScalar(key), *member);
-    }
+    for (const auto& [key, member] : static_cast<const Self&>(parent).*member_) visit(ToScalar(key), member);
   }
 
  private:
-  // key as the map compares it: for text keys under std::less<> a TextKey,
-  // under another transparent comparator a string_view, else the Key itself.
-  static decltype(auto) keyOf(const ScalarValue& key) {
-    if constexpr (std::same_as<Key, std::string> && std::same_as<Compare, std::less<>>) {
-      return TextKey{std::get<std::string_view>(key)};
-    } else if constexpr (std::same_as<Key, std::string> && requires { typename Compare::is_transparent; }) {
-      return std::get<std::string_view>(key);
-    } else {
-      return FromScalar<Key>(key);
-    }
-  }
-  static auto lowerBound(Map& map, const ScalarValue& key) { return map.lower_bound(keyOf(key)); }
-
-  static auto find(Map& map, const ScalarValue& key) {
-    if constexpr (std::same_as<Key, std::string>) {
-      // A transparent comparator finds text keys without a copy.
-      if constexpr (requires { typename Compare::is_transparent; }) {
-        return map.find(keyOf(key));
-      } else {
-        return map.find(std::string(std::get<std::string_view>(key)));
-      }
-    } else {
-      return map.find(FromScalar<Key>(key));
-    }
+  static typename List::KeyArg keyOf(const ScalarValue& key) {
+    if constexpr (std::same_as<Key, std::string>) return std::get<std::string_view>(key);
+    else return FromScalar<Key>(key);
   }
 
-  Map Self::*member_;
+  List Self::*member_;
 };
 
 template <typename Self, typename E>
@@ -240,12 +205,12 @@ FieldOf<Self> Field(std::string_view name, std::string_view path, std::string_vi
 }
 
 // A keyed-list field.
-template <typename Self, ListKeyType Key, typename Member, typename Compare>
+template <typename Self, ListKeyType Key, typename Member>
   requires std::derived_from<Member, GeneratedRecord>
 FieldOf<Self> Field(std::string_view name, std::string_view path, std::string_view module,
-                    std::map<Key, std::unique_ptr<Member>, Compare> Self::*member) {
+                    KeyedList<Key, Member> Self::*member) {
   FieldInfo info = detail::fieldRow(name, path, module, FieldForm::kKeyedList);
-  info.list = std::make_shared<detail::ListField<Self, Key, Member, Compare>>(member);
+  info.list = std::make_shared<detail::ListField<Self, Key, Member>>(member);
   return {std::move(info)};
 }
 

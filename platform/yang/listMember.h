@@ -6,7 +6,6 @@
 
 #include <any>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +29,15 @@ std::string keyText(const Key& key) {
 // its key field set and every other field unset, and returns it. Fails with
 // "duplicate key <key> for list <listField>" when key is present already,
 // changing nothing.
-template <ListKeyType Key, typename Member, typename Compare>
-base::Result<Member*> NewListMember(std::map<Key, std::unique_ptr<Member>, Compare>& list, const Key& key,
+template <ListKeyType Key, typename Member>
+base::Result<Member*> NewListMember(KeyedList<Key, Member>& list, const Key& key,
                                     std::optional<Key> Member::*keyField, std::string_view listField) {
-  if (list.contains(key)) {
+  auto [member, created] = list.Emplace(key);
+  if (!created) {
     return base::UnknownError("duplicate key " + detail::keyText(key) + " for list " + std::string(listField));
   }
-  auto member = std::make_unique<Member>();
   (*member).*keyField = key;
-  return list.emplace(key, std::move(member)).first->second.get();
+  return member;
 }
 
 // A generated ListKeyMap(): {yangName: copy of the key}, or "nil value for key

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/yang/record.h"
@@ -27,7 +28,7 @@ class ContainerAccess {
   virtual GeneratedRecord& Ensure(GeneratedRecord& parent) const = 0;
 };
 
-// A keyed list: std::map<Key, std::unique_ptr<Member>>, Key text or integer.
+// A keyed list: yang::KeyedList<Key, Member>, Key text or integer.
 // Keys passed in hold the alternative that KeyKind() implies (string_view for
 // kString, int64_t for signed, uint64_t for unsigned kinds) and fit its range.
 class ListAccess {
@@ -37,8 +38,9 @@ class ListAccess {
   virtual size_t Size(const GeneratedRecord& parent) const = 0;
   // The member under key, or nullptr.
   virtual GeneratedRecord* Find(GeneratedRecord& parent, const ScalarValue& key) const = 0;
-  // The member under key, created empty (its key field unset) when absent.
-  virtual GeneratedRecord& Ensure(GeneratedRecord& parent, const ScalarValue& key) const = 0;
+  // The member under key, created empty (its key field unset) when absent,
+  // and whether it was created.
+  virtual std::pair<GeneratedRecord*, bool> Ensure(GeneratedRecord& parent, const ScalarValue& key) const = 0;
   // Calls visit(key, member) for every member in key order.
   virtual void ForEach(const GeneratedRecord& parent,
                        const std::function<void(const ScalarValue&, const GeneratedRecord&)>& visit) const = 0;

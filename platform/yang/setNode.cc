@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "platform/base/quote.h"
 #include "platform/yang/dataPath.h"
@@ -131,10 +132,9 @@ base::Error SetNode(const SchemaNode& rootSchema, GeneratedRecord& root, const g
       if (!key.ok()) return key.error();
       GeneratedRecord* member = nullptr;
       if (create) {
-        // Ensure searches once; a grown list means the member is new and needs its key.
-        const size_t before = field->list->Size(*record);
-        member = &field->list->Ensure(*record, *key);
-        if (field->list->Size(*record) != before) {
+        bool created = false;
+        std::tie(member, created) = field->list->Ensure(*record, *key);
+        if (created) {
           if (auto error = setMemberKey(*child, *member, *key, root)) return error;
         }
       } else {

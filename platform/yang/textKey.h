@@ -4,18 +4,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace yang {
 
-// A text key looked up in a std::map ordered by std::less<>: compares as
-// std::string does (bytes as unsigned chars, then length), but inline and a
-// word at a time. Member names share long prefixes ("Ethernet1234"), and a
-// lookup in a list of 100,000 members makes some 17 comparisons.
+// A text key's order: compares as std::string does (bytes as unsigned chars,
+// then length), but inline and a word at a time. Member names share long
+// prefixes ("Ethernet1234"), and sorting a list of 100,000 members makes some
+// 1.7 million comparisons.
 struct TextKey {
-  std::string_view text;
-
   // <0, 0 or >0 as a sorts before, with or after b.
   static int Compare(std::string_view a, std::string_view b) {
     const size_t common = std::min(a.size(), b.size());
@@ -33,9 +30,6 @@ struct TextKey {
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
   }
-
-  friend bool operator<(const std::string& a, TextKey b) { return Compare(a, b.text) < 0; }
-  friend bool operator<(TextKey a, const std::string& b) { return Compare(a.text, b) < 0; }
 
  private:
   static int compareWords(const char* a, const char* b) {

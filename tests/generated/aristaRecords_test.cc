@@ -28,15 +28,15 @@ TEST_F(AristaTest, NewInterfaceAddsOneMemberPerName) {
   EXPECT_EQ((*first)->Name, "eth0");
   EXPECT_EQ((*first)->Config, nullptr);
   EXPECT_EQ((*first)->State, nullptr);
-  EXPECT_EQ(interfaces.Interface.at("eth0").get(), *first);
+  EXPECT_EQ(interfaces.Interface.Find("eth0"), *first);
 
   (*first)->Config = std::make_unique<arista::OpenconfigInterfaces_Interfaces_Interface_Config>();
   auto again = interfaces.NewInterface("eth0");
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().message(), "duplicate key eth0 for list Interface");
   ASSERT_EQ(interfaces.Interface.size(), 1u);
-  EXPECT_EQ(interfaces.Interface.at("eth0").get(), *first);
-  EXPECT_NE(interfaces.Interface.at("eth0")->Config, nullptr);
+  EXPECT_EQ(interfaces.Interface.Find("eth0"), *first);
+  EXPECT_NE(interfaces.Interface.Find("eth0")->Config, nullptr);
 
   ASSERT_TRUE(interfaces.NewInterface("eth1").ok());
   EXPECT_EQ(interfaces.Interface.size(), 2u);
@@ -229,7 +229,7 @@ TEST_F(AristaTest, UnmarshalFillsTheRecord) {
       device, {});
   ASSERT_FALSE(error) << error.message();
   ASSERT_NE(device.Interfaces, nullptr);
-  const auto& eth0 = device.Interfaces->Interface.at("eth0");
+  const auto& eth0 = device.Interfaces->Interface.Find("eth0");
   EXPECT_EQ(eth0->Name, "eth0");
   ASSERT_NE(eth0->Config, nullptr);
   EXPECT_EQ(eth0->Config->Mtu, 9000);

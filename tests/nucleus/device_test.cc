@@ -75,7 +75,7 @@ TEST(DeviceTest, CopiesShareTheTreeButNotTheConfig) {
   auto* seen = dynamic_cast<arista::Device*>(original.Device.get());
   ASSERT_NE(seen, nullptr);
   ASSERT_NE(seen->Interfaces, nullptr);
-  EXPECT_EQ(seen->Interfaces->Interface.count("eth7"), 1u);
+  EXPECT_TRUE(seen->Interfaces->Interface.Contains("eth7"));
   EXPECT_EQ(original.Device, copy.Device);
   EXPECT_EQ(original.SBI, copy.SBI);
   EXPECT_EQ(original.Transport, copy.Transport);

@@ -147,7 +147,7 @@ TEST(ProcessResponseModelTest, PrefixedUpdatesDecodeIntoTheInterfacesTree) {
                                          schema));
   ASSERT_NE(device->Interfaces, nullptr);
   ASSERT_EQ(device->Interfaces->Interface.size(), 2u);
-  EXPECT_EQ(*device->Interfaces->Interface.at("Ethernet2")->Name, "Ethernet2");
+  EXPECT_EQ(*device->Interfaces->Interface.Find("Ethernet2")->Name, "Ethernet2");
 }
 
 TEST(GnmiTransportTest, OperationsWithoutBehaviourAnswerEmpty) {

@@ -30,7 +30,7 @@ TEST(Unmarshal, DecodesRfc7951IntoRecords) {
   ASSERT_FALSE(yang::Unmarshal(fixture::Tree(), json, root, {}));
   ASSERT_NE(root.Interfaces, nullptr);
   ASSERT_EQ(root.Interfaces->Interface.size(), 2u);
-  const auto& eth0 = *root.Interfaces->Interface.at("eth0");
+  const auto& eth0 = *root.Interfaces->Interface.Find("eth0");
   EXPECT_EQ(eth0.Name, "eth0");
   EXPECT_EQ(eth0.Config->Mtu, 1500);
   EXPECT_EQ(eth0.Config->Enabled, true);
@@ -41,10 +41,10 @@ TEST(Unmarshal, DecodesRfc7951IntoRecords) {
   EXPECT_EQ(eth0.State->OperStatus, fixture::TestIf_OperStatus_UP);
   EXPECT_EQ(eth0.State->InOctets, 42u);
   ASSERT_EQ(eth0.Subinterfaces->Subinterface.size(), 2u);
-  EXPECT_EQ(eth0.Subinterfaces->Subinterface.at(4094)->Index, 4094u);
-  EXPECT_EQ(eth0.Subinterfaces->Subinterface.at(0)->Config->Index, 0u);
-  EXPECT_EQ(root.Interfaces->Interface.at("eth1")->Name, "eth1");
-  EXPECT_EQ(root.Interfaces->Interface.at("eth1")->Config, nullptr);
+  EXPECT_EQ(eth0.Subinterfaces->Subinterface.Find(4094)->Index, 4094u);
+  EXPECT_EQ(eth0.Subinterfaces->Subinterface.Find(0)->Config->Index, 0u);
+  EXPECT_EQ(root.Interfaces->Interface.Find("eth1")->Name, "eth1");
+  EXPECT_EQ(root.Interfaces->Interface.Find("eth1")->Config, nullptr);
 
   // Decoding again merges into the members already there.
   ASSERT_FALSE(yang::Unmarshal(fixture::Tree(), R"({"interfaces": {"interface": [{"name": "eth0", "config": {"mtu": 9000}}]}})",
@@ -91,7 +91,7 @@ TEST(Unmarshal, RejectsWhatTheSchemaDoesNotAllow) {
 
   Device root;
   EXPECT_FALSE(yang::Unmarshal(fixture::Tree(), inConfig(R"("colour": "red", "mtu": 68)"), root, kIgnoreExtra));
-  EXPECT_EQ(root.Interfaces->Interface.at("e")->Config->Mtu, 68);
+  EXPECT_EQ(root.Interfaces->Interface.Find("e")->Config->Mtu, 68);
 }
 
 TEST(Unmarshal, LooksUpTheSchemaFirstAndLeavesTheRecordOnParseErrors) {

@@ -213,7 +213,7 @@ TEST_F(EncodeInterfaces, UnnamedEnumerationValueFails) {
 TEST(EncodeFixture, SchemaOrderNumbersIdentitiesAndEscapes) {
   fixture::Device device;
   device.Interfaces = std::make_unique<fixture::TestIf_Interfaces>();
-  auto& eth = *(device.Interfaces->Interface["eth0"] = std::make_unique<fixture::TestIf_Interfaces_Interface>());
+  auto& eth = *device.Interfaces->Interface.Emplace("eth0").first;
   eth.Config = std::make_unique<fixture::TestIf_Interfaces_Interface_Config>();
   eth.Config->Delta = std::numeric_limits<int64_t>::min();
   eth.Config->Offset = -10;
@@ -258,7 +258,7 @@ struct MixedInterface final : fixture::Record<MixedInterface> {
   }
 };
 struct Interfaces final : fixture::Record<Interfaces> {
-  std::map<std::string, std::unique_ptr<MixedInterface>> Interface;
+  yang::KeyedList<std::string, MixedInterface> Interface;
   static const yang::RecordType& Table() {
     static const yang::RecordType kType = yang::MakeRecordType<Interfaces>(
         "TestIf_Interfaces", {yang::Field("Interface", "interface", "ext", &Interfaces::Interface)});
@@ -269,7 +269,7 @@ struct Interfaces final : fixture::Record<Interfaces> {
 
 TEST(EncodeFixture, QualifiesWhereTheModuleChanges) {
   mixed::Interfaces interfaces;
-  auto& eth = *(interfaces.Interface["eth0"] = std::make_unique<mixed::MixedInterface>());
+  auto& eth = *interfaces.Interface.Emplace("eth0").first;
   eth.Name = "eth0";
   eth.State = std::make_unique<mixed::MixedState>();
   eth.State->InOctets = 5;

@@ -38,14 +38,14 @@ TEST(ListMember, NewMemberSetsItsKeyAndRefusesDuplicates) {
                                    &fixture::TestIf_Interfaces_Interface::Name, "Interface");
   ASSERT_TRUE(added.ok());
   EXPECT_EQ((*added)->Name, "eth0");
-  EXPECT_EQ(interfaces.Interface.at("eth0").get(), *added);
+  EXPECT_EQ(interfaces.Interface.Find("eth0"), *added);
 
   auto again = yang::NewListMember(interfaces.Interface, std::string("eth0"),
                                    &fixture::TestIf_Interfaces_Interface::Name, "Interface");
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().message(), "duplicate key eth0 for list Interface");
   EXPECT_EQ(interfaces.Interface.size(), 1u);
-  EXPECT_EQ(interfaces.Interface.at("eth0").get(), *added);
+  EXPECT_EQ(interfaces.Interface.Find("eth0"), *added);
 
   fixture::TestIf_Interfaces_Interface_Subinterfaces subinterfaces;
   using Subinterface = fixture::TestIf_Interfaces_Interface_Subinterfaces_Subinterface;

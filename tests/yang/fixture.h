@@ -86,7 +86,7 @@ struct TestIf_Interfaces_Interface_Subinterfaces_Subinterface final
 };
 
 struct TestIf_Interfaces_Interface_Subinterfaces final : Record<TestIf_Interfaces_Interface_Subinterfaces> {
-  std::map<uint32_t, std::unique_ptr<TestIf_Interfaces_Interface_Subinterfaces_Subinterface>> Subinterface;
+  yang::KeyedList<uint32_t, TestIf_Interfaces_Interface_Subinterfaces_Subinterface> Subinterface;
   static const yang::RecordType& Table();
 };
 
@@ -100,7 +100,7 @@ struct TestIf_Interfaces_Interface final : Record<TestIf_Interfaces_Interface>, 
 };
 
 struct TestIf_Interfaces final : Record<TestIf_Interfaces> {
-  std::map<std::string, std::unique_ptr<TestIf_Interfaces_Interface>> Interface;
+  yang::KeyedList<std::string, TestIf_Interfaces_Interface> Interface;
   static const yang::RecordType& Table();
 };
 

@@ -57,7 +57,7 @@ TEST_F(InterfacesModel, StoresTheProbesAnswer) {
   ASSERT_FALSE(set(interfacePath("Ethernet1", {"name"}), text("Ethernet1")));
   ASSERT_NE(device_->Interfaces, nullptr);
   ASSERT_EQ(interfaces().size(), 1u);
-  const auto& member = *interfaces().at("Ethernet1");
+  const auto& member = *interfaces().Find("Ethernet1");
   EXPECT_EQ(member.Name, "Ethernet1");
   EXPECT_EQ(member.Config, nullptr);
   EXPECT_EQ(member.HoldTime, nullptr);
@@ -67,7 +67,7 @@ TEST_F(InterfacesModel, StoresTheProbesAnswer) {
   ASSERT_FALSE(set(interfacePath("Management1", {"name"}), text("Management1")));
   ASSERT_FALSE(set(interfacePath("Management1", {"name"}), text("Management1")));
   EXPECT_EQ(interfaces().size(), 2u);
-  EXPECT_EQ(interfaces().at("Management1")->Name, "Management1");
+  EXPECT_EQ(interfaces().Find("Management1")->Name, "Management1");
   EXPECT_EQ(device_->Validate({}).message(), "");
 }
 
@@ -78,16 +78,16 @@ TEST_F(InterfacesModel, DecodesJsonIetfValues) {
     "state": {"oper-status": "LOWER_LAYER_DOWN", "admin-status": "UP", "counters": {"in-octets": "18446744073709551615"}},
     "subinterfaces": {"subinterface": [{"index": 0, "config": {"index": 0}}]}
   })")));
-  const auto& member = *interfaces().at("Ethernet1");
+  const auto& member = *interfaces().Find("Ethernet1");
   EXPECT_EQ(member.Config->Mtu, 9214);
   EXPECT_EQ(member.State->OperStatus,
             arista::OpenconfigInterfaces_Interfaces_Interface_State_OperStatus_LOWER_LAYER_DOWN);
   EXPECT_EQ(member.State->AdminStatus, arista::OpenconfigInterfaces_Interfaces_Interface_State_AdminStatus_UP);
   EXPECT_EQ(member.State->Counters->InOctets, UINT64_MAX);
-  EXPECT_EQ(member.Subinterfaces->Subinterface.at(0)->Index, 0u);
+  EXPECT_EQ(member.Subinterfaces->Subinterface.Find(0)->Index, 0u);
 
   ASSERT_FALSE(set(interfacePath("Ethernet2", {"name"}), json(R"("Ethernet2")")));
-  EXPECT_EQ(interfaces().at("Ethernet2")->Name, "Ethernet2");
+  EXPECT_EQ(interfaces().Find("Ethernet2")->Name, "Ethernet2");
 }
 
 TEST_F(InterfacesModel, NamedInterfaceTypesHaveNoValue) {

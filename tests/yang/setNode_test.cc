@@ -62,7 +62,7 @@ TEST(SetNode, StoresTheProbesAnswerCreatingTheWay) {
   ASSERT_FALSE(set(root, probePath("eth0"), text("eth0")));
   ASSERT_NE(root.Interfaces, nullptr);
   ASSERT_EQ(root.Interfaces->Interface.size(), 1u);
-  const auto& member = *root.Interfaces->Interface.at("eth0");
+  const auto& member = *root.Interfaces->Interface.Find("eth0");
   EXPECT_EQ(member.Name, "eth0");
   EXPECT_EQ(member.Config, nullptr);
   EXPECT_EQ(member.State, nullptr);
@@ -71,19 +71,19 @@ TEST(SetNode, StoresTheProbesAnswerCreatingTheWay) {
   ASSERT_FALSE(set(root, probePath("eth1"), text("eth1")));
   ASSERT_FALSE(set(root, probePath("eth1"), text("eth1")));
   EXPECT_EQ(root.Interfaces->Interface.size(), 2u);
-  EXPECT_EQ(root.Interfaces->Interface.at("eth1")->Name, "eth1");
+  EXPECT_EQ(root.Interfaces->Interface.Find("eth1")->Name, "eth1");
 
   // A "module:" prefix naming the field's module is accepted.
   gnmi::Path qualified = PathOf({{"test-if:interfaces", {}}, {"test-if:interface", {{"name", "eth2"}}}, {"name", {}}});
   ASSERT_FALSE(set(root, qualified, text("eth2")));
-  EXPECT_EQ(root.Interfaces->Interface.at("eth2")->Name, "eth2");
+  EXPECT_EQ(root.Interfaces->Interface.Find("eth2")->Name, "eth2");
 }
 
 TEST(SetNode, NewMembersTakeTheirKeyFromThePath) {
   Device root;
   // Only the config leaf is set; the member's own key field comes from the path.
   ASSERT_FALSE(set(root, configLeaf("mtu"), unsignedInt(1500)));
-  const auto& member = *root.Interfaces->Interface.at("eth0");
+  const auto& member = *root.Interfaces->Interface.Find("eth0");
   EXPECT_EQ(member.Name, "eth0");
   EXPECT_EQ(member.Config->Mtu, 1500);
 
@@ -94,7 +94,7 @@ TEST(SetNode, NewMembersTakeTheirKeyFromThePath) {
                            {"config", {}},
                            {"index", {}}});
   ASSERT_FALSE(set(root, sub, unsignedInt(7)));
-  const auto& subinterface = *member.Subinterfaces->Subinterface.at(7);
+  const auto& subinterface = *member.Subinterfaces->Subinterface.Find(7);
   EXPECT_EQ(subinterface.Index, 7u);
   EXPECT_EQ(subinterface.Config->Index, 7u);
 }
@@ -140,7 +140,7 @@ TEST(SetNode, ChecksValueKindsAndRanges) {
                             c.tolerant ? std::span<const SetNodeOption>(kBoth) : std::span<const SetNodeOption>(kCreate));
     EXPECT_EQ(error.message(), c.error) << c.leaf << " " << c.value.ShortDebugString();
     if (c.stored != nullptr && !error) {
-      EXPECT_TRUE(c.stored(*root.Interfaces->Interface.at("eth0")->Config)) << c.leaf << " " << c.value.ShortDebugString();
+      EXPECT_TRUE(c.stored(*root.Interfaces->Interface.Find("eth0")->Config)) << c.leaf << " " << c.value.ShortDebugString();
     } else {
       EXPECT_EQ(error.code(), base::Code::kInvalidArgument) << c.leaf;
     }
@@ -222,7 +222,7 @@ TEST(SetNode, DecodesJsonIntoTheNodeThePathNames) {
   // Into a container.
   ASSERT_FALSE(set(root, PathOf({{"interfaces", {}}, {"interface", {{"name", "eth0"}}}, {"config", {}}}),
                    json(R"({"test-if:mtu": 9000, "description": "core", "speed": "40000000000"})")));
-  const auto& config = *root.Interfaces->Interface.at("eth0")->Config;
+  const auto& config = *root.Interfaces->Interface.Find("eth0")->Config;
   EXPECT_EQ(config.Mtu, 9000);
   EXPECT_EQ(config.Description, "core");
   EXPECT_EQ(config.Speed, 40000000000u);
@@ -230,13 +230,13 @@ TEST(SetNode, DecodesJsonIntoTheNodeThePathNames) {
   // Into a list member, in the older JSON encoding.
   ASSERT_FALSE(set(root, PathOf({{"interfaces", {}}, {"interface", {{"name", "eth1"}}}}),
                    json(R"({"name": "eth1", "state": {"oper-status": "DOWN", "in-octets": "12"}})", false)));
-  const auto& state = *root.Interfaces->Interface.at("eth1")->State;
+  const auto& state = *root.Interfaces->Interface.Find("eth1")->State;
   EXPECT_EQ(state.OperStatus, fixture::TestIf_OperStatus_DOWN);
   EXPECT_EQ(state.InOctets, 12u);
 
   // Into a leaf, and into the root.
   ASSERT_FALSE(set(root, configLeaf("offset"), json("-3")));
-  EXPECT_EQ(root.Interfaces->Interface.at("eth0")->Config->Offset, -3);
+  EXPECT_EQ(root.Interfaces->Interface.Find("eth0")->Config->Offset, -3);
   ASSERT_FALSE(set(root, PathOf({}), json(R"({"test-if:interfaces": {"interface": [{"name": "eth2"}]}})")));
   EXPECT_EQ(root.Interfaces->Interface.size(), 3u);
 

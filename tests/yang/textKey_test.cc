@@ -11,8 +11,8 @@ namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-// TextKey must order exactly as std::string does, or a list lookup misses
-// members that are there.
+// TextKey must order exactly as std::string does, or lists walk their
+// members in another order than before.
 TEST(TextKeyTest, OrdersAsStdStringDoes) {
   std::vector<std::string> texts = {"", "a", "b", "Ethernet1", "Ethernet10", "Ethernet2", "Ethernet100000",
                                     "Ethernet99999", std::string("Ether\0net", 9), "Ethernet\xff", "Ethernet\x01",
@@ -28,8 +28,6 @@ TEST(TextKeyTest, OrdersAsStdStringDoes) {
     for (const std::string& b : texts) {
       ASSERT_EQ(sign(TextKey::Compare(a, b)), sign(a.compare(b))) << testing::PrintToString(a) << " "
                                                                    << testing::PrintToString(b);
-      ASSERT_EQ(a < TextKey{b}, a < b);
-      ASSERT_EQ(TextKey{a} < b, a < b);
     }
   }
 }

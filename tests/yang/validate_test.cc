@@ -16,15 +16,12 @@ using Subinterface = fixture::TestIf_Interfaces_Interface_Subinterfaces_Subinter
 
 Interface& addInterface(Device& root, const std::string& key) {
   if (!root.Interfaces) root.Interfaces = std::make_unique<fixture::TestIf_Interfaces>();
-  auto& member = root.Interfaces->Interface[key];
-  member = std::make_unique<Interface>();
-  return *member;
+  return *root.Interfaces->Interface.Emplace(key).first;
 }
 
 void addSubinterface(Interface& interface, uint32_t index) {
   if (!interface.Subinterfaces) interface.Subinterfaces = std::make_unique<fixture::TestIf_Interfaces_Interface_Subinterfaces>();
-  auto& member = interface.Subinterfaces->Subinterface[index];
-  member = std::make_unique<Subinterface>();
+  Subinterface* member = interface.Subinterfaces->Subinterface.Emplace(index).first;
   member->Index = index;
   member->Config = std::make_unique<fixture::TestIf_Interfaces_Interface_Subinterfaces_Subinterface_Config>();
   member->Config->Index = index;

@@ -76,11 +76,10 @@ class _Field:
             if key is None:
                 raise EmitError("%s: records support keyed lists only" % node.data_path())
             key_type = emitter.scalar_type(key)
-            compare = ", std::less<>" if key_type == "std::string" else ""
             self.form = "list"
             self.key_type = key_type
             self.key_field_name = camel(key.name)
-            self.cpp = "std::map<%s, std::unique_ptr<%s>%s>" % (key_type, record_name(node), compare)
+            self.cpp = "yang::KeyedList<%s, %s>" % (key_type, record_name(node))
         elif node.keyword == "leaf":
             enum_types = emitter.catalogue.paths.get(node.data_path())
             if enum_types:
@@ -165,7 +164,8 @@ class Emitter:
             out.append('#include "platform/yang/binding.h"')
         out.append('#include "platform/yang/enumeration.h"')
         if self.records:
-            out += ['#include "platform/yang/modelSchema.h"', '#include "platform/yang/options.h"',
+            out += ['#include "platform/yang/keyedList.h"', '#include "platform/yang/modelSchema.h"',
+                    '#include "platform/yang/options.h"',
                     '#include "platform/yang/record.h"']
         out += ['#include "platform/yang/schemaTree.h"', "", "namespace %s {" % self.namespace, ""]
         out += self._package_declarations()
