@@ -73,9 +73,11 @@ base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
   size_t consumed = 0;
   for (;;) {
     out.capacity = room + padding;
-    // Huge pages to the end: the text is freed once read, so rounding it up
-    // costs memory for a moment and saves a fault per 4 KiB of its tail.
-    out.bytes = NewBlock(out.capacity, (out.capacity + kHugePage - 1) / kHugePage * kHugePage);
+    // A text of a huge page or more gets huge pages to its end: it is freed
+    // once read, so rounding it up costs memory for a moment and saves a fault
+    // per 4 KiB of its tail. A smaller one would pay to clear a whole page.
+    const size_t huge = out.capacity < kHugePage ? 0 : (out.capacity + kHugePage - 1) / kHugePage * kHugePage;
+    out.bytes = NewBlock(out.capacity, huge);
     if (!out.bytes) return base::ResourceExhaustedError("schema document: out of memory");
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         decompressor.get(), in + start, size - start, out.bytes.get(), room, &consumed, &out.size);
