@@ -121,7 +121,7 @@ class Scanner {
 
   // An object whose text is byte for byte one read before in its place, and
   // that lies no deeper, reads the same: siblings repeat their module's
-  // "Prefix", a quarter of the catalogue's text, and its 4,789 "Type" objects
+  // "Prefix", a quarter of the catalogue's text, and its 4,934 "Type" objects
   // hold a few hundred distinct texts. A text is found by the hash of its first
   // kWindow bytes, or of its first kShortWindow when it is shorter, after the
   // one read last is tried. (A node's members lie at
