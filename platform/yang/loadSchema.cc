@@ -136,7 +136,7 @@ class Scanner {
       size_t depth = 0;
       Value value{};
     };
-    const Entry* Last() const { return last_ == kNone ? nullptr : &entries_[last_]; }
+    const Entry* Last() const { return last_; }
     // The entry whose text the left bytes at `at` begin with, and that may be
     // read at depth.
     const Entry* Find(const char* at, size_t left, size_t depth);
@@ -144,21 +144,18 @@ class Scanner {
     void Add(std::string_view text, size_t depth, Value value);
 
    private:
-    static constexpr uint32_t kNone = UINT32_MAX;
-    // Entries of at least window bytes (and fewer than kWindow in the short
-    // table), found by the hash of their first window bytes.
+    // Entries found by the hash of their first window bytes.
     template <size_t window>
     struct Table {
-      const Entry* Find(const std::vector<Entry>& entries, const char* at, size_t left, size_t depth) const;
-      void Add(std::vector<Entry>& entries, std::string_view text, size_t depth, Value value);
-      void place(const std::vector<Entry>& entries, uint32_t entry);
+      const Entry* Find(const char* at, size_t left, size_t depth) const;
+      const Entry* Add(std::string_view text, size_t depth, Value value);
+      void place(uint32_t entry);
+      std::vector<Entry> entries;
       std::vector<uint32_t> slots;  // positions in entries + 1; 0 is free
-      size_t size = 0;
     };
-    std::vector<Entry> entries_;
-    Table<kWindow> long_;
-    Table<kShortWindow> short_;
-    uint32_t last_ = kNone;
+    Table<kWindow> long_;  // texts of kWindow bytes or more
+    Table<kShortWindow> short_;  // the shorter ones
+    const Entry* last_ = nullptr;  // valid until the next Add, which replaces it
   };
   template <typename Value, typename Reader>
   base::Error seen(Seen<Value>& seen, Value& out, Reader read);
@@ -189,8 +186,7 @@ uint64_t windowHash(const char* text) {
 
 template <typename Value>
 template <size_t window>
-auto Scanner::Seen<Value>::Table<window>::Find(const std::vector<Entry>& entries, const char* at, size_t left,
-                                               size_t depth) const -> const Entry* {
+auto Scanner::Seen<Value>::Table<window>::Find(const char* at, size_t left, size_t depth) const -> const Entry* {
   if (slots.empty() || left < window) return nullptr;
   const size_t mask = slots.size() - 1;
   const uint64_t hash = windowHash<window>(at);
@@ -206,23 +202,20 @@ auto Scanner::Seen<Value>::Table<window>::Find(const std::vector<Entry>& entries
 
 template <typename Value>
 template <size_t window>
-void Scanner::Seen<Value>::Table<window>::Add(std::vector<Entry>& entries, std::string_view text, size_t depth,
-                                              Value value) {
-  const uint64_t hash = windowHash<window>(text.data());
-  entries.push_back({text, hash, depth, value});
-  if (2 * ++size > slots.size()) {
+auto Scanner::Seen<Value>::Table<window>::Add(std::string_view text, size_t depth, Value value) -> const Entry* {
+  entries.push_back({text, windowHash<window>(text.data()), depth, value});
+  if (2 * entries.size() > slots.size()) {
     slots.assign(std::max<size_t>(64, 2 * slots.size()), 0);
-    for (uint32_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].text.size() >= window && (window == kWindow || entries[i].text.size() < kWindow)) place(entries, i);
-    }
+    for (uint32_t i = 0; i < entries.size(); ++i) place(i);
   } else {
-    place(entries, static_cast<uint32_t>(entries.size() - 1));
+    place(static_cast<uint32_t>(entries.size() - 1));
   }
+  return &entries.back();
 }
 
 template <typename Value>
 template <size_t window>
-void Scanner::Seen<Value>::Table<window>::place(const std::vector<Entry>& entries, uint32_t entry) {
+void Scanner::Seen<Value>::Table<window>::place(uint32_t entry) {
   const size_t mask = slots.size() - 1;
   size_t slot = entries[entry].hash & mask;
   while (slots[slot] != 0) slot = (slot + 1) & mask;
@@ -231,22 +224,21 @@ void Scanner::Seen<Value>::Table<window>::place(const std::vector<Entry>& entrie
 
 template <typename Value>
 auto Scanner::Seen<Value>::Find(const char* at, size_t left, size_t depth) -> const Entry* {
-  const Entry* entry = long_.Find(entries_, at, left, depth);
-  if (entry == nullptr) entry = short_.Find(entries_, at, left, depth);
-  if (entry != nullptr) last_ = static_cast<uint32_t>(entry - entries_.data());
+  const Entry* entry = long_.Find(at, left, depth);
+  if (entry == nullptr) entry = short_.Find(at, left, depth);
+  if (entry != nullptr) last_ = entry;
   return entry;
 }
 
 template <typename Value>
 void Scanner::Seen<Value>::Add(std::string_view text, size_t depth, Value value) {
-  last_ = kNone;
-  if (text.size() < kShortWindow) return;
   if (text.size() >= kWindow) {
-    long_.Add(entries_, text, depth, value);
+    last_ = long_.Add(text, depth, value);
+  } else if (text.size() >= kShortWindow) {
+    last_ = short_.Add(text, depth, value);
   } else {
-    short_.Add(entries_, text, depth, value);
+    last_ = nullptr;
   }
-  last_ = static_cast<uint32_t>(entries_.size() - 1);
 }
 
 template <typename Value, typename Reader>
