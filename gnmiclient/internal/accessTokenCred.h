@@ -9,13 +9,13 @@
 
 namespace gnmi {
 
-// accessTokenCred sends a bearer token with every call. gRPC asks it from its
+// AccessTokenCred sends a bearer token with every call. gRPC asks it from its
 // own threads, possibly at once; it only reads its one immutable field. Call
 // credentials made from a plugin travel only over a connection with transport
 // security, so the token never goes out in plaintext.
-class accessTokenCred final : public grpc::MetadataCredentialsPlugin {
+class AccessTokenCred final : public grpc::MetadataCredentialsPlugin {
  public:
-  explicit accessTokenCred(std::string bearerToken) : bearerToken_(std::move(bearerToken)) {}
+  explicit AccessTokenCred(std::string bearerToken) : bearerToken_(std::move(bearerToken)) {}
 
   // The complete header value, "Bearer <token>".
   const std::string& bearerToken() const { return bearerToken_; }
@@ -33,6 +33,6 @@ class accessTokenCred final : public grpc::MetadataCredentialsPlugin {
 };
 
 // The credential for token, its value formatted "Bearer %s".
-std::unique_ptr<accessTokenCred> newAccessTokenCredential(std::string_view token);
+std::unique_ptr<AccessTokenCred> newAccessTokenCredential(std::string_view token);
 
 }  // namespace gnmi

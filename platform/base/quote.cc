@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/base/unicodeNonPrintable.h"
+#include "platform/base/internal/unicodeNonPrintable.h"
 #include "platform/base/utf8.h"
 
 namespace base {

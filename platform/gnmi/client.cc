@@ -1,6 +1,6 @@
 #include "platform/gnmi/client.h"
 
-#include "platform/gnmi/status.h"
+#include "platform/gnmi/internal/status.h"
 
 namespace gnmi {
 

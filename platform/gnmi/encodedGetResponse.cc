@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/gnmi/gnmi.pb.h"
-#include "platform/gnmi/utf8.h"
-#include "platform/gnmi/wireReader.h"
+#include "platform/gnmi/internal/utf8.h"
+#include "platform/gnmi/internal/wireReader.h"
 
 namespace gnmi {
 

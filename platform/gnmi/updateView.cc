@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/gnmi/utf8.h"
-#include "platform/gnmi/wireReader.h"
+#include "platform/gnmi/internal/utf8.h"
+#include "platform/gnmi/internal/wireReader.h"
 
 namespace gnmi {
 

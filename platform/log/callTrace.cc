@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log/elfSymbols.h"
+#include "platform/log/internal/elfSymbols.h"
 
 namespace logging {
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/yang/internal/inflate.h"
-#include "platform/yang/schemaBuilder.h"
+#include "platform/yang/internal/schemaBuilder.h"
 
 namespace yang {
 

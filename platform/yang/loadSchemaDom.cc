@@ -6,7 +6,7 @@
 #include <simdjson.h>
 
 #include "platform/yang/internal/inflate.h"
-#include "platform/yang/schemaBuilder.h"
+#include "platform/yang/internal/schemaBuilder.h"
 
 namespace yang {
 

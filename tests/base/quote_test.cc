@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/base/unicodeNonPrintable.h"
+#include "platform/base/internal/unicodeNonPrintable.h"
 
 namespace base {
 namespace {

@@ -28,7 +28,7 @@ TEST(UnicodeTableTest, CommittedTableMatchesTheGenerator) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string generated = testsupport::ReadWholeFile(out / "unicodeNonPrintable.h");
   EXPECT_FALSE(generated.empty());
-  EXPECT_TRUE(generated == testsupport::ReadWholeFile(source / "platform/base/unicodeNonPrintable.h"))
+  EXPECT_TRUE(generated == testsupport::ReadWholeFile(source / "platform/base/internal/unicodeNonPrintable.h"))
       << "platform/base/unicodeNonPrintable.h differs from the generator's output; rerun tools/unicodegen";
   fs::remove_all(out);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/gnmi/status.h"
+#include "platform/gnmi/internal/status.h"
 
 namespace gnmi {
 namespace {

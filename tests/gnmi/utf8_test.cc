@@ -1,4 +1,4 @@
-#include "platform/gnmi/utf8.h"
+#include "platform/gnmi/internal/utf8.h"
 
 #include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>

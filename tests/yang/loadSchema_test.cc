@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/yang/schemaDiff.h"
+#include "platform/yang/internal/schemaDiff.h"
 #include "platform/yang/schemaTree.h"
 #include "tests/yang/fixture.h"
 

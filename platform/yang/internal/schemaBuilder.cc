@@ -1,4 +1,4 @@
-#include "platform/yang/schemaBuilder.h"
+#include "platform/yang/internal/schemaBuilder.h"
 
 #include <algorithm>
 #include <cstring>

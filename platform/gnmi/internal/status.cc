@@ -1,4 +1,4 @@
-#include "platform/gnmi/status.h"
+#include "platform/gnmi/internal/status.h"
 
 #include "platform/gnmi/metadata.h"
 

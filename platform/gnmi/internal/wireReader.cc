@@ -1,4 +1,4 @@
-#include "platform/gnmi/wireReader.h"
+#include "platform/gnmi/internal/wireReader.h"
 
 #include <algorithm>
 

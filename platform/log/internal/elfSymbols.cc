@@ -1,4 +1,4 @@
-#include "platform/log/elfSymbols.h"
+#include "platform/log/internal/elfSymbols.h"
 
 #include <elf.h>
 #include <fcntl.h>

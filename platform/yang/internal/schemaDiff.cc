@@ -1,4 +1,4 @@
-#include "platform/yang/schemaDiff.h"
+#include "platform/yang/internal/schemaDiff.h"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/gnmi/utf8.h"
+#include "platform/gnmi/internal/utf8.h"
 
 #include <cstdint>
 
