@@ -72,9 +72,4 @@ inline constexpr int kMaxSchemaDepth = 512;
 inline constexpr int kMaxSchemaJsonDepth = 4 * kMaxSchemaDepth + 16;
 base::Result<std::shared_ptr<SchemaTree>> LoadSchema(std::string_view gzipBytes);
 
-// The same load through simdjson's DOM: slower, and kept as the reference that
-// LoadSchema is checked against. Accepts and refuses the same documents and
-// builds the same tree (error texts may differ).
-base::Result<std::shared_ptr<SchemaTree>> LoadSchemaWithDom(std::string_view gzipBytes);
-
 }  // namespace yang

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/yang/internal/schemaDiff.h"
+#include "tests/support/schemaDiff.h"
 #include "platform/yang/schemaTree.h"
+#include "tests/support/loadSchemaDom.h"
 #include "tests/yang/fixture.h"
 
 namespace {

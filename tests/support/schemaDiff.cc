@@ -1,4 +1,4 @@
-#include "platform/yang/internal/schemaDiff.h"
+#include "tests/support/schemaDiff.h"
 
 #include <string_view>
 #include <vector>
