@@ -1,7 +1,9 @@
-# The front door: `make run`, `make test`, `make bench`, `make fuzz`, `make install`, `make package`.
+# The front door: `make run`, `make check`, `make test`, `make bench`, `make fuzz`, `make install`, `make package`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Passed to ctest by `make check`: `make check ARGS='-R yang'`, `make check ARGS='-L tsan'`.
+ARGS ?=
 # Leaks inside gRPC's DNS resolver (c-ares) are the runtime's, not ours.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
@@ -12,7 +14,7 @@ FUZZ_SECONDS ?= 4
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build test test-release test-sanitize test-tsan test-fuzz run bench fuzz install package clean
+.PHONY: all deps configure build check test test-release test-sanitize test-tsan test-fuzz run bench fuzz install package clean
 
 all: build
 
@@ -30,28 +32,35 @@ build: configure
 # short run of every fuzz target.
 test: test-release test-sanitize test-tsan test-fuzz
 
-test-release: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The Release pass alone, the everyday loop; ARGS picks tests by ctest's own
+# options (-R REGEX, -L LABEL).
+check: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(ARGS)
+
+test-release: check
 
 test-sanitize: deps
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_SANITIZE=ON -DGNMI_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer runs the tests whose threads are ours (the ctest label tsan,
-# given by each folder's TSAN_SUITES). gRPC's libraries are not instrumented;
+# ThreadSanitizer builds and runs the test binaries whose threads are ours
+# (declared THREADED, labelled tsan, built by the target gnmi_threaded_tests),
+# not the whole tree. gRPC's libraries are not instrumented;
 # tests/sanitizers/tsan.supp keeps their noise out by library name, so this
 # build links them shared.
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNMI_TSAN=ON -DGNMI_BENCH=OFF \
 	  -DGNMI_STATIC_RUNTIME=OFF >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target gnmi_threaded_tests
 	@cd $(BUILD)-tsan && $(TSAN_ENV) ctest -L tsan --output-on-failure -j $(JOBS)
 
 test-fuzz: deps
 	@scripts/run-fuzz $(FUZZ_SECONDS)
 
-run: build
+# Only the two programs the demonstration runs, not the tests and benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target gnmi gnmi-target
 	@scripts/run-demo $(BUILD)/bin
 
 bench: build

@@ -1,0 +1,178 @@
+#include <grpcpp/create_channel.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gnmiclient/operation.h"
+#include "tests/gnmiclient/pipeEnds.h"
+#include "tests/gnmiclient/textProto.h"
+
+namespace gnmi {
+namespace {
+
+// A Subscribe stream that plays a script and records what was sent.
+struct StreamScript {
+  std::vector<std::string> responses{};  // text format
+  base::Error openError{}, readError{}, writeError{};
+  size_t failingWrite = 0;  // 1-based; 0: none fails
+};
+
+struct StreamLog {
+  bool opened = false;
+  bool queueClosedAtCancel = false;
+  bool streamDestroyed = false;
+  std::vector<SubscribeRequest> writes;
+  base::Context context = base::Context::Background();
+  base::CancelRegistration onCancel;
+};
+
+class ScriptedStream final : public SubscribeStream {
+ public:
+  ScriptedStream(const StreamScript& script, StreamLog& log) : script_(script), log_(log) {}
+  ~ScriptedStream() override { log_.streamDestroyed = true; }
+  base::Error Write(const SubscribeRequest& request) override {
+    log_.writes.push_back(request);
+    return log_.writes.size() == script_.failingWrite ? script_.writeError : base::Error();
+  }
+  base::Result<std::shared_ptr<SubscribeResponse>> Read() override {
+    if (next_ < script_.responses.size()) {
+      return std::make_shared<SubscribeResponse>(parseText<SubscribeResponse>(script_.responses[next_++]));
+    }
+    if (script_.readError) return script_.readError;
+    return std::shared_ptr<SubscribeResponse>();
+  }
+  void Cancel() override {}
+
+ private:
+  const StreamScript& script_;
+  StreamLog& log_;
+  size_t next_ = 0;
+};
+
+class ScriptedClient final : public Client {
+ public:
+  ScriptedClient(StreamScript script, ResponseQueue& queue)
+      : Client(grpc::CreateChannel("localhost:1", grpc::InsecureChannelCredentials())),
+        script_(std::move(script)),
+        queue_(queue) {}
+
+  base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx) override {
+    log.opened = true;
+    log.context = ctx;
+    log.onCancel = ctx.OnCancel([this] { log.queueClosedAtCancel = queue_.Closed(); });
+    if (script_.openError) return script_.openError;
+    return std::unique_ptr<SubscribeStream>(std::make_unique<ScriptedStream>(script_, log));
+  }
+
+  StreamLog log;
+
+ private:
+  const StreamScript script_;
+  ResponseQueue& queue_;
+};
+
+std::vector<std::string> drainQueue(ResponseQueue& queue) {
+  std::vector<std::string> texts;
+  while (auto response = queue.Take()) texts.push_back((*response)->ShortDebugString());
+  return texts;
+}
+
+// Every way out closes the queue first, then cancels the stream's context.
+void expectClosedThenCancelled(const ScriptedClient& client, const ResponseQueue& queue) {
+  EXPECT_TRUE(queue.Closed());
+  EXPECT_TRUE(client.log.context.Done());
+  EXPECT_TRUE(client.log.queueClosedAtCancel);
+}
+
+TEST(SubscribeErr, InvalidModeOpensTheStreamAndSendsNothing) {
+  ResponseQueue queue(16);
+  ScriptedClient client({.responses = {"sync_response: true"}}, queue);
+  base::Error err = SubscribeErr(base::Context::Background(), client, {.Mode = "Once"}, queue);
+  EXPECT_EQ(err.message(), "subscribe mode (Once) invalid");
+  EXPECT_TRUE(client.log.opened);
+  EXPECT_TRUE(client.log.writes.empty());
+  EXPECT_TRUE(client.log.streamDestroyed);
+  EXPECT_TRUE(drainQueue(queue).empty());
+  expectClosedThenCancelled(client, queue);
+}
+
+TEST(SubscribeErr, ErrorsComeBackUnchanged) {
+  const base::Error failure = base::UnavailableError("rpc error: code = Unavailable desc = gone");
+  const struct {
+    const char* name;
+    StreamScript script;
+    size_t queued;
+  } cases[] = {
+      {"open", {.openError = failure}, 0},
+      {"send", {.responses = {"sync_response: true"}, .writeError = failure, .failingWrite = 1}, 0},
+      {"receive", {.responses = {"update { timestamp: 1 }", "sync_response: true"}, .readError = failure}, 2},
+  };
+  for (const auto& c : cases) {
+    ResponseQueue queue(16);
+    ScriptedClient client(c.script, queue);
+    EXPECT_EQ(SubscribeErr(base::Context::Background(), client, {.Paths = {{"a"}}}, queue), failure) << c.name;
+    EXPECT_EQ(drainQueue(queue).size(), c.queued) << c.name;
+    expectClosedThenCancelled(client, queue);
+  }
+}
+
+TEST(SubscribeErr, EndOfStreamIsNoError) {
+  ResponseQueue queue(16);
+  ScriptedClient client({.responses = {"update { timestamp: 1 }", "sync_response: true", "update { timestamp: 2 }"}},
+                        queue);
+  PipeEnds out;
+  EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = "stream", .Paths = {{"a"}}}, queue,
+                            out.writer()));
+  EXPECT_EQ(drainQueue(queue), (std::vector<std::string>{"update { timestamp: 1 }", "sync_response: true",
+                                                         "update { timestamp: 2 }"}));
+  ASSERT_EQ(client.log.writes.size(), 1u);
+  EXPECT_TRUE(client.log.writes[0].has_subscribe());
+  EXPECT_EQ(out.drain(), "");
+  expectClosedThenCancelled(client, queue);
+}
+
+TEST(SubscribeErr, PollPromptsAndPollsAfterEverySyncResponse) {
+  for (const std::string input : {"", "\n", "first line\nsecond\n"}) {
+    ResponseQueue queue(16);
+    ScriptedClient client(
+        {.responses = {"update { timestamp: 1 }", "sync_response: true", "sync_response: false", "update {}"}}, queue);
+    PipeEnds out, in;
+    ASSERT_EQ(::write(in.writer(), input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    in.closeWriter();
+    EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = "poll"}, queue, out.writer(), in.reader()));
+    EXPECT_EQ(out.drain(), "Press ENTER to send a poll request: Press ENTER to send a poll request: ");
+    ASSERT_EQ(client.log.writes.size(), 3u);
+    EXPECT_TRUE(client.log.writes[1].has_poll());
+    EXPECT_TRUE(client.log.writes[2].has_poll());
+    EXPECT_EQ(drainQueue(queue).size(), 4u);
+  }
+}
+
+TEST(SubscribeErr, PollReadsOneLinePerPrompt) {
+  ResponseQueue queue(16);
+  ScriptedClient client({.responses = {"sync_response: true"}}, queue);
+  PipeEnds out, in;
+  ASSERT_EQ(::write(in.writer(), "one\ntwo\n", 8), 8);
+  EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = "poll"}, queue, out.writer(), in.reader()));
+  char rest[8] = {};
+  EXPECT_EQ(::read(in.reader(), rest, sizeof rest), 4);
+  EXPECT_EQ(std::string(rest), "two\n");
+}
+
+TEST(SubscribeErr, FailedPollEndsTheSubscription) {
+  const base::Error failure = base::InternalError("rpc error: code = Internal desc = broken");
+  ResponseQueue queue(16);
+  ScriptedClient client({.responses = {"sync_response: true", "update {}"}, .writeError = failure, .failingWrite = 2},
+                        queue);
+  PipeEnds out, in;
+  in.closeWriter();
+  EXPECT_EQ(SubscribeErr(base::Context::Background(), client, {.Mode = "poll"}, queue, out.writer(), in.reader()),
+            failure);
+  EXPECT_EQ(drainQueue(queue), (std::vector<std::string>{"sync_response: true"}));
+  expectClosedThenCancelled(client, queue);
+}
+
+}  // namespace
+}  // namespace gnmi
