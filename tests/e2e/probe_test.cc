@@ -9,6 +9,7 @@
 
 #include "tests/support/certs.h"
 #include "tests/support/runProcess.h"
+#include "tests/support/targetFixture.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
@@ -53,28 +54,17 @@ std::vector<Record> parseRecords(const std::string& text) {
   return records;
 }
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public testsupport::TargetFixture {
  protected:
-  void SetUp() override {
-    passwordFile_ = ::testing::TempDir() + "probe-password";
-    std::ofstream(passwordFile_) << kPassword << "\n";
-    ::chmod(passwordFile_.c_str(), 0600);  // secret files must not be readable by others
-  }
+  ProbeTest() : TargetFixture(kPassword) {}
 
-  std::unique_ptr<gnmitarget::Target> start(gnmitarget::TargetOptions options) {
-    options.address = "127.0.0.1:0";
-    auto target = gnmitarget::Target::Start(options);
-    EXPECT_TRUE(target.ok()) << target.error().message();
-    return target.ok() ? std::move(*target) : nullptr;
-  }
+  std::unique_ptr<gnmitarget::Target> start(gnmitarget::TargetOptions options) { return startTarget(options); }
 
   ProcessResult probe(const std::string& address, std::vector<std::string> extra = {},
                       std::chrono::milliseconds limit = 30s) {
-    std::vector<std::string> argv = {BinaryPath("gnmi"), "--address", address, "--password-file", passwordFile_};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    ProcessResult result = RunProcess(argv, limit);
-    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << "the password leaked: " << result.err;
-    return result;
+    std::vector<std::string> args = {"--address", address, "--password-file", passwordFile_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runGnmi(args, limit);
   }
 
   // The run's records, checked to end with the two report records in order.
@@ -95,7 +85,6 @@ class ProbeTest : public ::testing::Test {
   }
 
   static constexpr const char* kPassword = "Pa55-probe-secret";
-  std::string passwordFile_;
 };
 
 TEST_F(ProbeTest, HealthyDeviceGivesExactlyTheTwoReportRecords) {

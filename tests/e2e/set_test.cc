@@ -14,6 +14,7 @@
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
 #include "tests/support/runProcess.h"
+#include "tests/support/targetFixture.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
@@ -28,30 +29,21 @@ using namespace std::chrono_literals;
 
 const std::string kEth1 = "/interfaces/interface[name=Ethernet1]";
 
-class SetTest : public ::testing::Test {
+class SetTest : public testsupport::TargetFixture {
  protected:
-  void SetUp() override {
-    passwordFile_ = ::testing::TempDir() + "set-password";
-    std::ofstream(passwordFile_, std::ios::trunc) << kPassword << "\n";
-    ::chmod(passwordFile_.c_str(), 0600);
-  }
+  SetTest() : TargetFixture(kPassword) {}
 
   void start(gnmitarget::TargetOptions options = {}) {
-    options.address = "127.0.0.1:0";
     options.username = "admin";
     options.password = kPassword;
-    auto started = gnmitarget::Target::Start(options);
-    ASSERT_TRUE(started.ok()) << started.error().message();
-    target_ = std::move(*started);
+    target_ = startTarget(options);
+    ASSERT_NE(target_, nullptr);
   }
 
   ProcessResult set(std::vector<std::string> args) {
-    std::vector<std::string> argv = {BinaryPath("gnmi"), "set", "--address", target_->address(), "--password-file",
-                                     passwordFile_};
+    std::vector<std::string> argv = {"set", "--address", target_->address(), "--password-file", passwordFile_};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessResult result = RunProcess(argv, 30s);
-    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << "the password leaked: " << result.err;
-    return result;
+    return runGnmi(argv, 30s);
   }
 
   gnmi::Config config() const { return {.Addr = target_->address(), .Password = kPassword, .Username = "admin"}; }
@@ -85,7 +77,6 @@ class SetTest : public ::testing::Test {
   }
 
   static constexpr const char* kPassword = "Pa55-set-secret";
-  std::string passwordFile_;
   std::unique_ptr<gnmitarget::Target> target_;
 };
 

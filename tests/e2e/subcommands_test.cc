@@ -12,6 +12,7 @@
 
 #include "tests/support/certs.h"
 #include "tests/support/runProcess.h"
+#include "tests/support/targetFixture.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
@@ -36,42 +37,31 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-class SubcommandTest : public ::testing::Test {
+class SubcommandTest : public testsupport::TargetFixture {
  protected:
-  void SetUp() override {
-    passwordFile_ = ::testing::TempDir() + "subcommand-password";
-    std::ofstream(passwordFile_, std::ios::trunc) << kPassword << "\n";
-    ::chmod(passwordFile_.c_str(), 0600);
-  }
+  SubcommandTest() : TargetFixture(kPassword) {}
 
   void start(gnmitarget::TargetOptions options = {}) {
-    options.address = "127.0.0.1:0";
     if (options.username.empty()) {
       options.username = "admin";
       options.password = kPassword;
     }
-    auto target = gnmitarget::Target::Start(options);
-    ASSERT_TRUE(target.ok()) << target.error().message();
-    target_ = std::move(*target);
+    target_ = startTarget(options);
+    ASSERT_NE(target_, nullptr);
   }
 
   // gnmi SUBCOMMAND ARGS... against the target, with its password file.
   ProcessResult gnmi(const std::vector<std::string>& args, const ProcessInput& input = {},
                      std::chrono::milliseconds limit = 30s) {
-    std::vector<std::string> argv = {BinaryPath("gnmi")};
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = args;
     for (std::string extra : {"--password-file", passwordFile_.c_str()}) argv.push_back(extra);
     if (target_ != nullptr && std::find(args.begin(), args.end(), "--address") == args.end()) {
       argv.push_back("--address");
       argv.push_back(target_->address());
     }
-    ProcessResult result = RunProcess(argv, limit, input);
-    EXPECT_EQ(result.out.find(kPassword), std::string::npos) << "the password leaked: " << result.out;
-    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << "the password leaked: " << result.err;
-    return result;
+    return runGnmi(argv, limit, input);
   }
 
-  std::string passwordFile_;
   std::unique_ptr<gnmitarget::Target> target_;
 };
 
