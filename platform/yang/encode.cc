@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/quote.h"
+#include "platform/base/utf8.h"
 #include "platform/yang/dataPath.h"
 #include "platform/yang/recordType.h"
 
@@ -35,28 +36,6 @@ constexpr EscapeTable makeEscapes() {
 constexpr EscapeTable kEscapes = makeEscapes();
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the valid UTF-8 sequence at the start of s, or 0 (RFC 3629:
-// no overlong forms, no surrogates, nothing above U+10FFFF).
-size_t utf8Length(std::string_view s) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  const auto continuation = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  const uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) return continuation(1) ? 2 : 0;
-  if (lead < 0xF0) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0)) return 0;
-    return 3;
-  }
-  if (lead < 0xF5) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)) return 0;
-    return 4;
-  }
-  return 0;
-}
 
 // The text being written. Encoding is a stream of short pieces, so the buffer
 // is grown ahead and written through a raw pointer rather than one
@@ -139,8 +118,8 @@ void appendString(Output& out, std::string_view s) {
     }
     const auto byte = static_cast<uint8_t>(data[i]);
     if (byte >= 0x80) {
-      if (const size_t length = utf8Length(s.substr(i)); length != 0) {
-        i += length;
+      if (const base::Rune rune = base::DecodeRune(s.substr(i)); rune.valid) {
+        i += rune.length;
         continue;
       }
       out.put(s.substr(plain, i - plain));
