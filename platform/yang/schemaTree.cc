@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/yang/internal/arena.h"
+#include "platform/yang/internal/hashMix.h"
 
 namespace yang {
 
@@ -21,20 +22,19 @@ size_t hashName(std::string_view name) {
     std::memcpy(&chunk, name.data() + at, 8);
     return chunk;
   };
-  uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
+  uint64_t hash = name.size() * kHashSeed;
   if (name.size() < 16) {
     uint64_t head = 0;
     uint64_t tail = 0;
     if (!name.empty()) std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
     if (name.size() > 8) std::memcpy(&tail, name.data() + 8, name.size() - 8);
-    hash = (hash ^ head) * 0xBF58476D1CE4E5B9ull ^ tail;
+    hash = HashMix(hash, head) ^ tail;
   } else {
-    hash = (hash ^ word(0)) * 0xBF58476D1CE4E5B9ull;
-    hash = (hash ^ word(name.size() / 2 - 4)) * 0xBF58476D1CE4E5B9ull;
-    hash = (hash ^ word(name.size() - 16)) * 0xBF58476D1CE4E5B9ull ^ word(name.size() - 8);
+    hash = HashMix(hash, word(0));
+    hash = HashMix(hash, word(name.size() / 2 - 4));
+    hash = HashMix(hash, word(name.size() - 16)) ^ word(name.size() - 8);
   }
-  hash *= 0x94D049BB133111EBull;
-  return hash ^ (hash >> 29);
+  return HashFinish(hash * 0x94D049BB133111EBull);
 }
 
 }  // namespace

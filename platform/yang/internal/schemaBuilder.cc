@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/quote.h"
+#include "platform/yang/internal/hashMix.h"
 
 namespace yang {
 
@@ -45,8 +46,7 @@ size_t textHash(std::string_view text) {
   uint64_t tail = 0;
   if (!text.empty()) std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
   if (text.size() > 8) std::memcpy(&tail, text.data() + text.size() - 8, 8);
-  const uint64_t hash = (head * 0x9E3779B97F4A7C15ull ^ tail) * 0xBF58476D1CE4E5B9ull ^ text.size();
-  return hash ^ hash >> 31;
+  return HashFinish(HashMix(head * kHashSeed, tail) ^ text.size());
 }
 
 // What tells most types apart; sameType decides.
@@ -54,8 +54,8 @@ size_t typeHash(const YangType& type) {
   const auto text = textHash;
   size_t hash = text(type.Name) ^ text(type.Path) * 31 ^ static_cast<size_t>(type.Kind) << 56;
   hash ^= (type.Range.size() + type.Pattern.size() * 7 + type.POSIXPattern.size() * 13 + type.Type.size() * 17) << 48;
-  if (!type.Range.empty()) hash ^= type.Range[0].Max.Value * 0x9E3779B97F4A7C15ull;
-  if (!type.Type.empty()) hash ^= reinterpret_cast<uintptr_t>(type.Type[0]) * 0xBF58476D1CE4E5B9ull;
+  if (!type.Range.empty()) hash ^= type.Range[0].Max.Value * kHashSeed;
+  if (!type.Type.empty()) hash = HashMix(hash, reinterpret_cast<uintptr_t>(type.Type[0]));
   if (type.IdentityBase != nullptr) hash ^= text(type.IdentityBase->Name) * 37;
   return hash;
 }

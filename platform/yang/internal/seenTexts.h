@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/yang/internal/hashMix.h"
+
 namespace yang {
 
 // Texts are looked up by their first kWindow bytes, or by their first
@@ -63,13 +65,13 @@ class SeenTexts {
 // padding behind the document.
 template <size_t window>
 inline uint64_t windowHash(const char* text) {
-  uint64_t hash = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = kHashSeed;
   for (size_t at = 0; at < window; at += 8) {
     uint64_t chunk;
     std::memcpy(&chunk, text + at, 8);
-    hash = (hash ^ chunk) * 0xBF58476D1CE4E5B9ull;
+    hash = HashMix(hash, chunk);
   }
-  return hash ^ hash >> 29;
+  return HashFinish(hash);
 }
 
 template <typename Value>
