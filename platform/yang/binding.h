@@ -118,22 +118,30 @@ struct PathRowWidth<EnumPathRow<Width>> {
 template <const auto& TypeRows, const auto& ValueRows, const auto& PathRows, std::string_view (*SchemaBytes)()>
 class BindingPackage {
  public:
+  // The package data live until the process ends and are never destroyed:
+  // taking the registries' thousands of nodes and the tree apart at exit cost
+  // a whole run a tenth of its instructions.
   static const EnumRegistry& Registry() {
-    static const EnumRegistry registry = BuildEnumRegistry(TypeRows, ValueRows);
+    static const EnumRegistry& registry = *new EnumRegistry(BuildEnumRegistry(TypeRows, ValueRows));
     return registry;
   }
   static const EnumTypes& Types() {
-    static const EnumTypes types =
-        BuildEnumTypes<PathRowWidth<std::remove_cvref_t<decltype(PathRows[0])>>::value>(TypeRows, PathRows, Registry());
+    static const EnumTypes& types = *new EnumTypes(
+        BuildEnumTypes<PathRowWidth<std::remove_cvref_t<decltype(PathRows[0])>>::value>(TypeRows, PathRows, Registry()));
     return types;
   }
-  static const SchemaTree* Tree() { return startupTree_.get(); }
+  static const SchemaTree* Tree() { return startupTree_ == nullptr ? nullptr : startupTree_->get(); }
   static base::Result<std::shared_ptr<SchemaTree>> Unzip() { return UnzipBindingSchema(SchemaBytes()); }
   // Builds the registries, then the start-up tree from gzipDocument.
   static void InitFrom(std::string_view gzipDocument) {
     Registry();
     Types();
-    startupTree_ = StartUpSchema(gzipDocument);
+    std::shared_ptr<SchemaTree> tree = StartUpSchema(gzipDocument);
+    if (startupTree_ == nullptr) {
+      startupTree_ = new std::shared_ptr<SchemaTree>(std::move(tree));
+    } else {
+      *startupTree_ = std::move(tree);
+    }
   }
   // A new Root, a new tree and unmarshal; or "cannot unzip schema, <Unzip's error>".
   template <class Root>
@@ -155,7 +163,7 @@ class BindingPackage {
 
  private:
   // Written once by InitFrom, read freely afterwards.
-  static inline std::shared_ptr<SchemaTree> startupTree_;
+  static inline std::shared_ptr<SchemaTree>* startupTree_ = nullptr;
 };
 
 }  // namespace yang
