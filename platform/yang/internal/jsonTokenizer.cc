@@ -72,7 +72,12 @@ base::Error JsonTokenizer::unescape(char* out, std::string_view& text, const cha
       continue;
     }
     if (c != '\\') {
-      *out++ = *p_++;
+      // A run of plain bytes moves down in one go, to the next special byte.
+      char* const plainEnd = JsonSpecial(p_);
+      const size_t run = static_cast<size_t>(plainEnd - p_);
+      std::memmove(out, p_, run);
+      out += run;
+      p_ = plainEnd;
       continue;
     }
     static constexpr std::string_view kSimple = "\"\\/bfnrt";
