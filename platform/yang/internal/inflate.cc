@@ -73,11 +73,11 @@ base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
   size_t consumed = 0;
   for (;;) {
     out.capacity = room + padding;
-    // The whole huge pages of the text are backed by huge pages, its tail by
-    // small ones: rounding the catalogue's 2.6 MiB up to 4 MiB would save 150
-    // faults (0.4 ms of a cold load) but hold 1.4 MiB more at the peak of
-    // start-up, when the text and the tree built from it are both resident.
-    out.bytes = NewBlock(out.capacity, out.capacity);
+    // A text of a huge page or more gets huge pages to its end: it is freed
+    // once read, so rounding it up costs memory for a moment and saves a fault
+    // per 4 KiB of its tail. A smaller one would pay to clear a whole page.
+    const size_t huge = out.capacity < kHugePage ? 0 : (out.capacity + kHugePage - 1) / kHugePage * kHugePage;
+    out.bytes = NewBlock(out.capacity, huge);
     if (!out.bytes) return base::ResourceExhaustedError("schema document: out of memory");
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         decompressor.get(), in + start, size - start, out.bytes.get(), room, &consumed, &out.size);
