@@ -7,6 +7,7 @@
 // fresh pages.
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/yang/internal/inflate.h"
 #include "platform/yang/internal/jsonTokenizer.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-// What both readers of a schema document share: the names of the members they
-// read, the checks they make and the assembly of nodes into a SchemaTree. The
-// one-pass reader (loadSchema.cc) serves start-up; the DOM reader
-// (loadSchemaDom.cc) is the reference it is tested against, so the two must
-// not differ in anything but how they walk the JSON text.
+// What both readers of a schema document share besides their member dispatch
+// (schemaReader.h): the names of the members they read, the checks they make
+// and the assembly of nodes into a SchemaTree. The one-pass reader
+// (loadSchema.cc) serves start-up; the DOM reader (tests/support/
+// loadSchemaDom.cc) is the reference it is tested against, so the two must not
+// differ in anything but how they walk the JSON text.
 
 #include <cstddef>
 #include <cstdint>
