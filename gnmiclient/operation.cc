@@ -125,7 +125,7 @@ class SubscriptionRun {
 
  private:
   base::Error sendPoll() {
-    base::WriteAll(out_, kPollPrompt);
+    (void)base::WriteAll(out_, kPollPrompt);  // a prompt nobody sees stops no poll
     readLine(in_);
     SubscribeRequest pollRequest;
     pollRequest.mutable_poll();
@@ -242,13 +242,13 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
         line += " = ";
         line += StrUpdateVal(u);
         line += '\n';
-        base::WriteAll(out, line);
+        (void)base::WriteAll(out, line);  // lines that cannot be written are lost, not an error of the device
       }
       for (const Path& p : n.delete_()) {
         line = "[" + time + "] " + target + "Deleted ";
         line += base::EscapeNonPrintable(joinedPath(prefix, &p));
         line += '\n';
-        base::WriteAll(out, line);
+        (void)base::WriteAll(out, line);
       }
       return {};
     }

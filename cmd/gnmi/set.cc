@@ -122,7 +122,7 @@ class Set final : public Subcommand {
     if (dryRun_) {
       std::string text;
       google::protobuf::TextFormat::PrintToString(*request_, &text);
-      WriteStdout(text);
+      (void)WriteStdout(text);
       return 0;
     }
     auto sbi = std::make_shared<nucleus::AristaOC>();
@@ -134,7 +134,7 @@ class Set final : public Subcommand {
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::SetResponse>>(*answer);
-    WriteStdout(format_ == OutputFormat::kJson ? SetResponseJson(response) : SetResponseText(response));
+    (void)WriteStdout(format_ == OutputFormat::kJson ? SetResponseJson(response) : SetResponseText(response));
     return 0;
   }
 

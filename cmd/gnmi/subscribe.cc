@@ -94,7 +94,7 @@ class PollRelay {
   int promptFd() const { return prompts_[1]; }
   int answerFd() const { return answers_[0]; }
   // Ends the relay, and with it a wait of SubscribeErr for an answer. Any thread.
-  void Stop() { base::WriteAll(done_[1], "x"); }
+  void Stop() { (void)base::WriteAll(done_[1], "x"); }
 
  private:
   void relay() {
@@ -110,12 +110,12 @@ class PollRelay {
       if (!waitReadable(prompts_[0], done_[0])) return;
       const ssize_t n = ::read(prompts_[0], buffer, sizeof buffer);
       if (n <= 0) return;
-      base::WriteAll(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
+      (void)base::WriteAll(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
       if (!readLine()) {
         endOfInput_();
         return;
       }
-      base::WriteAll(answers_[1], "\n");
+      (void)base::WriteAll(answers_[1], "\n");
     }
   }
 
@@ -260,7 +260,7 @@ int Subscribe::Run(const Connection& connection) {
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();
   const char wake = 0;
-  base::WriteAll(signalPipe[1], std::string_view(&wake, 1));
+  (void)base::WriteAll(signalPipe[1], std::string_view(&wake, 1));
   signalWatcher.join();
   relay.reset();
 

@@ -33,7 +33,7 @@ std::string_view CodeName(Code code);
 
 // An Error is empty on success. Copies share one object, so callers can tell
 // whether an error was passed on unchanged: `==` compares identity, not text.
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   static Error New(std::string message, Code code = Code::kUnknown);

@@ -11,7 +11,7 @@ namespace base {
 // Result<T> is the pair of a value and an Error: a value on success, a
 // non-empty Error otherwise. Reading the value of a failed Result is a bug.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Error error) : error_(std::move(error)) { assert(error_); }  // NOLINT

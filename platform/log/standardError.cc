@@ -6,7 +6,8 @@
 
 namespace logging {
 
-void WriteStderr(std::string_view record) { base::WriteAll(STDERR_FILENO, record); }
+// Standard error is where a failure would be told: one that cannot be written is lost.
+void WriteStderr(std::string_view record) { (void)base::WriteAll(STDERR_FILENO, record); }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
