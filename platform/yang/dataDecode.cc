@@ -39,9 +39,14 @@ class Decoder {
       case Node::Shape::kContainer:
       case Node::Shape::kEntry: {
         if (json.type() != element_type::OBJECT) return violation(frames_.size(), "expected a JSON object");
+        const size_t absent = firstAbsent();
         materializePath();
+        const size_t before = violations.size();
         const bool changed = members(frames_.size() - 1, objectOf(json), module);
-        finish(changed);
+        if (!changed && violations.size() > before && absent < frames_.size()) {
+          return undoCreated(absent);  // nothing stored: the nodes made for it go again
+        }
+        finish(changed || absent < frames_.size());
         return;
       }
       case Node::Shape::kList: {
@@ -136,6 +141,26 @@ class Decoder {
   void materializePath() {
     pathDepth_ = frames_.size();
     if (!dry()) TreeAccess::Materialize(tree_, frames_, stamp_);
+  }
+
+  // The first path step without a node, or the path's length.
+  size_t firstAbsent() const {
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      if (frames_[i].node == nullptr) return i;
+    }
+    return frames_.size();
+  }
+
+  // Removes the path's nodes from frames_[absent] on, which this call made.
+  void undoCreated(size_t absent) {
+    if (dry()) return;
+    Node& parent = *frames_[absent - 1].node;
+    if (frames_[absent].shape == Node::Shape::kEntry) {
+      TreeAccess::RemoveEntry(tree_, parent, frames_[absent].node);
+      if (parent.size() == 0) TreeAccess::RemoveChild(tree_, *frames_[absent - 2].node, &parent);
+    } else {
+      TreeAccess::RemoveChild(tree_, parent, frames_[absent].node);
+    }
   }
 
   // Stamps the path's nodes and commits the version when anything changed.
@@ -296,7 +321,13 @@ class Decoder {
       bool created = false;
       Node* node = dry() ? nullptr : ensureChild(depth, child, &created);
       push(depth, child, Node::Shape::kContainer).node = node;
-      const bool changed = members(depth + 1, objectOf(value), module) || created;
+      const size_t before = violations.size();
+      const bool below = members(depth + 1, objectOf(value), module);
+      if (created && !below && violations.size() > before) {
+        TreeAccess::RemoveChild(tree_, *frames_[depth].node, node);
+        return false;
+      }
+      const bool changed = below || created;
       if (changed && node != nullptr) TreeAccess::SetStamp(*node, stamp_);
       return changed;
     }

@@ -494,7 +494,7 @@ std::vector<std::string_view> TreeAccess::KeyNames(const SchemaNode& list) {
   return names;
 }
 
-Node* TreeAccess::FindEntry(const DataTree&, const Node& listNode, std::span<const LeafValue> keys) {
+Node* TreeAccess::FindEntry(const Node& listNode, std::span<const LeafValue> keys) {
   const ListIndex& list = *listNode.payload_.list;
   if (list.last == nullptr) return nullptr;
   if (list.slots == nullptr) {
@@ -512,7 +512,7 @@ Node* TreeAccess::FindEntry(const DataTree&, const Node& listNode, std::span<con
 Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const LeafValue> keys, uint64_t stamp,
                               bool* created) {
   *created = false;
-  if (Node* found = FindEntry(tree, listNode, keys)) return found;
+  if (Node* found = FindEntry(listNode, keys)) return found;
   const SchemaNode& schema = listNode.schema();
   Node* entry = NewNode(tree, schema, Node::Shape::kEntry, stamp);
   const std::vector<std::string_view> names = KeyNames(schema);
@@ -649,7 +649,7 @@ base::Result<const SchemaNode*> DataTree::FindSchema(const gnmi::Path& prefix, c
 
 const Node* DataTree::Entry(const Node& list, std::span<const LeafValue> keys) const {
   if (list.shape() != Node::Shape::kList) return nullptr;
-  return TreeAccess::FindEntry(*this, list, keys);
+  return TreeAccess::FindEntry(list, keys);
 }
 
 namespace {

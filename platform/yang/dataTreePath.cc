@@ -113,6 +113,7 @@ base::Error TreeAccess::Resolve(const DataTree& tree, const gnmi::Path& prefix, 
             return base::InvalidArgumentError(where() + ": the key " + std::string(keyName) + " is missing");
           }
           entry.wildcard = true;
+          entry.keys.push_back(LeafValue{});  // matches any value
           continue;
         }
         const SchemaNode* keyLeaf = child->Child(keyName);
@@ -128,10 +129,62 @@ base::Error TreeAccess::Resolve(const DataTree& tree, const gnmi::Path& prefix, 
         steps.back().keys = std::move(entry.keys);
         continue;
       }
-      if (steps.back().node != nullptr) entry.node = FindEntry(tree, *steps.back().node, entry.keys);
+      if (steps.back().node != nullptr) entry.node = FindEntry(*steps.back().node, entry.keys);
       steps.push_back(std::move(entry));
     }
   }
+  return {};
+}
+
+namespace {
+
+bool matchesKeys(const Node& entry, std::span<const LeafValue> pattern, std::vector<LeafValue>& keys) {
+  TreeAccess::EntryKeys(entry, keys);
+  for (size_t i = 0; i < pattern.size() && i < keys.size(); ++i) {
+    if (pattern[i].kind != TypeKind::kNone && !(pattern[i] == keys[i])) return false;
+  }
+  return true;
+}
+
+void setKeys(gnmi::Path& path, const Node& entry) {
+  path.mutable_elem(path.elem_size() - 1)->clear_key();
+  TreeAccess::AddElem(path, entry);
+}
+
+// Every node below node matching steps[at...], in tree order.
+void matchSteps(std::span<const Step> steps, size_t at, const Node& node, gnmi::Path& path,
+                const std::function<void(const gnmi::Path&, const Node&)>& fn) {
+  if (at == steps.size()) return fn(path, node);
+  const Step& step = steps[at];
+  const Node* child = TreeAccess::FindChild(node, *step.schema);
+  if (child == nullptr) return;
+  path.add_elem()->set_name(std::string(step.schema->Name));
+  if (step.shape == Node::Shape::kList && at + 1 < steps.size() && steps[at + 1].shape == Node::Shape::kEntry) {
+    if (const Node* entry = TreeAccess::FindEntry(*child, steps[at + 1].keys)) {
+      setKeys(path, *entry);
+      matchSteps(steps, at + 2, *entry, path, fn);
+    }
+  } else if (step.shape == Node::Shape::kList && (step.wildcard || at + 1 < steps.size())) {
+    std::vector<LeafValue> keys;
+    for (const Node& entry : child->children()) {
+      if (!matchesKeys(entry, step.keys, keys)) continue;
+      setKeys(path, entry);
+      matchSteps(steps, at + 1, entry, path, fn);
+    }
+  } else {
+    matchSteps(steps, at + 1, *child, path, fn);
+  }
+  path.mutable_elem()->RemoveLast();
+}
+
+}  // namespace
+
+base::Error DataTree::FindAll(const gnmi::Path& prefix, const gnmi::Path& path,
+                              const std::function<void(const gnmi::Path&, const Node&)>& fn) const {
+  std::vector<Step> steps;
+  if (base::Error error = TreeAccess::Resolve(*this, prefix, path, true, steps)) return error;
+  gnmi::Path current;
+  matchSteps(std::span<const Step>(steps).subspan(1), 0, *root_, current, fn);
   return {};
 }
 

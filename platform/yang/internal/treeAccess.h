@@ -65,7 +65,7 @@ struct TreeAccess {
   static void RemoveChild(DataTree& tree, Node& parent, Node* child);
 
   // Entries. The entry of list (a list node) with keys, or null.
-  static Node* FindEntry(const DataTree& tree, const Node& list, std::span<const LeafValue> keys);
+  static Node* FindEntry(const Node& list, std::span<const LeafValue> keys);
   // The entry with keys, created with its key leaves when absent.
   static Node* EnsureEntry(DataTree& tree, Node& list, std::span<const LeafValue> keys, uint64_t stamp,
                            bool* created);
