@@ -389,14 +389,7 @@ bool TreeAccess::Store(DataTree& tree, Node& leaf, const LeafValue& value) {
 namespace {
 
 // Where child goes among its siblings: an entry's keys first, then schema order.
-uint32_t rankOf(const DataModel& model, const Node& parent, const SchemaNode& child) {
-  if (parent.shape() == Node::Shape::kEntry) {
-    const std::string_view keys = parent.schema().Key;
-    if (int index = keyIndex(keys, child.Name); index >= 0) return static_cast<uint32_t>(index);
-    return static_cast<uint32_t>(keyCount(keys)) + model.Position(child);
-  }
-  return model.Position(child);
-}
+uint32_t rankOf(const DataModel& model, const Node&, const SchemaNode& child) { return model.Rank(child); }
 
 }  // namespace
 
@@ -505,8 +498,6 @@ void TreeAccess::EntryKeys(const Node& entry, std::vector<LeafValue>& keys) {
   }
 }
 
-int TreeAccess::KeyIndex(const SchemaNode& list, std::string_view name) { return keyIndex(list.Key, name); }
-
 std::vector<std::string_view> TreeAccess::KeyNames(const SchemaNode& list) {
   std::vector<std::string_view> names;
   const std::string_view keys = list.Key;
@@ -520,35 +511,49 @@ std::vector<std::string_view> TreeAccess::KeyNames(const SchemaNode& list) {
   return names;
 }
 
-Node* TreeAccess::FindEntry(const Node& listNode, std::span<const LeafValue> keys) {
-  const ListIndex& list = *listNode.payload_.list;
+namespace {
+
+// The entry with keys, whose hash is hash when the list is indexed.
+Node* findEntry(const ListIndex& list, std::span<const LeafValue> keys, uint64_t hash) {
   if (list.last == nullptr) return nullptr;
   if (list.slots == nullptr) {
-    for (Node* entry = list.last->next_;; entry = entry->next_) {
-      if (keysEqual(*entry, keys)) return entry;
-      if (entry == list.last) return nullptr;
+    for (const Node& entry : TreeAccess::Ring(list.last)) {
+      if (keysEqual(entry, keys)) return const_cast<Node*>(&entry);
     }
+    return nullptr;
   }
-  for (size_t slot = hashKeys(keys) & list.mask; list.slots[slot] != nullptr; slot = (slot + 1) & list.mask) {
+  for (size_t slot = hash & list.mask; list.slots[slot] != nullptr; slot = (slot + 1) & list.mask) {
     if (keysEqual(*list.slots[slot], keys)) return list.slots[slot];
   }
   return nullptr;
 }
 
+}  // namespace
+
+Node* TreeAccess::FindEntry(const Node& listNode, std::span<const LeafValue> keys) {
+  const ListIndex& list = *listNode.payload_.list;
+  return findEntry(list, keys, list.slots == nullptr ? 0 : hashKeys(keys));
+}
+
 Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const LeafValue> keys, uint64_t stamp,
                               bool* created) {
   *created = false;
-  if (Node* found = FindEntry(listNode, keys)) return found;
+  ListIndex& list = *listNode.payload_.list;
+  const uint64_t hash = list.count + 1 > kIndexFrom ? hashKeys(keys) : 0;
+  if (Node* found = findEntry(list, keys, hash)) return found;
   const SchemaNode& schema = listNode.schema();
   Node* entry = NewNode(tree, schema, Node::Shape::kEntry, stamp);
-  const std::vector<std::string_view> names = KeyNames(schema);
-  for (size_t i = 0; i < names.size() && i < keys.size(); ++i) {
-    const SchemaNode* keyLeaf = schema.Child(names[i]);
-    if (keyLeaf == nullptr) continue;
-    bool leafCreated = false;
-    Store(tree, *EnsureChild(tree, *entry, *keyLeaf, stamp, &leafCreated), keys[i]);
+  // Key leaves go in key order, so each is appended.
+  const auto keyLeaves = tree.model().KeyLeaves(schema);
+  Node* last = nullptr;
+  for (size_t i = 0; i < keyLeaves.size() && i < keys.size(); ++i) {
+    Node* leaf = NewNode(tree, *keyLeaves[i], Node::Shape::kLeaf, stamp);
+    Store(tree, *leaf, keys[i]);
+    leaf->next_ = last == nullptr ? leaf : last->next_;
+    if (last != nullptr) last->next_ = leaf;
+    last = leaf;
   }
-  ListIndex& list = *listNode.payload_.list;
+  entry->payload_.last = last;
   *created = true;
   if (list.last == nullptr) {
     entry->next_ = entry;
@@ -569,7 +574,7 @@ Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const Le
   }
   ++list.count;
   if (list.slots != nullptr && 2 * list.count <= list.mask + 1) {
-    indexInsert(list, entry, hashKeys(keys));
+    indexInsert(list, entry, hash);
   } else if (list.count > kIndexFrom) {
     if (list.slots != nullptr) tree.pool_->Free(list.slots, sizeof(Node*) * (list.mask + 1));
     const size_t size = std::bit_ceil(size_t{4} * list.count);

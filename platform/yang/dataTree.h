@@ -123,6 +123,7 @@ class Node {
 
    private:
     friend class Node;
+    friend struct TreeAccess;
     Iterator(const Node* at, const Node* last) : at_(at), last_(last) {}
     const Node* at_;
     const Node* last_;

@@ -123,8 +123,10 @@ class Validator {
 
   // An entry's key leaves that refer to leaves in the entry hold their values.
   void keys(const Node& entry) {
+    const size_t count = tree_.model().KeyLeaves(entry.schema()).size();
+    size_t at = 0;
     for (const Node& key : entry.children()) {
-      if (TreeAccess::KeyIndex(entry.schema(), key.schema().Name) < 0) break;
+      if (at++ == count) break;
       const YangType* type = key.schema().Type;
       if (type == nullptr || type->Kind != TypeKind::kLeafref) continue;
       const Node* target = relativeTarget(entry, type->Path);
@@ -143,7 +145,7 @@ class Validator {
     if (type == nullptr || type->Kind != TypeKind::kLeafref) return;
     const Node* parent = chain_[chain_.size() - 2];
     if (node.shape() == Node::Shape::kLeaf && parent->shape() == Node::Shape::kEntry &&
-        TreeAccess::KeyIndex(parent->schema(), node.schema().Name) >= 0) {
+        tree_.model().Rank(node.schema()) < tree_.model().KeyLeaves(parent->schema()).size()) {
       return;  // keys are checked with their entry
     }
     auto [known, fresh] = targetOf_.try_emplace(&node.schema(), nullptr);

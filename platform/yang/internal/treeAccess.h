@@ -51,6 +51,10 @@ struct TreeAccess {
   // Frees everything below node, which is left without children.
   static void FreeChildren(DataTree& tree, Node& node);
   static Node* Last(const Node& parent);
+  // The ring that ends at last, first to last.
+  static Node::Children Ring(const Node* last) {
+    return {Node::Iterator(last == nullptr ? nullptr : last->next_, last), Node::Iterator(nullptr, nullptr)};
+  }
   static void SetStamp(Node& node, uint64_t stamp) { node.stamp_ = stamp; }
 
   // Values. Store copies value's text into the tree; returns whether the
@@ -82,8 +86,6 @@ struct TreeAccess {
 
   // The key leaf names of a list schema node, in "Key" order.
   static std::vector<std::string_view> KeyNames(const SchemaNode& list);
-  // The position of name among list's keys, or -1; without allocating.
-  static int KeyIndex(const SchemaNode& list, std::string_view name);
 
   // Paths. Resolves prefix+path into steps (steps[0] the root), finding
   // existing nodes; with create, creating containers, lists and entries on
