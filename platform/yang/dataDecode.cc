@@ -259,9 +259,16 @@ class Decoder {
     Step& parent = frames_[depth];
     const auto children = parent.schema->Dir.children();
     const SchemaNode* child = nullptr;
-    if (parent.nextChild < children.size() && children[parent.nextChild]->Name == name) {
-      child = children[parent.nextChild++];
-    } else {
+    // A few children may be absent in between; texts of other lengths
+    // compare without reading their bytes.
+    for (uint32_t at = parent.nextChild; at < children.size() && at < parent.nextChild + 8; ++at) {
+      if (children[at]->Name == name) {
+        child = children[at];
+        parent.nextChild = at + 1;
+        break;
+      }
+    }
+    if (child == nullptr) {
       child = parent.schema->Child(name);
       if (child != nullptr) parent.nextChild = model_.Position(*child) + 1;
     }
