@@ -20,6 +20,16 @@ constexpr std::string_view kStateData = "state data, not configuration";
 
 bool isState(const SchemaNode& node) { return node.Config == TriState::kFalse; }
 
+// Member names are short; comparing them in place beats a call to memcmp for
+// every member.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 class Decoder {
  public:
   Decoder(DataTree& tree, const DataDecodeOptions& options, bool ietf)
@@ -39,14 +49,15 @@ class Decoder {
       case Node::Shape::kContainer:
       case Node::Shape::kEntry: {
         if (json.type() != element_type::OBJECT) return violation(frames_.size(), "expected a JSON object");
+        const size_t size = frames_.size();  // decoding adds frames below the path's
         const size_t absent = firstAbsent();
         materializePath();
         const size_t before = violations.size();
-        const bool changed = members(frames_.size() - 1, objectOf(json), module);
-        if (!changed && violations.size() > before && absent < frames_.size()) {
+        const bool changed = members(size - 1, objectOf(json), module);
+        if (!changed && violations.size() > before && absent < size) {
           return undoCreated(absent);  // nothing stored: the nodes made for it go again
         }
-        finish(changed || absent < frames_.size());
+        finish(changed || absent < size);
         return;
       }
       case Node::Shape::kList: {
@@ -262,7 +273,7 @@ class Decoder {
     // A few children may be absent in between; texts of other lengths
     // compare without reading their bytes.
     for (uint32_t at = parent.nextChild; at < children.size() && at < parent.nextChild + 8; ++at) {
-      if (children[at]->Name == name) {
+      if (sameName(children[at]->Name, name)) {
         child = children[at];
         parent.nextChild = at + 1;
         break;
@@ -452,7 +463,7 @@ class Decoder {
       element keyValue;
       bool found = false;
       for (auto [member, value] : object) {
-        if (StripPrefix(member) == keyName) {
+        if (sameName(StripPrefix(member), keyName)) {
           keyValue = value;
           found = true;
           break;

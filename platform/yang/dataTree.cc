@@ -1,5 +1,6 @@
 #include "platform/yang/dataTree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
@@ -18,13 +19,14 @@ struct DataTree::Pool {
   static constexpr int kMinClass = 4;
   static constexpr int kMaxClass = 16;
   static constexpr size_t kBlock = 1 << 20;
+  static constexpr size_t kFirstBlock = 4 << 10;
 
   static int classOf(size_t bytes) { return std::max(kMinClass, static_cast<int>(std::bit_width(bytes - 1))); }
 
   void* Allocate(size_t bytes) {
     const int size = classOf(bytes);
     if (size > kMaxClass) {
-      auto piece = std::make_unique<char[]>(bytes);
+      auto piece = std::make_unique_for_overwrite<char[]>(bytes);
       void* out = piece.get();
       big.emplace(out, std::move(piece));
       bigBytes += bytes;
@@ -36,9 +38,12 @@ struct DataTree::Pool {
     }
     const size_t piece = size_t{1} << size;
     if (left < piece) {
-      blocks.push_back(std::make_unique<char[]>(kBlock));
+      // Small trees stay small: blocks grow with the tree up to kBlock.
+      const size_t bytes = std::min(kBlock, std::max({kFirstBlock, piece, blockBytes}));
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+      blockBytes += bytes;
       next = blocks.back().get();
-      left = kBlock;
+      left = bytes;
     }
     void* out = next;
     next += piece;
@@ -62,6 +67,7 @@ struct DataTree::Pool {
   size_t left = 0;
   void* free[kMaxClass + 1] = {};
   std::unordered_map<void*, std::unique_ptr<char[]>> big;
+  size_t blockBytes = 0;
   size_t bigBytes = 0;
 };
 
@@ -653,8 +659,7 @@ DataTree::DataTree(const DataModel& model) : model_(model), pool_(std::make_uniq
 DataTree::~DataTree() = default;
 
 size_t DataTree::MemoryBytes() const {
-  size_t bytes = pool_->blocks.size() * Pool::kBlock + pool_->bigBytes;
-  return bytes;
+  return pool_->blockBytes + pool_->bigBytes;
 }
 
 base::Result<const Node*> DataTree::Find(const gnmi::Path& prefix, const gnmi::Path& path) const {
