@@ -237,8 +237,8 @@ class DataTree {
 };
 
 // The data path with keys of a gNMI path, as violations name it:
-// "/interfaces/interface[name=eth0]/config/mtu" (keys in the order the path
-// gives them; "\" and "]" in key values escaped with "\"); "/" for no elems.
+// "/interfaces/interface[name=eth0]/config/mtu" (keys in name order; "\" and
+// "]" in key values escaped with "\"); "/" for no elems.
 std::string PathText(const gnmi::Path& path);
 
 }  // namespace yang

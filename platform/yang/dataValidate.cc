@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view kStateData = "state data, not configuration";
 
-std::string keyText(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\\' || c == ']') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 // The path text of the nodes from the root down (lists show their name,
 // entries their keys).
 std::string chainText(std::span<const Node* const> chain) {
@@ -34,7 +25,7 @@ std::string chainText(std::span<const Node* const> chain) {
       TreeAccess::EntryKeys(node, keys);
       const std::vector<std::string_view> names = TreeAccess::KeyNames(node.schema());
       for (size_t k = 0; k < names.size() && k < keys.size(); ++k) {
-        text.append("[").append(names[k]).append("=").append(keyText(LeafValueText(keys[k]))).append("]");
+        text.append("[").append(names[k]).append("=").append(EscapeKeyText(LeafValueText(keys[k]))).append("]");
       }
     } else {
       text.append("/").append(node.schema().Name);

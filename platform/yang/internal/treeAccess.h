@@ -101,6 +101,9 @@ struct TreeAccess {
   static void AddElem(gnmi::Path& path, const Node& node);
 };
 
+// A key value as path texts write it: "\\" and "]" escaped with "\\".
+std::string EscapeKeyText(std::string_view value);
+
 // Total order of key values (see DataTree's shapes): numbers by value, texts
 // with digit runs compared as numbers, then byte order.
 int CompareLeafValues(const LeafValue& a, const LeafValue& b);

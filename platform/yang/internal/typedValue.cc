@@ -10,26 +10,19 @@
 #include "platform/base/number.h"
 #include "platform/base/quote.h"
 #include "platform/yang/internal/compiledPattern.h"
+#include "platform/yang/internal/integerBounds.h"
 #include "platform/yang/internal/leafrefTarget.h"
 
 namespace yang {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInteger;
 
 // How many allowed values a violation lists before "and N more".
 constexpr size_t kListedValues = 8;
 
-struct Bounds {
-  Wide min, max;
-};
-constexpr Bounds kIntegerBounds[] = {
-    {INT8_MIN, INT8_MAX}, {INT16_MIN, INT16_MAX}, {INT32_MIN, INT32_MAX}, {INT64_MIN, INT64_MAX},
-    {0, UINT8_MAX},       {0, UINT16_MAX},        {0, UINT32_MAX},        {0, UINT64_MAX},
-};
 
-bool isInteger(TypeKind kind) { return kind >= TypeKind::kInt8 && kind <= TypeKind::kUint64; }
 bool isUnsigned(TypeKind kind) { return kind >= TypeKind::kUint8 && kind <= TypeKind::kUint64; }
 bool isWide(TypeKind kind) { return kind == TypeKind::kInt64 || kind == TypeKind::kUint64; }
 
@@ -90,11 +83,6 @@ std::string intervalsText(std::span<const Interval> intervals, TypeKind kind) {
 
 std::string typeName(const YangType& type) { return std::string(type.Name); }
 
-size_t characters(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
 
 bool isIdentifier(std::string_view name) {
   if (name.empty()) return false;
@@ -148,7 +136,7 @@ class Reader {
       case TypeKind::kIdentityref:
         return readEnum(leaf, type);
       default:
-        if (isInteger(type.Kind)) return readInteger(type);
+        if (IsIntegerKind(type.Kind)) return readInteger(type);
         return fail("the leaf's type " + typeName(type) + " holds no values");
     }
   }
@@ -210,7 +198,7 @@ class Reader {
       case TypeKind::kDecimal64:
         return text || (number && !raw_.ietf);
       default:
-        if (isInteger(type.Kind)) return number || (text && (raw_.fromText || !raw_.ietf || isWide(type.Kind)));
+        if (IsIntegerKind(type.Kind)) return number || (text && (raw_.fromText || !raw_.ietf || isWide(type.Kind)));
         return text;
     }
   }
@@ -260,7 +248,7 @@ class Reader {
     } else {
       return fail(shown() + " is not an integer (type " + typeName(type) + ")");
     }
-    const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    const IntegerBounds& bounds = BuiltinBounds(type.Kind);
     if (value < bounds.min || value > bounds.max || !inIntervals(value, 0, type.Range)) {
       return outOfRange(type, shown());
     }
@@ -275,8 +263,8 @@ class Reader {
 
   base::Error outOfRange(const YangType& type, const std::string& shown) {
     std::string range = intervalsText(type.Range, type.Kind);
-    if (range.empty() && isInteger(type.Kind)) {
-      const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    if (range.empty() && IsIntegerKind(type.Kind)) {
+      const IntegerBounds& bounds = BuiltinBounds(type.Kind);
       range = wideText(bounds.min) + ".." + wideText(bounds.max);
     }
     return fail(shown + " is outside the range " + range + " of type " + typeName(type));
@@ -344,7 +332,7 @@ class Reader {
       if (!bytes) return fail(shown() + " is not base64 (type " + typeName(type) + ")");
       length = bytes->size();
     } else {
-      length = characters(text);
+      length = CharacterCount(text);
     }
     if (!inIntervals(length, 0, type.Length)) {
       return fail(shown() + " has length " + std::to_string(length) + ", outside the length " +
