@@ -273,12 +273,6 @@ LeafValue Node::value() const {
   return out;
 }
 
-Node::Children Node::children() const {
-  const Node* last = TreeAccess::Last(*this);
-  const Node* first = last == nullptr ? nullptr : last->next_;
-  return {Iterator(first, last), Iterator(nullptr, nullptr)};
-}
-
 const Node* Node::Child(std::string_view name) const {
   if (shape() != Shape::kContainer && shape() != Shape::kEntry) return nullptr;
   const SchemaNode* child = schema_->Child(name);
@@ -297,16 +291,7 @@ size_t Node::size() const {
 
 // ---- nodes ----------------------------------------------------------------
 
-Node* TreeAccess::Last(const Node& parent) {
-  switch (parent.shape()) {
-    case Node::Shape::kList:
-      return parent.payload_.list->last;
-    case Node::Shape::kLeaf:
-      return nullptr;
-    default:
-      return parent.payload_.last;
-  }
-}
+Node* TreeAccess::Last(const Node& parent) { return parent.lastChild(); }
 
 Node* TreeAccess::NewNode(DataTree& tree, const SchemaNode& schema, Node::Shape shape, uint64_t stamp) {
   Node* node = ::new (tree.pool_->Allocate(sizeof(Node))) Node();

@@ -134,7 +134,10 @@ class Node {
     Iterator end() const { return e; }
     bool empty() const { return b == e; }
   };
-  Children children() const;
+  Children children() const {
+    const Node* last = lastChild();
+    return {Iterator(last == nullptr ? nullptr : last->next_, last), Iterator(nullptr, nullptr)};
+  }
   // The child for the schema child named name (a container, leaf, list or
   // leaf-list node), or nullptr. Not for entries of lists: use DataTree::Entry.
   const Node* Child(std::string_view name) const;
@@ -145,6 +148,11 @@ class Node {
   friend class DataTree;
   friend struct TreeAccess;
   Node() = default;
+  // The ring's last child; a list's is the first member of its ListIndex.
+  Node* lastChild() const {
+    if (shape() == Shape::kLeaf) return nullptr;
+    return shape() == Shape::kList ? *reinterpret_cast<Node* const*>(payload_.list) : payload_.last;
+  }
 
   const SchemaNode* schema_ = nullptr;
   // Children form a ring: the parent points at the last child, whose next_ is

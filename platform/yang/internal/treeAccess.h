@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/error.h"
@@ -15,11 +16,12 @@ namespace yang {
 // A list's entries: the ring's last entry, how many there are, and, once the
 // list outgrows a scan, an open-addressing index of entries by key hash.
 struct ListIndex {
-  Node* last = nullptr;
+  Node* last = nullptr;  // first, where Node::lastChild reads it
   uint32_t count = 0;
   uint32_t mask = 0;  // slots - 1; no index while slots is null
   Node** slots = nullptr;
 };
+static_assert(std::is_standard_layout_v<ListIndex>);
 
 // One node on the way from the root to where an operation works: its schema
 // node, the data node (null while absent) and, for a list entry, its keys.
