@@ -15,6 +15,10 @@ size_t countNodes(const SchemaNode& node) {
   return count;
 }
 
+// Names ordered by length first: a search then compares bytes only of names
+// as long as the one it looks for.
+bool shorterOrBefore(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
 // The leaf a leafref leaf ends at, through chains of leafrefs.
 const SchemaNode* finalTarget(const SchemaNode& leaf) {
   const SchemaNode* at = &leaf;
@@ -128,9 +132,9 @@ std::span<const EnumValue* const> DataModel::enumsOfPath(const std::string& path
     }
     all.insert(all.end(), known->second->begin(), known->second->end());
   }
-  if (byName) {
-    std::stable_sort(all.begin(), all.end(), [](const EnumValue* a, const EnumValue* b) { return a->name < b->name; });
-  }
+  if (byName) std::stable_sort(all.begin(), all.end(), [](const EnumValue* a, const EnumValue* b) {
+    return shorterOrBefore(a->name, b->name);
+  });
   return lists_.emplace_back(std::move(all));
 }
 
@@ -145,7 +149,7 @@ const EnumValue* DataModel::FindEnumValue(const SchemaNode& leaf, std::string_vi
   if (found == nullptr) return nullptr;
   const auto byName = found->enumsByName;
   auto at = std::lower_bound(byName.begin(), byName.end(), name,
-                             [](const EnumValue* value, std::string_view n) { return value->name < n; });
+                             [](const EnumValue* value, std::string_view n) { return shorterOrBefore(value->name, n); });
   for (; at != byName.end() && (*at)->name == name; ++at) {
     if (module.empty() || (*at)->module == module) return *at;
   }
