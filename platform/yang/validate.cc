@@ -8,6 +8,9 @@
 
 #include "platform/base/quote.h"
 #include "platform/yang/dataPath.h"
+#include "platform/yang/internal/compiledPattern.h"
+#include "platform/yang/internal/integerBounds.h"
+#include "platform/yang/internal/leafrefTarget.h"
 #include "platform/yang/recordType.h"
 #include "platform/yang/scalar.h"
 
@@ -23,7 +26,7 @@ base::Error ErrorList::AsError() const {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInteger;
 // Leafrefs may point at leafrefs; a cycle in a broken document must not hang us.
 constexpr int kMaxLeafrefChain = 32;
 
@@ -55,50 +58,8 @@ bool inIntervals(Wide value, std::span<const Interval> intervals) {
   return false;
 }
 
-struct Bounds {
-  Wide min, max;
-};
-// The built-in bounds of the integer type kinds, indexed from kInt8.
-constexpr Bounds kIntegerBounds[] = {
-    {INT8_MIN, INT8_MAX}, {INT16_MIN, INT16_MAX}, {INT32_MIN, INT32_MAX}, {INT64_MIN, INT64_MAX},
-    {0, UINT8_MAX},       {0, UINT16_MAX},        {0, UINT32_MAX},        {0, UINT64_MAX},
-};
 
-bool isIntegerKind(TypeKind kind) { return kind >= TypeKind::kInt8 && kind <= TypeKind::kUint64; }
 
-size_t characters(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
-
-const re2::RE2& compiled(std::atomic<const re2::RE2*>& slot, std::string_view pattern) {
-  if (const re2::RE2* ready = slot.load(std::memory_order_acquire)) return *ready;
-  auto fresh = std::make_unique<re2::RE2>(pattern, re2::RE2::Quiet);
-  const re2::RE2* expected = nullptr;
-  // Another thread may have compiled it first; then its copy wins and ours goes.
-  if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
-  return *expected;
-}
-
-// The node a leafref's path names, relative to leaf or from the root.
-const SchemaNode* leafrefTarget(const SchemaNode& leaf, std::string_view path) {
-  const SchemaNode* at = &leaf;
-  if (path.starts_with('/')) {
-    while (at->Parent != nullptr) at = at->Parent;
-  }
-  size_t begin = 0;
-  while (begin < path.size() && at != nullptr) {
-    size_t end = path.find('/', begin);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view step = path.substr(begin, end - begin);
-    begin = end + 1;
-    step = step.substr(0, step.find('['));  // predicates do not change the schema node
-    if (step.empty() || step == ".") continue;
-    at = step == ".." ? at->Parent : at->Child(StripPrefix(step));
-  }
-  return at;
-}
 
 class Validator {
  public:
@@ -190,12 +151,12 @@ class Validator {
       return ValueText(value) + " matches no member of the union " + std::string(type.Name);
     }
     if (type.Kind == TypeKind::kLeafref) {
-      const SchemaNode* target = leafrefTarget(leaf, type.Path);
+      const SchemaNode* target = LeafrefTarget(leaf, type.Path);
       if (target == nullptr || target->Type == nullptr) return "the leafref target " + std::string(type.Path) + " is missing";
       if (chain >= kMaxLeafrefChain) return "leafrefs chain deeper than " + std::to_string(kMaxLeafrefChain);
       return check(*target, *target->Type, value, chain + 1);
     }
-    if (isIntegerKind(type.Kind)) return checkInteger(type, value);
+    if (IsIntegerKind(type.Kind)) return checkInteger(type, value);
     if (type.Kind == TypeKind::kBool) {
       if (!std::holds_alternative<bool>(value)) return ValueText(value) + " is not a boolean";
       return std::nullopt;
@@ -203,7 +164,7 @@ class Validator {
     if (type.Kind == TypeKind::kString || type.Kind == TypeKind::kBinary) {
       const auto* text = std::get_if<std::string_view>(&value);
       if (text == nullptr) return ValueText(value) + " is not a text";
-      const size_t length = type.Kind == TypeKind::kString ? characters(*text) : text->size();
+      const size_t length = type.Kind == TypeKind::kString ? CharacterCount(*text) : text->size();
       if (!inIntervals(length, type.Length)) {
         return ValueText(value) + " has length " + std::to_string(length) + ", outside the lengths of type " +
                std::string(type.Name);
@@ -218,7 +179,7 @@ class Validator {
     if (const auto* signedValue = std::get_if<int64_t>(&value)) number = *signedValue;
     else if (const auto* unsignedValue = std::get_if<uint64_t>(&value)) number = *unsignedValue;
     else return ValueText(value) + " is not an integer";
-    const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    const IntegerBounds& bounds = BuiltinBounds(type.Kind);
     if (number < bounds.min || number > bounds.max || !inIntervals(number, type.Range)) {
       return ValueText(value) + " is outside the range of type " + std::string(type.Name);
     }
@@ -230,7 +191,7 @@ class Validator {
     const bool posix = !type.POSIXPattern.empty();
     const auto patterns = posix ? type.POSIXPattern : type.Pattern;
     for (size_t i = 0; i < patterns.size(); ++i) {
-      const re2::RE2& re = compiled(type.compiledPatterns[i], patterns[i]);
+      const re2::RE2& re = CompiledPattern(type.compiledPatterns[i], patterns[i]);
       if (!re.ok()) return "the pattern " + base::Quote(patterns[i]) + " is invalid: " + re.error();
       if (posix ? !re2::RE2::PartialMatch(text, re) : !re2::RE2::FullMatch(text, re)) {
         return base::Quote(text) + " does not match the pattern " + base::Quote(patterns[i]);
