@@ -85,7 +85,7 @@ void ConnectionOptions::Add(CLI::App& app) {
   app.add_option("--tls-server-name", typed_.tlsServerName,
                  "name the device's certificate must hold (default: the host of --address)");
   app.add_flag("--skip-verify", typed_.skipVerify,
-               "TLS without checking the device's certificate (lab use; a warning is written each run)");
+               "use TLS without checking the device's certificate (lab use; a warning is written each run)");
   tokenFileOption_ = app.add_option("--token-file", typed_.tokenFile,
                                     "file whose first line is a bearer token sent with every call (- for "
                                     "standard input)");
