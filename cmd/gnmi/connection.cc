@@ -224,12 +224,17 @@ base::Result<Connection> ConnectionOptions::Resolve(const ConnectionSettings& gi
   return connection;
 }
 
+bool UsesTls(const Connection& connection) {
+  return connection.tls || connection.skipVerify || !connection.tlsServerName.empty() || !connection.caFile.empty() ||
+         !connection.certFile.empty() || !connection.token.empty();
+}
+
 std::shared_ptr<gnmi::Config> ToolkitConfig(const Connection& connection) {
   auto config = std::make_shared<gnmi::Config>();
   config->Addr = connection.address;
   config->Password = connection.password;
   config->Username = connection.username;
-  config->TLS = connection.tls || connection.skipVerify || !connection.tlsServerName.empty();
+  config->TLS = UsesTls(connection);
   config->SkipVerify = connection.skipVerify;
   config->CAFile = connection.caFile;
   config->CertFile = connection.certFile;

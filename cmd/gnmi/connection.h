@@ -45,6 +45,9 @@ struct Connection {
   std::optional<gnmi::Encoding> encoding;           // --encoding, when given
 };
 
+// Whether calls go over TLS: asked for, or implied by a TLS setting.
+bool UsesTls(const Connection& connection);
+
 // The connection settings as given (command line, environment, file, a
 // target's table), before any value is checked or any file read.
 struct ConnectionSettings {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/gnmi/connectionHint.h"
 #include "cmd/gnmi/debugOutput.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/settings.h"
@@ -74,5 +75,8 @@ int main(int argc, char** argv) {
     logging::WriteStderr(logging::Redacted(command->debugSettings));
   }
   for (const std::string& warning : command->warnings) logging::Console().Warn(warning);
+  probe::SetErrorHint([connection = command->connection](std::string_view message) {
+    return probe::ConnectionHint(connection, message);
+  });
   return command->subcommand->Run(command->connection);
 }

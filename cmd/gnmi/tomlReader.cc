@@ -109,7 +109,7 @@ class LineReader {
       if (word[0] == '-') digits += '-';
       ++i;
     }
-    if (i == word.size()) return std::nullopt;
+    if (i == word.size() || !isDigit(word[i])) return std::nullopt;
     if (word[i] == '0' && i + 1 != word.size()) return std::nullopt;
     for (; i < word.size(); ++i) {
       if (isDigit(word[i])) {
