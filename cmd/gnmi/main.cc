@@ -22,9 +22,11 @@
 namespace {
 
 // A descriptor 0-2 that the caller closed would go to the first file opened
-// (a gRPC socket), and output meant for the terminal would reach the device:
-// each closed one is held by /dev/null instead.
-void reserveStandardDescriptors() {
+// (an event descriptor of gRPC, a socket), and output meant for the terminal
+// would reach it: each closed one is held by /dev/null instead. The shared
+// libraries' initialisers already open descriptors, so this runs before
+// them, from the executable's pre-initialisation array.
+void reserveStandardDescriptors(int, char**, char**) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
@@ -54,8 +56,10 @@ void blankPasswordArguments(int argc, char** argv) {
 
 }  // namespace
 
+__attribute__((section(".preinit_array"), used)) static void (*const kReserveStandardDescriptors)(
+    int, char**, char**) = reserveStandardDescriptors;
+
 int main(int argc, char** argv) {
-  reserveStandardDescriptors();
   probe::RunStartup();
   std::vector<std::string> args(argv, argv + argc);
   blankPasswordArguments(argc, argv);
