@@ -63,14 +63,15 @@ const Source* sourceOfKey(std::string key) {
   return nullptr;
 }
 
-// The option's own count, or that of the one it excludes: a password given on
-// the command line in either form hides the file's and the environment's.
+// The option's own count, or that of --password where it excludes it: a
+// password given on the command line in either form hides the file's and the
+// environment's.
 bool givenOnCommandLine(const CLI::App& app, const Source& source) {
   const CLI::Option* option = app.get_option_no_throw(std::string(source.option));
   if (option == nullptr) return false;
   if (option->count() > 0) return true;
   for (const CLI::Option* excluded : option->get_excludes()) {
-    if (excluded->count() > 0) return true;
+    if (excluded->count() > 0 && excluded->get_name() == "--password") return true;
   }
   return false;
 }
@@ -267,6 +268,12 @@ base::Result<Sources> ReadSources(const CLI::App& app, const Environment& env,
                                         ": outside [targets.NAME] tables, settings belong in the configuration file");
     }
     for (TargetTable& table : inventory->targets) sources.targets.push_back(std::move(table));
+  }
+  // The command line stands above a target's own table too.
+  for (TargetTable& table : sources.targets) {
+    std::erase_if(table.settings, [&](const SourcedSetting& setting) {
+      return givenOnCommandLine(app, *sourceOfKey(setting.option.substr(2)));
+    });
   }
   for (const Source& source : kSources) {
     if (givenOnCommandLine(app, source)) continue;
