@@ -165,40 +165,20 @@ TEST(ConnectionTest, ProxyVariablesApplyOnlyWithProxyFromEnv) {
   EXPECT_GE(proxy.accepted(), 1);
 }
 
-TEST(ConnectionTest, LabTlsAndTheHintsOfAMismatch) {
-  auto plain = startTarget();
-  auto tls = startTarget({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem")});
-  auto mutual = startTarget({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem"),
-                             .clientCa = CertPath("ca.pem")});
-  auto named = startTarget({.tlsCert = CertPath("named-server.pem"), .tlsKey = CertPath("named-server-key.pem")});
-  ASSERT_TRUE(plain && tls && mutual && named);
-  struct Case {
-    const char* name;
-    std::string address;
-    std::vector<std::string> args;
-    int status;
-    std::string expected;  // in standard error; "" for none at all
-  };
-  const Case cases[] = {
-      {"the name the certificate holds", named->address(),
-       {"--ca-file", CertPath("ca.pem"), "--tls-server-name", "router1.lab"}, 0, ""},
-      {"no certificate check", named->address(), {"--skip-verify"}, 0,
-       "level=warning msg=\"--skip-verify: the certificate of"},
-      {"a certificate for another name", named->address(), {"--ca-file", CertPath("ca.pem")}, 1,
-       "(hint: the device's certificate is for another name: give it with --tls-server-name)"},
-      {"a server name the certificate does not hold", named->address(),
-       {"--ca-file", CertPath("ca.pem"), "--tls-server-name", "router2.lab"}, 1, "--tls-server-name)"},
-      {"plaintext meets TLS", tls->address(), {}, 1, "(hint: the device may speak TLS: try --tls"},
-      {"TLS meets plaintext", plain->address(), {"--tls", "--ca-file", CertPath("ca.pem")}, 1,
-       "(hint: the device may not speak TLS"},
-      {"mutual TLS without a client certificate", mutual->address(), {"--ca-file", CertPath("ca.pem")}, 1,
-       "(hint: the device may demand a client certificate: give --cert-file and --key-file)"},
-      {"another CA", tls->address(), {"--ca-file", CertPath("other-ca.pem")}, 1, "give its CA with --ca-file"},
-  };
-  for (const Case& c : cases) {
+// One run of gnmi capabilities and what it must give.
+struct CapabilitiesCase {
+  const char* name;
+  std::string address;
+  std::vector<std::string> args;
+  int status;
+  std::string expected;  // in standard error; "" for nothing there at all
+};
+
+void checkCapabilities(const std::vector<std::string>& common, const std::vector<CapabilitiesCase>& cases) {
+  for (const CapabilitiesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> argv = {BinaryPath("gnmi"), "capabilities", "--username=", "--timeout", "3s",
-                                     "--address", c.address};
+    std::vector<std::string> argv = {BinaryPath("gnmi"), "capabilities", "--timeout", "3s", "--address", c.address};
+    argv.insert(argv.end(), common.begin(), common.end());
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     ProcessResult result = RunProcess(argv, 10s);
     EXPECT_EQ(result.status, c.status) << result.err;
@@ -213,6 +193,31 @@ TEST(ConnectionTest, LabTlsAndTheHintsOfAMismatch) {
   }
 }
 
+TEST(ConnectionTest, LabTlsAndTheHintsOfAMismatch) {
+  auto plain = startTarget();
+  auto tls = startTarget({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem")});
+  auto mutual = startTarget({.tlsCert = CertPath("server.pem"), .tlsKey = CertPath("server-key.pem"),
+                             .clientCa = CertPath("ca.pem")});
+  auto named = startTarget({.tlsCert = CertPath("named-server.pem"), .tlsKey = CertPath("named-server-key.pem")});
+  ASSERT_TRUE(plain && tls && mutual && named);
+  checkCapabilities({"--username="}, {
+      {"the name the certificate holds", named->address(),
+       {"--ca-file", CertPath("ca.pem"), "--tls-server-name", "router1.lab"}, 0, ""},
+      {"no certificate check", named->address(), {"--skip-verify"}, 0,
+       "level=warning msg=\"--skip-verify: the certificate of"},
+      {"a certificate for another name", named->address(), {"--ca-file", CertPath("ca.pem")}, 1,
+       "(hint: the device's certificate is for another name: give it with --tls-server-name)"},
+      {"a server name the certificate does not hold", named->address(),
+       {"--ca-file", CertPath("ca.pem"), "--tls-server-name", "router2.lab"}, 1, "--tls-server-name)"},
+      {"plaintext meets TLS", tls->address(), {}, 1, "(hint: the device may speak TLS: try --tls"},
+      {"TLS meets plaintext", plain->address(), {"--tls", "--ca-file", CertPath("ca.pem")}, 1,
+       "(hint: the device may not speak TLS"},
+      {"mutual TLS without a client certificate", mutual->address(), {"--ca-file", CertPath("ca.pem")}, 1,
+       "(hint: the device may demand a client certificate: give --cert-file and --key-file)"},
+      {"another CA", tls->address(), {"--ca-file", CertPath("other-ca.pem")}, 1, "give its CA with --ca-file"},
+  });
+}
+
 // Credentials follow what was given: a device that demands none is reached
 // with a token or a client certificate alone; with nothing at all the error
 // names the ways out.
@@ -224,32 +229,12 @@ TEST(ConnectionTest, CredentialsFollowWhatWasGiven) {
   ASSERT_TRUE(open && withToken);
   const std::string token = writeFile("e2e-token", "tok-e2e-1234\n");
   const std::string client[] = {"--cert-file", CertPath("client.pem"), "--key-file", CertPath("client-key.pem")};
-  struct Case {
-    const char* name;
-    std::string address;
-    std::vector<std::string> args;
-    int status;
-    std::string expected;
-  };
-  const Case cases[] = {
+  checkCapabilities({"--ca-file", CertPath("ca.pem")}, {
       {"a client certificate alone", open->address(), {client[0], client[1], client[2], client[3]}, 0, ""},
       {"a token alone", withToken->address(), {"--token-file", token}, 0, ""},
       {"nothing", open->address(), {}, 2,
        "gnmi: a password is required: give --password-file FILE, or --username= to send no credentials\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> argv = {BinaryPath("gnmi"), "capabilities", "--timeout", "3s", "--ca-file",
-                                     CertPath("ca.pem"), "--address", c.address};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    ProcessResult result = RunProcess(argv, 10s);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    if (c.expected.empty()) {
-      EXPECT_EQ(result.err, "");
-    } else {
-      EXPECT_EQ(result.err, c.expected);
-    }
-  }
+  });
 }
 
 TEST(ConnectionTest, DebugShowsEverySettingWithItsSourceAndNoSecret) {
