@@ -190,7 +190,10 @@ base::Result<Connection> ConnectionOptions::Resolve(const ConnectionSettings& gi
     if (fromStdin) stdinRead_ = true;
     if (!line.ok()) return invalid(option, line.error().message());
     if (line->empty()) return invalid(option, "the first line is empty");
-    return line;
+    // The read's block is the bound's size; a fleet's targets each keep theirs.
+    std::string exact(line->data(), line->size());
+    base::WipeSecret(*line);
+    return exact;
   };
   if (given.passwordFileGiven) {
     auto line = readSecret("--password-file", given.passwordFile);

@@ -126,8 +126,10 @@ base::Result<std::optional<SourcedSetting>> entrySetting(const FileContext& file
     }
   }
   const Source* source = sourceOfKey(key);
-  if (source == nullptr || (inTarget && !source->perTarget)) {
-    return base::InvalidArgumentError(file.option + ": " + where + ": unknown key (see --help)");
+  if (source == nullptr) return base::InvalidArgumentError(file.option + ": " + where + ": unknown key (see --help)");
+  if (inTarget && !source->perTarget) {
+    return base::InvalidArgumentError(file.option + ": " + where + ": " + key + ": the same for every target, "
+                                      "outside [targets.NAME] tables");
   }
   const std::string label = file.option + ": " + where + ": " + key;
   SourcedSetting setting{std::string(source->option), entry.value, label, "file " + where};

@@ -255,6 +255,7 @@ class Parser {
       command.inventory.targets.push_back({std::move(name), std::move(*resolved)});
       return {};
     };
+    command.inventory.targets.reserve(std::max(chosenTables->size(), addresses.size()));
     if (!chosenTables->empty()) {
       for (const TargetTable* table : *chosenTables) {
         ConnectionSettings settings = base;

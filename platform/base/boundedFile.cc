@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,9 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// What a stream's read asks for at least once its first block is full.
+constexpr size_t kReadChunk = 64 << 10;
 
 struct ReadRule {
   size_t limit;
@@ -89,9 +93,15 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
     return fileError("read", path, tooLarge);
   }
 
-  // One block of the final size, so a secret is never copied by a reallocation.
+  // A secret gets one block of the final size, so it is never copied by a
+  // reallocation. Anything else grows with what arrives: a large bound (an
+  // inventory's) must not cost its size in memory for a small file.
   std::string data;
-  data.reserve(rule.limit + 1);
+  size_t capacity = rule.limit + 1;
+  if (!rule.secret) {
+    capacity = std::min(capacity, regular ? static_cast<size_t>(status.st_size) + 1 : kReadChunk);
+  }
+  data.reserve(capacity);
   auto fail = [&](Error error) -> Result<std::string> {
     if (rule.secret) WipeSecret(data);
     return error;
@@ -102,7 +112,8 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
       return fail(fileError("read", path, "no input within " + durationText(rule.wait)));
     }
     const size_t offset = data.size();
-    const size_t room = rule.limit + 1 - offset;
+    const size_t free = data.capacity() - offset;
+    const size_t room = std::min(rule.limit + 1 - offset, free > 0 ? free : std::max(offset, kReadChunk));
     data.resize(offset + room);
     const ssize_t n = ::read(file.get(), data.data() + offset, room);
     const int readError = errno;

@@ -674,7 +674,7 @@ TEST(InventoryTest, BadInventoriesAreUsageErrors) {
       {{"--config", config, "--targets", "leaf9"}, "--targets: no target named \"leaf9\" in the inventory"},
       {{"--config", config, "--inventory", twice}, twice + ":1: target \"leaf1\" is already in " + config + ":1"},
       {{"--inventory", topLevel}, "--inventory: " + topLevel + ":1: address: outside [targets.NAME] tables"},
-      {{"--inventory", compression}, "--inventory: " + compression + ":3: unknown key (see --help)"},
+      {{"--inventory", compression}, "--inventory: " + compression + ":3: compression: the same for every target"},
       {{"--config", config, "--targets", "leaf1", "--address", "h:1"}, "--address excludes --targets"},
       {{"--inventory", noPassword, "--username", "u"}, "target \"a\": a password is required"},
       {{"--password", "pw", "--parallel", "0"}, "--parallel: invalid value"},
