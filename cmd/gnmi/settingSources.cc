@@ -307,7 +307,6 @@ void ApplySetting(ConnectionSettings& settings, const SourcedSetting& setting) {
     }
     settings.*source.text = setting.value;
     if (source.flag != nullptr) settings.*source.flag = true;
-    if (source.option == "--password-file") settings.passwordGiven = false;
     return;
   }
 }

@@ -79,7 +79,7 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
 }
 
 // The option named by an argument ("--format=json", "-e"), if app or one of
-// its subcommands has it; `owner` tells which.
+// its subcommands has it; topLevel tells whether it is app's.
 const CLI::Option* findOption(const CLI::App& app, const std::string& arg, bool& topLevel) {
   const std::string name = arg.substr(0, arg.find('='));
   if (const CLI::Option* option = app.get_option_no_throw(name)) {
@@ -102,8 +102,14 @@ bool takesNextValue(const CLI::Option& option, const std::string& arg) {
 
 // The command line with a subcommand's options that stand before its name
 // moved behind it, so "gnmi --format json get" reads as "gnmi get --format
-// json"; and the word at the subcommand's place ("" when none).
-std::pair<std::vector<std::string>, std::string> arrange(const CLI::App& app, const std::vector<std::string>& args) {
+// json"; and the word at the subcommand's place with the one after it.
+struct Arranged {
+  std::vector<std::string> args;
+  std::string word;  // "" when there is none
+  std::string next;  // the argument after it, "" when there is none
+};
+
+Arranged arrange(const CLI::App& app, const std::vector<std::string>& args) {
   std::vector<std::string> front, moved;
   size_t i = args.empty() ? 0 : 1;
   if (!args.empty()) front.push_back(args[0]);
@@ -122,11 +128,12 @@ std::pair<std::vector<std::string>, std::string> arrange(const CLI::App& app, co
     into.push_back(arg);
     if (withValue) into.push_back(args[++i]);
   }
-  if (word.empty() || moved.empty()) return {args, word};
+  const std::string next = !word.empty() && i + 1 < args.size() ? args[i + 1] : "";
+  if (word.empty() || moved.empty()) return {args, word, next};
   front.push_back(args[i]);
   front.insert(front.end(), moved.begin(), moved.end());
   front.insert(front.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-  return {front, word};
+  return {front, word, next};
 }
 
 std::vector<std::string> splitNames(const std::string& text) {
@@ -179,15 +186,13 @@ class Parser {
 
   // Parses args; a command when parsing ends it (help, version, a usage error).
   std::optional<base::Result<Command>> Parse(const std::vector<std::string>& given) {
-    auto [args, word] = arrange(app_, base::SplitEmptyOptionValues(given));
+    auto [args, word, topic] = arrange(app_, base::SplitEmptyOptionValues(given));
     Command command;
     if (word == kVersionWord) {
       command.print = VersionText();
       return command;
     }
     if (word == kHelpWord) {
-      auto at = std::find(args.begin(), args.end(), word);
-      const std::string topic = at + 1 < args.end() ? *(at + 1) : "";
       for (Defined& one : defined_) {
         if (!topic.empty() && (one.app->check_name(topic))) {
           command.print = subcommandHelp(*one.app);
