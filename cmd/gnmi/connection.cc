@@ -104,6 +104,8 @@ void ConnectionOptions::Add(CLI::App& app) {
                                    "json_ietf, bytes, ascii");
 }
 
+ConnectionSettings::~ConnectionSettings() { base::WipeSecret(password); }
+
 ConnectionSettings ConnectionOptions::Given() const {
   ConnectionSettings given = typed_;
   if (!addresses_.empty()) given.address = addresses_.front();

@@ -58,6 +58,12 @@ struct ConnectionSettings {
   bool tls = false, skipVerify = false, proxyFromEnv = false, insecureFileMode = false;
   bool passwordGiven = false, passwordFileGiven = false, tokenFileGiven = false, timeoutGiven = false,
        encodingGiven = false;
+
+  // Every copy wipes the password it held (--password) when it goes.
+  ConnectionSettings() = default;
+  ConnectionSettings(const ConnectionSettings&) = default;
+  ConnectionSettings& operator=(const ConnectionSettings&) = default;
+  ~ConnectionSettings();
 };
 
 // Where a setting's value came from, as its errors name it: "--timeout" for
