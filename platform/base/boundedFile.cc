@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -42,12 +43,21 @@ class FileDescriptor {
   int fd_;
 };
 
+// What a stream's read asks for at least once its first block is full.
+constexpr size_t kReadChunk = 64 << 10;
+
 struct ReadRule {
   size_t limit;
   bool firstLineOnly;  // stop at the first "\n"; the limit bounds the line
   bool secret;         // wipe what is dropped; refuse open modes unless allowOpenMode
   bool allowOpenMode;
+  std::chrono::milliseconds wait;
 };
+
+std::string durationText(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + "s";
+  return std::to_string(wait.count()) + "ms";
+}
 
 // Waits until fd is readable or its writer has gone, at most until deadline.
 // Only pipes and devices get here: a regular file is always readable.
@@ -83,20 +93,27 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
     return fileError("read", path, tooLarge);
   }
 
-  // One block of the final size, so a secret is never copied by a reallocation.
+  // A secret gets one block of the final size, so it is never copied by a
+  // reallocation. Anything else grows with what arrives: a large bound (an
+  // inventory's) must not cost its size in memory for a small file.
   std::string data;
-  data.reserve(rule.limit + 1);
+  size_t capacity = rule.limit + 1;
+  if (!rule.secret) {
+    capacity = std::min(capacity, regular ? static_cast<size_t>(status.st_size) + 1 : kReadChunk);
+  }
+  data.reserve(capacity);
   auto fail = [&](Error error) -> Result<std::string> {
     if (rule.secret) WipeSecret(data);
     return error;
   };
-  const auto deadline = std::chrono::steady_clock::now() + kInputWait;
+  const auto deadline = std::chrono::steady_clock::now() + rule.wait;
   for (;;) {
     if (!regular && !awaitInput(file.get(), deadline)) {
-      return fail(fileError("read", path, "no input within " + std::to_string(kInputWait.count()) + "s"));
+      return fail(fileError("read", path, "no input within " + durationText(rule.wait)));
     }
     const size_t offset = data.size();
-    const size_t room = rule.limit + 1 - offset;
+    const size_t free = data.capacity() - offset;
+    const size_t room = std::min(rule.limit + 1 - offset, free > 0 ? free : std::max(offset, kReadChunk));
     data.resize(offset + room);
     const ssize_t n = ::read(file.get(), data.data() + offset, room);
     const int readError = errno;
@@ -122,13 +139,17 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
 
 }  // namespace
 
-Result<std::string> ReadBoundedFile(const std::string& path, size_t limit) {
-  return readBounded(path, {.limit = limit, .firstLineOnly = false, .secret = false, .allowOpenMode = true});
+Result<std::string> ReadBoundedFile(const std::string& path, size_t limit, std::chrono::milliseconds wait) {
+  return readBounded(path,
+                     {.limit = limit, .firstLineOnly = false, .secret = false, .allowOpenMode = true, .wait = wait});
 }
 
-Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode) {
-  return readBounded(path,
-                     {.limit = kSecretLineLimit, .firstLineOnly = true, .secret = true, .allowOpenMode = allowOpenMode});
+Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode, std::chrono::milliseconds wait) {
+  return readBounded(path, {.limit = kSecretLineLimit,
+                            .firstLineOnly = true,
+                            .secret = true,
+                            .allowOpenMode = allowOpenMode,
+                            .wait = wait});
 }
 
 }  // namespace base

@@ -53,7 +53,7 @@ TEST(SettingsTest, DefaultsAreThePlainProbe) {
   EXPECT_FALSE(s.tls);
   EXPECT_TRUE(s.caFile.empty() && s.certFile.empty() && s.keyFile.empty() && s.token.empty());
   EXPECT_TRUE(s.compression.empty());
-  EXPECT_FALSE(s.timeout);
+  EXPECT_FALSE(s.timeout);  // the call's own default applies (CallContext)
   EXPECT_FALSE(s.encoding);
   EXPECT_FALSE(command->print);
   ASSERT_NE(command->subcommand, nullptr);
@@ -301,11 +301,11 @@ TEST(SettingsTest, SourcesNeverHoldASecret) {
       {{"--password-file", "x"}, {{"GNMI_TOKEN", "S3cret-Value"}}, "GNMI_TOKEN: the environment may name a file"},
       {{"--config", withPassword}, {}, "the key password would hold the secret itself; name a file with password-file"},
       {{"--config", withToken}, {}, "the key token would hold the secret itself"},
-      {{"--config", unknown}, {}, "unknown key adress"},
-      {{"--config", sections}, {}, "sections are not supported"},
-      {{"--config", unclosed, "--password", "pw"}, {}, "address: a string without its closing quote"},
+      {{"--config", unknown}, {}, "unknown.toml:1: unknown key (see --help)"},
+      {{"--config", sections}, {}, "sections.toml:1: only [targets.NAME] tables are supported"},
+      {{"--config", unclosed, "--password", "pw"}, {}, "unclosed.toml:1: a string without its closing quote"},
       {{"--config", missing}, {}, "--config: open"},
-      {{"--config", "/dev/zero"}, {}, "--config: read /dev/zero: larger than"},
+      {{"--config", "/dev/zero", "--insecure-file-mode"}, {}, "--config: read /dev/zero: larger than"},
       {{"--password", "pw"}, {{"GNMI_TLS", "maybe"}}, "GNMI_TLS: must be true or false"},
   };
   for (const Case& c : cases) {
@@ -325,18 +325,27 @@ TEST(SettingsTest, HelpAndVersionArePrinted) {
   EXPECT_NE(help->print->find("at most 100000h"), std::string::npos);
   EXPECT_NE(help->print->find("[env GNMI_ADDRESS, config address]"), std::string::npos);
   EXPECT_NE(help->print->find("lowest precedence first"), std::string::npos);
-  // A subcommand's help lists its own options only: it points to gnmi --help
-  // rather than to brackets it does not show.
-  for (const char* name : {"probe", "capabilities", "get", "subscribe"}) {
-    auto sub = parse({name, "--help"});
-    ASSERT_TRUE(sub.ok() && sub->print) << name;
-    EXPECT_EQ(sub->print->find("in brackets above"), std::string::npos) << *sub->print;
-    EXPECT_NE(sub->print->find("The connection options of gnmi --help apply as well."), std::string::npos)
-        << *sub->print;
+  // A subcommand's help lists the connection options after its own, but not
+  // the footer about brackets of the program's help.
+  for (const char* name : {"probe", "capabilities", "cap", "get", "subscribe", "sub"}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{name, "--help"}, {"help", name}}) {
+      auto sub = parse(args);
+      ASSERT_TRUE(sub.ok() && sub->print) << name;
+      EXPECT_EQ(sub->print->find("in brackets above"), std::string::npos) << *sub->print;
+      EXPECT_NE(sub->print->find("Connection options"), std::string::npos) << *sub->print;
+      EXPECT_NE(sub->print->find("--password-file"), std::string::npos) << *sub->print;
+      EXPECT_EQ(sub->print->find("--version"), std::string::npos) << *sub->print;
+    }
   }
+  auto helpWord = parse({"help"});
+  ASSERT_TRUE(helpWord.ok() && helpWord->print);
+  EXPECT_EQ(*helpWord->print, *help->print);
   auto version = parse({"--version"});
   ASSERT_TRUE(version.ok());
   ASSERT_TRUE(version->print);
+  auto versionWord = parse({"version"});
+  ASSERT_TRUE(versionWord.ok() && versionWord->print);
+  EXPECT_EQ(*versionWord->print, *version->print);
   EXPECT_EQ(version->print->rfind("gnmi ", 0), 0u);
   EXPECT_NE(version->print->find(" (gNMI 0.7.0)\n"), std::string::npos) << *version->print;
   // Built from a git checkout, it names the revision.
@@ -378,6 +387,303 @@ TEST(SettingsTest, DurationsTable) {
   for (const char* bad : {"", "s", "10x", "5 s", "0s", "1s5", "1.5.5s", ".s", "100001h", "100000h1ns", "2100000h",
                           "2000000h2000000h2000000h", "99999999999999999999999s", "-1s"}) {
     EXPECT_FALSE(ParseDuration(bad).ok()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace probe
+
+namespace probe {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A password file named as the configuration, or a key that is no setting:
+// the error names the file and line, never the text it could not use.
+TEST(SettingsSourcesTest, ConfigurationErrorsNameTheLineNeverTheText) {
+  const std::string secret = "S3cretPW-xyz";
+  const std::string passwordFile = writeFile("config-is-password", secret + "\n");
+  const std::string unknownKey = writeFile("unknown-key.toml", "address = \"a:1\"\n" + secret + " = \"x\"\n");
+  const std::string repeated = writeFile("repeated.toml", "address = \"a:1\"\n\naddress = \"b:2\"\n");
+  const std::string targetSecret = writeFile("target-secret.toml", "[targets.a]\npassword = \"" + secret + "\"\n");
+  const std::string wrongKind = writeFile("wrong-kind.toml", "tls = \"yes\"\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {passwordFile, "--config: " + passwordFile + ":1: not a key = value line"},
+      {unknownKey, "--config: " + unknownKey + ":2: unknown key (see --help)"},
+      {repeated, "--config: " + repeated + ":3: a key repeated (first on line 1)"},
+      {targetSecret, "--config: " + targetSecret + ":2: the key password would hold the secret itself"},
+      {wrongKind, "--config: " + wrongKind + ":1: tls: must be true or false"},
+  };
+  for (const auto& [file, expected] : cases) {
+    auto command = parse({"--config", file, "--password", "pw"});
+    ASSERT_FALSE(command.ok()) << file;
+    EXPECT_TRUE(command.error().message().starts_with(expected)) << command.error().message();
+    EXPECT_EQ(command.error().message().find(secret), std::string::npos) << command.error().message();
+  }
+}
+
+TEST(SettingsSourcesTest, SettingErrorsNameTheirSource) {
+  const std::string config = writeFile("bad-timeout.toml", "# lab\naddress = \"a:1\"\ntimeout = \"soon\"\n");
+  const std::string badAddress = writeFile("bad-address.toml", "address = \"soon\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    Variables variables;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, {{"GNMI_TIMEOUT", "soon"}}, "GNMI_TIMEOUT: invalid duration"},
+      {{"--config", config}, {}, "--config: " + config + ":3: timeout: invalid duration"},
+      {{"--config", badAddress}, {}, "--config: " + badAddress + ":1: address: no port"},
+      {{}, {{"GNMI_COMPRESSION", "soon"}}, "GNMI_COMPRESSION: only \"gzip\" or \"none\""},
+      {{}, {{"GNMI_PASSWORD_FILE", "/nonexistent/soon"}}, "GNMI_PASSWORD_FILE: open /nonexistent/soon"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::vector<std::string> args = c.args;
+    if (c.variables.count("GNMI_PASSWORD_FILE") == 0) args.insert(args.end(), {"--password", "pw"});
+    auto command = parse(args, c.variables);
+    ASSERT_FALSE(command.ok());
+    EXPECT_TRUE(command.error().message().starts_with(c.expected)) << command.error().message();
+  }
+}
+
+// Who may change the configuration decides where the password goes.
+TEST(SettingsSourcesTest, ConfigurationFilesOthersMayChangeAreRefused) {
+  const std::string password = writeFile("mode-password", "pw\n");
+  const std::string body = "password-file = \"" + password + "\"\n";
+  const std::string open = writeFile("open.toml", body, 0666);
+  auto refused = parse({"--config", open});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(),
+            "--config: " + open + ": may be written by group or others (mode 0666; --insecure-file-mode accepts it)");
+  EXPECT_TRUE(parse({"--config", open, "--insecure-file-mode"}).ok());
+
+  // The folder of the default file too.
+  const std::string home = ::testing::TempDir() + "open-home";
+  std::filesystem::create_directories(home + "/.config/gnmi");
+  std::ofstream(home + "/.config/gnmi/config.toml", std::ios::trunc) << body;
+  ::chmod((home + "/.config/gnmi/config.toml").c_str(), 0600);
+  ::chmod((home + "/.config/gnmi").c_str(), 0777);
+  auto folder = parse({}, {{"HOME", home}});
+  ASSERT_FALSE(folder.ok());
+  EXPECT_NE(folder.error().message().find("/.config/gnmi: its folder may be written by group or others (mode 0777"),
+            std::string::npos)
+      << folder.error().message();
+  ::chmod((home + "/.config/gnmi").c_str(), 0700);
+  auto accepted = parse({}, {{"HOME", home}});
+  ASSERT_TRUE(accepted.ok()) << accepted.error().message();
+  EXPECT_EQ(accepted->connection.password, "pw");
+
+  const std::string foreign = writeFile("foreign.toml", body);
+  if (::chown(foreign.c_str(), 65534, 65534) == 0) {  // only root may give a file away
+    auto owned = parse({"--config", foreign});
+    ASSERT_FALSE(owned.ok());
+    EXPECT_NE(owned.error().message().find("is owned by another user"), std::string::npos);
+  }
+}
+
+TEST(SettingsSourcesTest, HomeInFileSettingsAndTheNoneValues) {
+  const std::string home = ::testing::TempDir() + "tilde-home";
+  std::filesystem::create_directories(home);
+  std::ofstream(home + "/pw", std::ios::trunc) << "from-home\n";
+  ::chmod((home + "/pw").c_str(), 0600);
+  const std::string config = writeFile("tilde.toml", "password-file = \"~/pw\"\ncompression = \"none\"\ntimeout = 0\n");
+  auto command = parse({"--config", config}, {{"HOME", home}});
+  ASSERT_TRUE(command.ok()) << command.error().message();
+  EXPECT_EQ(command->connection.password, "from-home");
+  EXPECT_EQ(command->connection.compression, "");
+  EXPECT_EQ(command->connection.timeout, 0ns);
+}
+
+TEST(SettingsSourcesTest, DeadlinesOfUnaryCallsAndStreams) {
+  auto deadline = [](const std::vector<std::string>& args, CallKind kind) -> std::optional<std::chrono::nanoseconds> {
+    auto command = parse(args);
+    EXPECT_TRUE(command.ok()) << command.error().message();
+    auto config = ToolkitConfig(command->connection);
+    auto at = CallContext(command->connection, config, kind).Deadline();
+    if (!at) return std::nullopt;
+    return *at - base::Context::Clock::now();
+  };
+  auto unary = deadline({"--username="}, CallKind::kUnary);
+  ASSERT_TRUE(unary);
+  EXPECT_GT(*unary, 9s);
+  EXPECT_LE(*unary, 10s);
+  EXPECT_FALSE(deadline({"--username="}, CallKind::kStream));
+  EXPECT_FALSE(deadline({"--username=", "--timeout", "0"}, CallKind::kUnary));
+  auto stream = deadline({"--username=", "--timeout", "2s"}, CallKind::kStream);
+  ASSERT_TRUE(stream);
+  EXPECT_GT(*stream, 1s);
+}
+
+TEST(SettingsSourcesTest, CredentialsFollowWhatWasGiven) {
+  const std::string token = writeFile("follow-token", "tok\n");
+  const std::string pem = writeFile("follow.pem", "-----BEGIN CERTIFICATE-----\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string username;  // sent; "" for none
+  };
+  const Case cases[] = {
+      {"a password", {"--password", "pw"}, "admin"},
+      {"a token alone", {"--token-file", token}, ""},
+      {"a client certificate alone", {"--cert-file", pem, "--key-file", pem}, ""},
+      {"a token and a password", {"--token-file", token, "--password", "pw", "-u", "bob"}, "bob"},
+  };
+  for (const Case& c : cases) {
+    auto command = parse(c.args);
+    ASSERT_TRUE(command.ok()) << c.name << ": " << command.error().message();
+    EXPECT_EQ(command->connection.username, c.username) << c.name;
+  }
+  auto none = parse({"-u", "bob"});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().message(),
+            "a password is required: give --password-file FILE, or --username= to send no credentials");
+}
+
+// Options of a subcommand before its name, short options and the short names
+// of subcommands; an unexpected word is named only when it is a word of the
+// command's own.
+TEST(SettingsSourcesTest, TheCommandLineAsPeopleTypeIt) {
+  const struct {
+    std::vector<std::string> args;
+    std::string name;
+  } accepted[] = {
+      {{"--format", "json", "get", "/interfaces"}, "get"},
+      {{"--format=json", "-a", "h:1", "get", "-e", "json", "/interfaces"}, "get"},
+      {{"cap", "--format", "json"}, "capabilities"},
+      {{"--mode", "once", "sub", "/interfaces"}, "subscribe"},
+      {{"-u", "bob", "probe"}, "probe"},
+  };
+  for (const auto& c : accepted) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--password", "pw"});
+    auto command = parse(args);
+    ASSERT_TRUE(command.ok()) << ::testing::PrintToString(c.args) << command.error().message();
+    EXPECT_EQ(command->name, c.name);
+  }
+  auto format = parse({"--format", "json", "get", "/interfaces", "--password", "pw", "-a", "h:1"});
+  ASSERT_TRUE(format.ok());
+  EXPECT_EQ(format->connection.address, "h:1");
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"capabilities", "sub"}, "unexpected argument \"sub\" (one subcommand, named first) (see --help)"},
+      {{"capabilities", "S3cret-Value"}, "unexpected argument (see --help)"},
+      {{"help", "S3cret-Value"}, "unexpected argument (see --help)"},
+      {{"--address", "a:1,b:2"}, "--address: one address each; repeat --address for more targets"},
+  };
+  for (const auto& [args, expected] : refused) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--password", "pw"});
+    auto command = parse(all);
+    ASSERT_FALSE(command.ok()) << ::testing::PrintToString(args);
+    EXPECT_EQ(command.error().message(), expected);
+  }
+}
+
+TEST(SettingsSourcesTest, AFifoWaitsNoLongerThanTheTimeout) {
+  const std::string fifo = ::testing::TempDir() + "timeout-fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto begin = std::chrono::steady_clock::now();
+  auto command = parse({"--password-file", fifo, "--timeout", "200ms"});
+  ASSERT_FALSE(command.ok());
+  EXPECT_NE(command.error().message().find("no input within 200ms"), std::string::npos) << command.error().message();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+}
+
+// The inventory: [targets.NAME] tables over the top-level defaults, under the
+// command line; repeated --address options.
+TEST(InventoryTest, TargetsFromTablesAndAddresses) {
+  const std::string password = writeFile("inventory-password", "from-file\n");
+  const std::string other = writeFile("inventory-other-password", "other\n");
+  const std::string config = writeFile("inventory-config.toml",
+                                       "username = \"ops\"\n"
+                                       "password-file = \"" + password + "\"\n"
+                                       "timeout = \"7s\"\n"
+                                       "[targets.leaf1]\n"
+                                       "address = \"10.0.0.1:6030\"\n"
+                                       "[targets.leaf2]\n"
+                                       "address = \"10.0.0.2:6030\"\n"
+                                       "username = \"admin\"\n"
+                                       "password-file = \"" + other + "\"\n"
+                                       "timeout = 3\n"
+                                       "tls = true\n"
+                                       "encoding = \"json_ietf\"\n");
+  const std::string inventory = writeFile("inventory.toml",
+                                          "[targets.spine]\naddress = \"10.0.1.1:6030\"\n"
+                                          "tls-server-name = \"spine.lab\"\n");
+  struct Expected {
+    std::string name, address, username, password;
+    std::chrono::nanoseconds timeout;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Variables variables;
+    std::vector<Expected> targets;
+  };
+  const Case cases[] = {
+      {"two tables", {"--config", config, "--targets", "leaf1,leaf2"}, {},
+       {{"leaf1", "10.0.0.1:6030", "ops", "from-file", 7s}, {"leaf2", "10.0.0.2:6030", "admin", "other", 3s}}},
+      {"the command line over a table, the table over the environment",
+       {"--config", config, "--targets", "leaf2", "--timeout", "1s"}, {{"GNMI_USERNAME", "env"}},
+       {{"leaf2", "10.0.0.2:6030", "admin", "other", 1s}}},
+      {"an inventory file: every target", {"--config", config, "--inventory", inventory}, {},
+       {{"leaf1", "10.0.0.1:6030", "ops", "from-file", 7s},
+        {"leaf2", "10.0.0.2:6030", "admin", "other", 3s},
+        {"spine", "10.0.1.1:6030", "ops", "from-file", 7s}}},
+      {"all", {"--config", config, "--targets", "all"}, {},
+       {{"leaf1", "10.0.0.1:6030", "ops", "from-file", 7s}, {"leaf2", "10.0.0.2:6030", "admin", "other", 3s}}},
+      {"tables need --targets", {"--config", config}, {}, {{"localhost:9339", "localhost:9339", "ops", "from-file", 7s}}},
+      {"repeated addresses", {"--config", config, "-a", "h:1", "--address", "h:2"}, {},
+       {{"h:1", "h:1", "ops", "from-file", 7s}, {"h:2", "h:2", "ops", "from-file", 7s}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto command = parse(c.args, c.variables);
+    ASSERT_TRUE(command.ok()) << command.error().message();
+    ASSERT_EQ(command->inventory.targets.size(), c.targets.size());
+    for (size_t i = 0; i < c.targets.size(); ++i) {
+      const Target& target = command->inventory.targets[i];
+      EXPECT_EQ(target.name, c.targets[i].name);
+      EXPECT_EQ(target.connection.address, c.targets[i].address);
+      EXPECT_EQ(target.connection.username, c.targets[i].username);
+      EXPECT_EQ(target.connection.password, c.targets[i].password);
+      EXPECT_EQ(target.connection.timeout, c.targets[i].timeout);
+    }
+    EXPECT_EQ(command->connection.address, c.targets.front().address);
+    EXPECT_EQ(command->inventory.parallel, kDefaultParallel);
+  }
+  auto leaf2 = parse({"--config", config, "--targets", "leaf2", "--parallel", "3"});
+  ASSERT_TRUE(leaf2.ok());
+  EXPECT_TRUE(leaf2->connection.tls);
+  EXPECT_EQ(leaf2->connection.encoding, gnmi::JSON_IETF);
+  EXPECT_EQ(leaf2->inventory.parallel, 3u);
+  auto spine = parse({"--inventory", inventory, "--password", "pw"});
+  ASSERT_TRUE(spine.ok()) << spine.error().message();
+  EXPECT_EQ(spine->connection.tlsServerName, "spine.lab");
+}
+
+TEST(InventoryTest, BadInventoriesAreUsageErrors) {
+  const std::string config = writeFile("bad-inventory-config.toml", "[targets.leaf1]\naddress = \"10.0.0.1:6030\"\n");
+  const std::string twice = writeFile("bad-inventory-twice.toml", "[targets.leaf1]\naddress = \"10.0.0.9:6030\"\n");
+  const std::string topLevel = writeFile("bad-inventory-top.toml", "address = \"a:1\"\n");
+  const std::string compression = writeFile("bad-inventory-key.toml", "[targets.a]\naddress = \"a:1\"\ncompression = \"gzip\"\n");
+  const std::string noPassword = writeFile("bad-inventory-nopw.toml", "[targets.a]\naddress = \"a:1\"\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--config", config, "--targets", "leaf9"}, "--targets: no target named \"leaf9\" in the inventory"},
+      {{"--config", config, "--inventory", twice}, twice + ":1: target \"leaf1\" is already in " + config + ":1"},
+      {{"--inventory", topLevel}, "--inventory: " + topLevel + ":1: address: outside [targets.NAME] tables"},
+      {{"--inventory", compression}, "--inventory: " + compression + ":3: compression: the same for every target"},
+      {{"--config", config, "--targets", "leaf1", "--address", "h:1"}, "--address excludes --targets"},
+      {{"--inventory", noPassword, "--username", "u"}, "target \"a\": a password is required"},
+      {{"--password", "pw", "--parallel", "0"}, "--parallel: invalid value"},
+  };
+  for (const auto& [args, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto command = parse(args);
+    ASSERT_FALSE(command.ok());
+    EXPECT_NE(command.error().message().find(expected), std::string::npos) << command.error().message();
   }
 }
 

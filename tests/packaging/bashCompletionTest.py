@@ -48,6 +48,11 @@ CASES = [
     (["gnmi-target", "--pre"], {"--prefixed"}),
     (["gnmi-target", "--encodings", ""], {"json", "json_ietf", "proto"}),
     (["gnmi-target", "--encodings", "proto,j"], {"proto,json", "proto,json_ietf"}),
+    (["gnmi-target", "--encodings", "json,"], {"json,json_ietf", "json,proto"}),  # no value twice
+    (["gnmi", "get", "--con"], {"--config"}),  # a command takes the settings options too
+    (["gnmi", "cap", "--enc"], set()),  # capabilities asks for no encoding
+    (["gnmi", "sub", "--str"], {"--stream-mode"}),
+    (["gnmi", "--compression", ""], {"gzip", "none"}),
     (["gnmi-target", ""], set()),
 ]
 SEPARATOR = "\x1e"
