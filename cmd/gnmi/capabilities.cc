@@ -3,11 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <string_view>
 
+#include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/jsonOutput.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "nucleus/gnmi_transport.h"
-#include "nucleus/southbound.h"
 #include "platform/base/quote.h"
 
 namespace probe {
@@ -30,18 +30,17 @@ class Capabilities final : public Subcommand {
     return {};
   }
 
-  int Run(const Connection& connection) override {
-    auto sbi = std::make_shared<nucleus::AristaOC>();
-    nucleus::Gnmi transport(sbi->SetNode());
-    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-    auto answer = transport.Capabilities(CallContext(connection, config));
+  int Run(const Connection& connection) override { return CapabilitiesOf(connection, StdoutSink()); }
+
+  // One device's answer to sink; the status of the run.
+  int CapabilitiesOf(const Connection& connection, const OutputSink& sink) const {
+    auto answer = nucleus::Gnmi(nullptr).Capabilities(CallContext(connection, ToolkitConfig(connection)));
     if (!answer.ok()) {
-      ReportError(answer.error().message());
+      ReportCallError(connection, answer.error());
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*answer);
-    if (base::Error err =
-            WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+    if (base::Error err = sink(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
         err) {
       ReportError(err.message());
       return 1;

@@ -11,8 +11,8 @@ _gnmi_options() {
     gnmi:) echo "$connection --version --encoding --config" ;;
     gnmi:probe) echo "$connection --encoding" ;;
     gnmi:capabilities) echo "$connection --format" ;;
-    gnmi:get) echo "$connection --encoding $prefix --type --format" ;;
-    gnmi:subscribe) echo "$connection $prefix --mode --stream-mode --sample-interval
+    gnmi:get) echo "$connection --encoding --path $prefix --type --format" ;;
+    gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
       --heartbeat-interval --suppress-redundant --updates-only --format" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format" ;;
@@ -50,7 +50,8 @@ _gnmi_argument() {
       esac ;;
     gnmi:--format)
       case $2 in
-        get) echo "text json tree" ;;
+        get) echo "text json tree prototext" ;;
+        subscribe) echo "text json prototext" ;;
         *) echo "text json" ;;
       esac ;;
     gnmi:--mode) echo "once poll stream" ;;

@@ -126,7 +126,8 @@ TEST_F(SubcommandTest, GetAsTextAndJsonLines) {
     EXPECT_GT(int64_t(doc["timestamp"]), 0);
     for (simdjson::dom::element update : simdjson::dom::array(doc["updates"])) {
       EXPECT_TRUE(std::string_view(update["path"]).ends_with("]/config/mtu")) << line;
-      EXPECT_GT(int64_t(update["value"]), 0) << line;
+      // 64-bit integers travel as strings, as RFC 7951 has them.
+      EXPECT_GT(std::stoll(std::string(std::string_view(update["value"]))), 0) << line;
       ++updates;
     }
   }
@@ -250,27 +251,21 @@ TEST_F(SubcommandTest, SubscribeOnceEndsByItself) {
 
   ProcessResult json = gnmi({"subscribe", "--mode", "once", "--format", "json", kCounter});
   EXPECT_EQ(json.status, 0) << json.err;
-  ASSERT_EQ(lines(json.out).size(), 1u) << json.out;
+  ASSERT_EQ(lines(json.out).size(), 2u) << json.out;
+  EXPECT_EQ(lines(json.out)[1], R"({"sync_response":true})");
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
-  ASSERT_FALSE(parser.parse(json.out).get(doc)) << json.out;
+  ASSERT_FALSE(parser.parse(lines(json.out)[0]).get(doc)) << json.out;
   EXPECT_EQ(std::string_view(doc["updates"].at(0)["path"]), kCounter);
 }
 
+// Input that is not a terminal gets no prompt, so the output is data alone.
 TEST_F(SubcommandTest, SubscribePollGivesARoundPerInputLineAndEndsWithTheInput) {
   start();
   ProcessResult result = gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "\n\n"}, 20s);
   EXPECT_EQ(result.status, 0) << result.err;
-  const std::string prompt = "Press ENTER to send a poll request: ";
-  std::string out = result.out;
-  size_t prompts = 0;
-  for (size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt)) {
-    out.erase(at, prompt.size());
-    ++prompts;
-  }
-  EXPECT_EQ(prompts, 3u) << result.out;  // after the first round and after each of the two polls
-  expectSubscriptionLines(out, 3);
-  EXPECT_EQ(lines(out).size(), 3u) << result.out;
+  expectSubscriptionLines(result.out, 3);
+  EXPECT_EQ(lines(result.out).size(), 3u) << result.out;  // the first round and one per line
 }
 
 // A signal ends a poll subscription that waits at its prompt for input.
@@ -279,7 +274,7 @@ TEST_F(SubcommandTest, SubscribePollWaitingForInputEndsOnASignal) {
   ProcessResult result =
       gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "", .signal = SIGINT, .signalAfter = 1s}, 20s);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(result.out.ends_with("Press ENTER to send a poll request: ")) << result.out;
+  expectSubscriptionLines(result.out, 1);
 }
 
 TEST_F(SubcommandTest, SubscribeStreamEndsCleanlyOnTimeoutAndOnSignals) {
@@ -312,7 +307,7 @@ TEST_F(SubcommandTest, SubscribeFailures) {
   ProcessResult badPrefix = gnmi({"subscribe", "--prefix", "/interfaces/interface[name", kCounter});
   EXPECT_EQ(badPrefix.status, 2);
   EXPECT_EQ(badPrefix.err.rfind("gnmi: --prefix: failed to find", 0), 0u) << badPrefix.err;
-  ProcessResult badMode = gnmi({"subscribe", "--mode", "Stream", kCounter});
+  ProcessResult badMode = gnmi({"subscribe", "--mode", "sideways", kCounter});
   EXPECT_EQ(badMode.status, 2);
   EXPECT_EQ(badMode.err, "gnmi: --mode: must be one of once, poll, stream\n");
   EXPECT_TRUE(target_->lastMetadata().empty()) << "a request was sent";

@@ -285,6 +285,7 @@ struct StreamLog {
   bool queueClosedAtCancel = false;
   bool streamDestroyed = false;
   std::vector<SubscribeRequest> writes;
+  std::optional<size_t> writesClosedAfter;  // the number of writes when the client half-closed
   base::Context context = base::Context::Background();
   base::CancelRegistration onCancel;
 };
@@ -304,6 +305,7 @@ class ScriptedStream final : public SubscribeStream {
     if (script_.readError) return script_.readError;
     return std::shared_ptr<SubscribeResponse>();
   }
+  void CloseWrites() override { log_.writesClosedAfter = log_.writes.size(); }
   void Cancel() override {}
 
  private:

@@ -184,7 +184,7 @@ void summarize(const std::string& name, const ProbeRun& run) {
 
 struct Case {
   std::string name;
-  GetScript script;
+  Script script;
   int errors;
   std::string failure;  // a part of the failure record
   std::optional<CutProxy::Cut> cut;  // a proxy in front that cuts the answer after kCutAfter bytes
@@ -210,7 +210,7 @@ void runCases(const std::vector<Case>& cases, const std::vector<std::string>& ex
   }
 }
 
-GetScript answering(std::string bytes) { return GetScript{.messages = {std::move(bytes)}}; }
+Script answering(std::string bytes) { return Script{.messages = {std::move(bytes)}}; }
 
 // ----- the cases ---------------------------------------------------------------
 
@@ -434,11 +434,11 @@ TEST(HostileDevice, StreamsThatStallBreakOrFloodEndInTime) {
   const std::string deadline = "code = DeadlineExceeded";
   runCases(
       {
-          {"no answer at all", {.end = GetScript::End::kStall}, 1, deadline},
+          {"no answer at all", {.end = Script::End::kStall}, 1, deadline},
           {"stall in the middle of the answer", answering(big), 1, deadline, CutProxy::Cut::kStall},
           {"reset in the middle of the answer", answering(big), 1, "code = Unavailable", CutProxy::Cut::kReset},
-          {"answer, then no status", {.messages = {small}, .end = GetScript::End::kStall}, 1, deadline},
-          {"endless answers", {.messages = {big}, .end = GetScript::End::kFlood}, 1, deadline},
+          {"answer, then no status", {.messages = {small}, .end = Script::End::kStall}, 1, deadline},
+          {"endless answers", {.messages = {big}, .end = Script::End::kFlood}, 1, deadline},
       },
       {"--timeout", "1s"}, 5s);
 }
