@@ -131,7 +131,8 @@ class Set final : public Subcommand {
     base::Context ctx = nucleus::WithSetRequest(CallContext(connection, ToolkitConfig(connection)), request_);
     auto answer = nucleus::Gnmi(nullptr).Set(ctx, {});
     if (!answer.ok()) {
-      ReportCallError(connection, answer.error());
+      static constexpr gnmi::Encoding kSetEncodings[] = {gnmi::JSON_IETF, gnmi::JSON};
+      ReportCallError(connection, answer.error(), kSetEncodings);
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::SetResponse>>(*answer);
