@@ -65,6 +65,8 @@ void ReportCallError(const Connection& connection, const base::Error& err, std::
   if (mentions(message, "certificate verify failed")) {
     hint = "; the device's certificate is not signed by an authority this host trusts: give --ca-file with the "
            "authority that signed it";
+  } else if (mentions(message, "larger than max")) {
+    hint = "; a larger answer is taken with --max-message-size";
   } else if (mentions(message, "encoding")) {
     hint = encodingHint(connection, takes);
   }

@@ -5,6 +5,7 @@
 
 #include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "nucleus/gnmi_transport.h"
@@ -18,12 +19,16 @@ constexpr std::string_view kFormats[] = {"text", "json"};
 
 class Capabilities final : public Subcommand {
  public:
-  void AddOptions(CLI::App& app) override { AddFormatOption(app, formatText_, kFormats); }
+  void AddOptions(CLI::App& app) override {
+    AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
+  }
 
   base::Error Check(const Connection& connection) override {
     if (connection.encoding) {
       return base::InvalidArgumentError("--encoding: applies to the probe and get only");
     }
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
@@ -34,7 +39,7 @@ class Capabilities final : public Subcommand {
 
   // One device's answer to sink; the status of the run.
   int CapabilitiesOf(const Connection& connection, const OutputSink& sink) const {
-    auto answer = nucleus::Gnmi(nullptr).Capabilities(CallContext(connection, ToolkitConfig(connection)));
+    auto answer = nucleus::Gnmi(nullptr).Capabilities(maxMessage_.CallContext(connection));
     if (!answer.ok()) {
       ReportCallError(connection, answer.error());
       return 1;
@@ -49,6 +54,7 @@ class Capabilities final : public Subcommand {
   }
 
  private:
+  MessageSizeOption maxMessage_;
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
 };

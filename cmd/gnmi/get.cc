@@ -5,6 +5,7 @@
 
 #include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/getAnswer.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/pathArguments.h"
@@ -75,9 +76,11 @@ class Get final : public Subcommand {
     app.add_option("--target", target_, "target named in the prefix");
     app.add_option("--type", type_, "data asked for: all, config, state, operational")->capture_default_str();
     AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
   }
 
   base::Error Check(const Connection& connection) override {
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
@@ -111,7 +114,7 @@ class Get final : public Subcommand {
 
   // One device's answer to sink; the status of the run.
   int GetFrom(const Connection& connection, const OutputSink& sink) const {
-    base::Context ctx = CallContext(connection, ToolkitConfig(connection));
+    base::Context ctx = maxMessage_.CallContext(connection);
     if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
     auto answer = nucleus::GetWithRequest(ctx, request_);
     if (!answer.ok()) {
@@ -130,6 +133,7 @@ class Get final : public Subcommand {
 
  private:
   PathOperands paths_;
+  MessageSizeOption maxMessage_;
   std::string prefix_, origin_, target_, type_ = "all", formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   std::shared_ptr<gnmi::GetRequest> request_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/callError.h"
@@ -83,9 +84,11 @@ class Set final : public Subcommand {
     app.add_flag("--dry-run", dryRun_, "check, then print the SetRequest in protobuf text form; send nothing");
     app.add_flag("--no-validate", noValidate_, "send without checking the change against the interfaces model");
     AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
   }
 
   base::Error Check(const Connection& connection) override {
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
@@ -128,7 +131,7 @@ class Set final : public Subcommand {
     }
     if (dryRun_) return written(sink(format_ == OutputFormat::kJson ? SetRequestJson(*request_)
                                                                      : SetRequestText(*request_)));
-    base::Context ctx = nucleus::WithSetRequest(CallContext(connection, ToolkitConfig(connection)), request_);
+    base::Context ctx = nucleus::WithSetRequest(maxMessage_.CallContext(connection), request_);
     auto answer = nucleus::Gnmi(nullptr).Set(ctx, {});
     if (!answer.ok()) {
       static constexpr gnmi::Encoding kSetEncodings[] = {gnmi::JSON_IETF, gnmi::JSON};
@@ -154,6 +157,7 @@ class Set final : public Subcommand {
   gnmi::SetOptions options_;
   bool dryRun_ = false;
   bool noValidate_ = false;
+  MessageSizeOption maxMessage_;
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   std::shared_ptr<gnmi::SetRequest> request_;

@@ -13,6 +13,7 @@
 #include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/pathArguments.h"
@@ -106,6 +107,7 @@ class Subscribe final : public Subcommand {
     app.add_option("--origin", options_.Origin, "origin of every path");
     app.add_option("--target", options_.Target, "target named in the prefix");
     AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
     app.footer(
         "\nModes and stream modes are taken in any case, with \"_\" or \"-\" (ON_CHANGE, on-change).\n"
         "Values are asked for in --encoding, by default proto as get asks them.\n"
@@ -117,6 +119,7 @@ class Subscribe final : public Subcommand {
   }
 
   base::Error Check(const Connection& connection) override {
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
@@ -166,13 +169,14 @@ class Subscribe final : public Subcommand {
   PathOperands paths_;
   std::string mode_ = "stream", streamMode_ = "target-defined", sampleInterval_, heartbeatInterval_;
   CLI::Option* streamModeOption_ = nullptr;
+  MessageSizeOption maxMessage_;
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   gnmi::SubscribeOptions options_;
 };
 
 int Subscribe::SubscribeTo(const Connection& connection, const OutputSink& sink) const {
-  auto [ctx, cancel] = CallContext(connection, ToolkitConfig(connection)).WithCancel();
+  auto [ctx, cancel] = maxMessage_.CallContext(connection).WithCancel();
   std::atomic<bool> stopped{false};
   std::optional<PollRelay> relay;
   // `relay` is set before, and reset after, every thread that may call this.
