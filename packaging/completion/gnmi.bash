@@ -13,7 +13,8 @@ _gnmi_options() {
     gnmi:capabilities) echo "$connection --format --max-message-size" ;;
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
-      --heartbeat-interval --suppress-redundant --updates-only --format --max-message-size" ;;
+      --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --format
+      --max-message-size" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode

@@ -570,6 +570,23 @@ TEST(HostileDevice, OnceHalfClosesSoADeviceThatWaitsForItEndsTheStream) {
   EXPECT_EQ(linesOf(once.out).size(), 1u) << once.out;
 }
 
+// A device that answers polls without a sync response: a round ends after
+// the stated quiet interval, each input line still asks for one, and the end
+// of input ends the run.
+TEST(HostileDevice, PollRoundsWithoutSyncEndAfterAQuietIntervalAndAtTheEndOfInput) {
+  RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/name", "eth0")},
+                                                   false),
+                    .end = Script::End::kEveryRequest,
+                    .method = "Subscribe"});
+  const auto begin = std::chrono::steady_clock::now();
+  ProcessResult poll = runGnmi(target.address(),
+                               {"subscribe", "--mode", "poll", "--poll-quiet-interval", "200ms", "/interfaces"},
+                               {.stdinText = "\n\n"}, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_EQ(poll.status, 0) << poll.err;
+  EXPECT_EQ(linesOf(poll.out).size(), 3u) << poll.out;  // the first round and one per line
+}
+
 // A Set answer must acknowledge each operation with its own op and path.
 TEST(HostileDevice, SetResultsThatDoNotAcknowledgeEveryOperationAreStatusOne) {
   auto result = [](gnmi::UpdateResult::Operation op, std::string_view path) {
