@@ -81,8 +81,10 @@ nucleus::ResponsePrinter printerFor(OutputFormat format, bool once, const Output
                                                : gnmi::SubscriptionLines(response.update()));
     } else if (synced && format == OutputFormat::kJson) {
       err = sink("{\"sync_response\":true}\n");
-    } else {
-      err = gnmi::LogSubscribeResponse(response);  // the failures: a failed sync, an error response
+    }
+    // The failures, a failed sync and an error response, in every format (printing nothing).
+    if (!err && response.response_case() != gnmi::SubscribeResponse::kUpdate) {
+      err = gnmi::LogSubscribeResponse(response);
     }
     if (err) return err;
     if (synced && once) finished();

@@ -509,7 +509,8 @@ TEST(HostileDevice, GetShowsEveryValueOnItsLineAndUpdatesWithoutValueAsSuch) {
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> lines = linesOf(text.out);
   ASSERT_EQ(lines.size(), 4u) << text.out;
-  EXPECT_TRUE(lines[0].starts_with("/interfaces/interface[name=eth0]/config = (error unmarshalling json: ")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("/interfaces/interface[name=eth0]/config = (error unmarshalling json: "))
+      << lines[0];
   EXPECT_TRUE(lines[0].ends_with("\\n/interfaces/forged = ok")) << lines[0];
   EXPECT_EQ(lines[1], "/interfaces/interface[name=eth0]/config/mtu (no value)");
   EXPECT_EQ(lines[2], "/interfaces/interface[name=eth0]/config/description (no value)");
