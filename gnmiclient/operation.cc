@@ -4,7 +4,13 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <string_view>
 
@@ -15,7 +21,6 @@
 #include "platform/base/base64.h"
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
-#include "platform/base/slashPath.h"
 #include "platform/base/writeAll.h"
 
 // Update.value and SubscribeResponse.error are deprecated in the protocol;
@@ -76,21 +81,21 @@ std::string strAny(const google::protobuf::Any& any) {
   return text;
 }
 
-// Byte by byte, so nothing after the line is taken from a shared input.
-void readLine(int fd) {
+// Byte by byte, so nothing after the line is taken from a shared input. A
+// byte on `stop` (when given) ends the wait too.
+void readLine(int fd, int stop = -1) {
   char c;
   for (;;) {
+    if (stop >= 0) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || fds[1].revents != 0) return;
+    }
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == '\n') return;
   }
-}
-
-std::string joinedPath(const std::string& prefix, const Path* path) {
-  std::string joined = prefix;
-  joined.push_back('/');
-  joined += StrPath(path);
-  return base::CleanSlashPath(joined);
 }
 
 // One subscription after its context is set up: open the stream, send the
@@ -103,6 +108,19 @@ class SubscriptionRun {
   SubscriptionRun(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
       : client_(client), options_(options), respChan_(respChan), out_(out), in_(in) {}
 
+  ~SubscriptionRun() {
+    if (!quietWatcher_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    base::WriteAll(stop_[1], "x");
+    quietWatcher_.join();
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+
   base::Error run(const base::Context& ctx) {
     base::Result<std::unique_ptr<SubscribeStream>> stream = client_.Subscribe(ctx);
     if (!stream.ok()) return stream.error();
@@ -110,14 +128,19 @@ class SubscriptionRun {
     base::Result<SubscribeRequest> request = NewSubscribeRequest(options_);
     if (!request.ok()) return request.error();
     if (base::Error err = stream_->Write(*request); err) return err;
+    // Some targets end a once stream only after the client's side is closed.
+    if (options_.Mode == "once") stream_->CloseWrites();
     const bool poll = options_.Mode == "poll";
+    if (poll && options_.PollQuietInterval > 0 && ::pipe(stop_) == 0) {
+      quietWatcher_ = std::thread([this] { watchQuiet(); });
+    }
     for (;;) {
       base::Result<std::shared_ptr<SubscribeResponse>> response = stream_->Read();
       if (!response.ok()) return response.error();
       if (*response == nullptr) return {};
       const bool sync = (*response)->response_case() == SubscribeResponse::kSyncResponse;
       respChan_.Put(std::move(*response));
-      if (poll && sync) {
+      if (poll && heard(sync)) {
         if (base::Error err = sendPoll(); err) return err;
       }
     }
@@ -125,11 +148,44 @@ class SubscriptionRun {
 
  private:
   base::Error sendPoll() {
-    (void)base::WriteAll(out_, kPollPrompt);  // a prompt nobody sees stops no poll
-    readLine(in_);
+    base::WriteAll(out_, kPollPrompt);
+    readLine(in_, quietWatcher_.joinable() ? stop_[0] : -1);
     SubscribeRequest pollRequest;
     pollRequest.mutable_poll();
-    return stream_->Write(pollRequest);
+    base::Error err = stream_->Write(pollRequest);
+    std::lock_guard lock(mutex_);
+    roundOpen_ = true;
+    lastHeard_ = std::chrono::steady_clock::now();
+    return err;
+  }
+
+  // Notes a response; true when it is a sync response that ends the open
+  // round here (the quiet watcher may have ended it already).
+  bool heard(bool sync) {
+    std::lock_guard lock(mutex_);
+    lastHeard_ = std::chrono::steady_clock::now();
+    if (!sync || !roundOpen_) return false;
+    roundOpen_ = false;
+    return true;
+  }
+
+  // A device that sends no sync response after a poll: the round ends once
+  // nothing has come for PollQuietInterval, and the next poll is asked for.
+  void watchQuiet() {
+    const std::chrono::nanoseconds quiet(options_.PollQuietInterval);
+    std::unique_lock lock(mutex_);
+    while (!ended_) {
+      const auto due = lastHeard_ + quiet;
+      if (!roundOpen_ || std::chrono::steady_clock::now() < due) {
+        changed_.wait_until(lock, roundOpen_ ? due : std::chrono::steady_clock::now() + quiet);
+        continue;
+      }
+      roundOpen_ = false;
+      lock.unlock();
+      // A failed poll ends the stream, which the reading thread then reports.
+      (void)sendPoll();
+      lock.lock();
+    }
   }
 
   Client& client_;
@@ -138,6 +194,14 @@ class SubscriptionRun {
   const int out_;
   const int in_;
   std::unique_ptr<SubscribeStream> stream_;
+  // Poll rounds, when a quiet interval may end them.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool roundOpen_ = true;  // the first round is the initial answer
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point lastHeard_ = std::chrono::steady_clock::now();
+  int stop_[2] = {-1, -1};
+  std::thread quietWatcher_;
 };
 
 }  // namespace
@@ -221,37 +285,70 @@ std::string StrUpdateVal(const Update& u) {
   }
 }
 
+bool HasValue(const Update& u) {
+  return u.has_value() || (u.has_val() && u.val().value_case() != TypedValue::VALUE_NOT_SET);
+}
+
+std::string ShownUpdateVal(const Update& u) {
+  const std::string text = StrUpdateVal(u);
+  const bool json = u.has_value() ? u.value().type() == JSON || u.value().type() == JSON_IETF
+                                  : u.val().value_case() == TypedValue::kJsonVal ||
+                                        u.val().value_case() == TypedValue::kJsonIetfVal;
+  // A JSON value's raw line ends are its indentation: its strings cannot hold
+  // any. No JSON text starts with "(": that is the error form, whose tail is
+  // the device's bytes as they came, so it stays on one line.
+  if (!json || text.starts_with('(')) return base::EscapeNonPrintable(text);
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out += base::EscapeNonPrintable(std::string_view(text).substr(start, end - start));
+    out += '\n';
+  }
+  out += base::EscapeNonPrintable(std::string_view(text).substr(start));
+  return out;
+}
+
+std::string UpdateText(std::string_view prefixText, const Update& u) {
+  std::string line = base::EscapeNonPrintable(JoinedPath(prefixText, u.has_path() ? &u.path() : nullptr));
+  if (HasValue(u)) {
+    line += " = ";
+    line += ShownUpdateVal(u);
+  } else {
+    line += " (no value)";
+  }
+  line += '\n';
+  return line;
+}
+
+std::string SubscriptionLines(const Notification& n) {
+  const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
+  const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
+  // Names are the device's: what is not printable is escaped, so that a
+  // hostile device cannot drive the reader's terminal through them.
+  std::string target;
+  if (!n.prefix().target().empty()) {
+    target = base::EscapeNonPrintable(n.prefix().target());
+    target.insert(0, 1, '(');
+    target.append(") ");
+  }
+  std::string lines;
+  for (const Update& u : n.update()) {
+    lines += "[" + time + "] " + target;
+    lines += UpdateText(prefix, u);
+  }
+  for (const Path& p : n.delete_()) {
+    lines += "[" + time + "] " + target + "Deleted ";
+    lines += base::EscapeNonPrintable(JoinedPath(prefix, &p));
+    lines += '\n';
+  }
+  return lines;
+}
+
 base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
   switch (response.response_case()) {
-    case SubscribeResponse::kUpdate: {
-      const Notification& n = response.update();
-      const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
-      const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
-      // Names are the device's: what is not printable is escaped, so that a
-      // hostile device cannot drive the reader's terminal through them.
-      std::string target;
-      if (!n.prefix().target().empty()) {
-        target = base::EscapeNonPrintable(n.prefix().target());
-        target.insert(0, 1, '(');
-        target.append(") ");
-      }
-      std::string line;
-      for (const Update& u : n.update()) {
-        line = "[" + time + "] " + target;
-        line += base::EscapeNonPrintable(joinedPath(prefix, u.has_path() ? &u.path() : nullptr));
-        line += " = ";
-        line += StrUpdateVal(u);
-        line += '\n';
-        (void)base::WriteAll(out, line);  // lines that cannot be written are lost, not an error of the device
-      }
-      for (const Path& p : n.delete_()) {
-        line = "[" + time + "] " + target + "Deleted ";
-        line += base::EscapeNonPrintable(joinedPath(prefix, &p));
-        line += '\n';
-        (void)base::WriteAll(out, line);
-      }
+    case SubscribeResponse::kUpdate:
+      base::WriteAll(out, SubscriptionLines(response.update()));
       return {};
-    }
     case SubscribeResponse::kSyncResponse:
       if (!response.sync_response()) return base::UnknownError("initial sync failed");
       return {};

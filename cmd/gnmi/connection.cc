@@ -11,6 +11,7 @@
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/stagedFile.h"
 #include "gnmiclient/client.h"
+#include "nucleus/callContext.h"
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
 #include "platform/gnmi/metadata.h"
@@ -260,7 +261,7 @@ std::shared_ptr<gnmi::Config> ToolkitConfig(const Connection& connection) {
 
 base::Context CallContext(const Connection& connection, const std::shared_ptr<gnmi::Config>& config, CallKind kind) {
   base::Context ctx = gnmi::NewContext(base::Context::Background(), *config);
-  ctx = ctx.WithValue("config", config);
+  ctx = nucleus::WithConfig(ctx, config);
   std::optional<std::chrono::nanoseconds> deadline = connection.timeout;
   if (!deadline && kind == CallKind::kUnary) deadline = kDefaultUnaryDeadline;
   if (deadline && deadline->count() > 0) ctx = ctx.WithTimeout(*deadline);

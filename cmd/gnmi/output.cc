@@ -21,6 +21,28 @@ std::function<std::string(std::string_view)> errorHint;
 }  // namespace
 
 void SetErrorHint(std::function<std::string(std::string_view message)> hint) { errorHint = std::move(hint); }
+OutputSink StdoutSink() { return WriteStdout; }
+
+namespace {
+constexpr size_t kBlock = 64 << 10;
+}  // namespace
+
+base::Error BufferedOutput::Add(std::string_view text) {
+  if (err_) return err_;
+  if (text.size() >= kBlock) {  // a large piece goes on as it is, not copied
+    if (Flush()) return err_;
+    err_ = sink_(text);
+    return err_;
+  }
+  buffer_ += text;
+  return buffer_.size() >= kBlock ? Flush() : base::Error();
+}
+
+base::Error BufferedOutput::Flush() {
+  if (!err_ && !buffer_.empty()) err_ = sink_(buffer_);
+  buffer_.clear();
+  return err_;
+}
 
 void ReportError(std::string_view message, logging::Text text) {
   // A device's text may hold terminal controls: shown escaped, as the records show them.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,19 @@ TEST(LogSubscribeResponse, PrintsUpdatesThenDeletes) {
                    delete { elem { name: "gone\x07" } } })",
        "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) /i[n=e\\x1b[2J\\rforged] = 1\n"
        "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) Deleted /gone\\a\n"},
+      // Nor its values: every value but an indented JSON one stays on its line,
+      // an invalid JSON value too; an update without a value says so.
+      {R"(update { update { path { elem { name: "s" } } val { string_val: "\x1b[2Jx\r\n[forged] /a = b" } }
+                   update { path { elem { name: "j" } } val { json_ietf_val: "{\"a\":\n1\n/forged = ok" } }
+                   update { path { elem { name: "l" } } val { leaflist_val { element { ascii_val: "a\nb" } } } }
+                   update { path { elem { name: "none" } } }
+                   update { path { elem { name: "empty" } } val { } } })",
+       "[1970-01-01T00:00:00Z] /s = \\x1b[2Jx\\r\\n[forged] /a = b\n"
+       "[1970-01-01T00:00:00Z] /j = (error unmarshalling json: invalid character '/' after object key:value "
+       "pair)\\n{\"a\":\\n1\\n/forged = ok\n"
+       "[1970-01-01T00:00:00Z] /l = [a\\nb]\n"
+       "[1970-01-01T00:00:00Z] /none (no value)\n"
+       "[1970-01-01T00:00:00Z] /empty (no value)\n"},
   };
   for (const auto& c : cases) {
     PipeEnds out;

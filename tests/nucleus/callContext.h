@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gnmiclient/client.h"
+#include "nucleus/callContext.h"
 #include "platform/base/context.h"
 
 namespace nucleus {
@@ -12,7 +13,7 @@ namespace nucleus {
 inline base::Context contextFor(const std::string& address) {
   auto config = std::make_shared<gnmi::Config>();
   config->Addr = address;
-  return base::Context::Background().WithValue("config", config);
+  return WithConfig(base::Context::Background(), config);
 }
 
 }  // namespace nucleus

@@ -50,7 +50,7 @@ class StdoutCapture {
 };
 
 base::Context subscribeContext(const std::string& address, gnmi::SubscribeOptions options) {
-  return contextFor(address).WithValue("opts", std::make_shared<gnmi::SubscribeOptions>(std::move(options)));
+  return WithSubscribeOptions(contextFor(address), std::make_shared<gnmi::SubscribeOptions>(std::move(options)));
 }
 
 TEST(GnmiSubscribeTest, OnceSubscriptionPrintsItsUpdatesAndEndsCleanly) {
@@ -93,6 +93,26 @@ TEST(GnmiSubscribeTest, StreamIsPrintedUntilCancelled) {
   EXPECT_TRUE(err);  // cancelled by us
   EXPECT_TRUE(queue->Closed());
   EXPECT_NE(out.find("/state/counters/"), std::string::npos) << out;
+}
+
+// A printer given to the transport sees every response in order, the sync
+// response included, and nothing goes to standard output.
+TEST(GnmiSubscribeTest, AGivenPrinterShowsEveryResponse) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  std::vector<gnmi::SubscribeResponse::ResponseCase> seen;
+  Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(0), [&](const gnmi::SubscribeResponse& response) {
+    seen.push_back(response.response_case());
+    return base::Error();
+  });
+  gnmi::SubscribeOptions options{.Mode = "once", .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/name"})};
+  StdoutCapture capture;
+  base::Error err = transport.Subscribe(subscribeContext((*target)->address(), options), {});
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_FALSE(err) << err.message();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), gnmi::SubscribeResponse::kUpdate);
+  EXPECT_EQ(seen.back(), gnmi::SubscribeResponse::kSyncResponse);
 }
 
 TEST(GnmiSubscribeTest, WithoutQueueOrOptionsIsAClearError) {
