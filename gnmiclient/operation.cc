@@ -115,7 +115,7 @@ class SubscriptionRun {
       ended_ = true;
     }
     changed_.notify_all();
-    base::WriteAll(stop_[1], "x");
+    (void)base::WriteAll(stop_[1], "x");  // a pipe of our own, never full
     quietWatcher_.join();
     ::close(stop_[0]);
     ::close(stop_[1]);
@@ -148,7 +148,7 @@ class SubscriptionRun {
 
  private:
   base::Error sendPoll() {
-    base::WriteAll(out_, kPollPrompt);
+    (void)base::WriteAll(out_, kPollPrompt);  // a prompt nobody sees stops no poll
     readLine(in_, quietWatcher_.joinable() ? stop_[0] : -1);
     SubscribeRequest pollRequest;
     pollRequest.mutable_poll();
@@ -347,7 +347,8 @@ std::string SubscriptionLines(const Notification& n) {
 base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
   switch (response.response_case()) {
     case SubscribeResponse::kUpdate:
-      base::WriteAll(out, SubscriptionLines(response.update()));
+      // Lines that cannot be written are lost, not an error of the device.
+      (void)base::WriteAll(out, SubscriptionLines(response.update()));
       return {};
     case SubscribeResponse::kSyncResponse:
       if (!response.sync_response()) return base::UnknownError("initial sync failed");

@@ -54,7 +54,7 @@ class AnswerWriter {
     ++shown_;
     switch (format_) {
       case OutputFormat::kJson:
-        if (updates_++ > 0) out_.Add(",");
+        if (updates_++ > 0) (void)out_.Add(",");  // a failed write comes back from the next Add
         return out_.Add(UpdateJson(prefixText_, update_));
       case OutputFormat::kPrototext:
         return out_.Add(message("update", update_));

@@ -42,7 +42,7 @@ PollRelay::~PollRelay() {
   }
 }
 
-void PollRelay::Stop() { base::WriteAll(done_[1], "x"); }
+void PollRelay::Stop() { (void)base::WriteAll(done_[1], "x"); }  // a pipe of our own, never full
 
 void PollRelay::relay() {
   answer();
@@ -57,12 +57,13 @@ void PollRelay::answer() {
     if (!waitReadable(prompts_[0], done_[0])) return;
     const ssize_t n = ::read(prompts_[0], buffer, sizeof buffer);
     if (n <= 0) return;
-    if (promptOut_ >= 0) base::WriteAll(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
+    // A prompt nobody sees stops no poll.
+    if (promptOut_ >= 0) (void)base::WriteAll(promptOut_, std::string_view(buffer, static_cast<size_t>(n)));
     if (!readLine()) {
       endOfInput_();
       return;
     }
-    base::WriteAll(answers_[1], "\n");
+    (void)base::WriteAll(answers_[1], "\n");  // read by the subscription, which ends when it cannot
   }
 }
 

@@ -64,7 +64,7 @@ SignalStop::~SignalStop() {
   ::sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
-  base::WriteAll(signalPipe[1], std::string_view(&kEnded, 1));
+  (void)base::WriteAll(signalPipe[1], std::string_view(&kEnded, 1));  // a pipe of our own, never full
   watcher_.join();
   for (int& fd : signalPipe) {
     ::close(fd);
