@@ -160,6 +160,16 @@ def schema_seeds():
     }
 
 
+# Settings files: a configuration, an inventory, escapes, a repeated key, a password file named by mistake.
+TOML_TEXTS = {
+    'escapes': 'name = "tab\\tand \\u00e9 and \\U0001F600 \\"q\\" \\\\"\ncount = -1_000\n[ a . "b c" ]\n',
+    'inventory': '# fleet\ntimeout = 5\n\n[targets.leaf1]\naddress = "10.0.0.1:6030"\n\n[targets."spine-1"]\naddress = "[::1]:9339"  # loopback\ntls = false\nencoding = \'json_ietf\'\n',
+    'password': 'S3cretPW-xyz\n',
+    'repeated': 'a = 1\na = 2\n',
+    'settings': 'address = "10.0.0.1:6030"\nusername = "admin"\npassword-file = "~/.config/gnmi/password"\ntls = true\ntimeout = "10s"\n',
+}
+
+
 def write(target, seeds):
     folder = CORPUS / target
     shutil.rmtree(folder, ignore_errors=True)
@@ -183,6 +193,7 @@ def main():
            for name, text in GET_RESPONSES.items() for piece in (0, 3)})
     write("logSubscribeResponse_fuzz",
           {name: encode("SubscribeResponse", text) for name, text in SUBSCRIBE_RESPONSES.items()})
+    write("tomlReader_fuzz", {name + ".toml": text for name, text in TOML_TEXTS.items()})
 
 
 if __name__ == "__main__":

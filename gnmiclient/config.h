@@ -27,6 +27,7 @@ struct Config {
   std::string Compression{};        // "" or "gzip"
   std::vector<DialOption> DialOptions{};
   std::string Token{};              // bearer token sent with every call (TLS only); empty: none
+  bool SkipVerify = false;          // TLS without any check of the target's certificate (implies TLS)
 };
 
 }  // namespace gnmi

@@ -9,6 +9,10 @@ base::Error CheckAddress(const std::string& option, const std::string& address) 
     return base::InvalidArgumentError(option + ": " + why + " (HOST:PORT, [IPv6]:PORT or unix:///PATH)");
   };
   std::string_view text = address;
+  // A list where one address belongs: each target is an option of its own.
+  if (text.find(',') != std::string_view::npos) {
+    return base::InvalidArgumentError(option + ": one address each; repeat --address for more targets");
+  }
   if (text.starts_with("unix:")) {
     return text.size() > std::string_view("unix:").size() ? base::Error() : invalid("no socket path");
   }

@@ -1,16 +1,42 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmd/gnmi/connectionHint.h"
+#include "cmd/gnmi/debugOutput.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/settings.h"
 #include "cmd/gnmi/startup.h"
 #include "platform/base/secretMemory.h"
 #include "platform/gnmi/quietLogging.h"
+#include "platform/log/console.h"
+#include "platform/log/redaction.h"
+#include "platform/log/standardError.h"
 
 namespace {
+
+// A descriptor 0-2 that the caller closed would go to the first file opened
+// (an event descriptor of gRPC, a socket), and output meant for the terminal
+// would reach it: each closed one is held by /dev/null instead. The shared
+// libraries' initialisers already open descriptors, so this runs before
+// them, from the executable's pre-initialisation array.
+void reserveStandardDescriptors(int, char**, char**) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) _exit(2);
+    if (opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 // A password typed on the command line stays in /proc/PID/cmdline, which
 // every user may read, for as long as the process runs: blank it there once
@@ -30,6 +56,9 @@ void blankPasswordArguments(int argc, char** argv) {
 
 }  // namespace
 
+__attribute__((section(".preinit_array"), used)) static void (*const kReserveStandardDescriptors)(
+    int, char**, char**) = reserveStandardDescriptors;
+
 int main(int argc, char** argv) {
   probe::RunStartup();
   std::vector<std::string> args(argv, argv + argc);
@@ -45,5 +74,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   gnmi::SilenceGrpcLogging();
+  if (command->debug) {
+    probe::EnableDebugOutput();
+    logging::WriteStderr(logging::Redacted(command->debugSettings));
+  }
+  for (const std::string& warning : command->warnings) logging::Console().Warn(warning);
+  probe::SetErrorHint([connection = command->connection](std::string_view message) {
+    return probe::ConnectionHint(connection, message);
+  });
   return command->subcommand->Run(command->connection);
 }

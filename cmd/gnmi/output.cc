@@ -16,9 +16,17 @@ base::Error WriteStdout(std::string_view text) {
   return err ? base::InternalError("standard output: " + err.message()) : err;
 }
 
+namespace {
+std::function<std::string(std::string_view)> errorHint;
+}  // namespace
+
+void SetErrorHint(std::function<std::string(std::string_view message)> hint) { errorHint = std::move(hint); }
+
 void ReportError(std::string_view message, logging::Text text) {
   // A device's text may hold terminal controls: shown escaped, as the records show them.
-  const std::string shown = text == logging::Text::kOwn ? std::string(message) : logging::Redacted(message);
+  const std::string shown = text == logging::Text::kOwn
+                                ? std::string(message)
+                                : logging::Redacted(message) + (errorHint ? errorHint(message) : std::string());
   logging::WriteStderr("gnmi: " + base::EscapeNonPrintable(shown) + "\n");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ base::Error WriteStdout(std::string_view text);
 // (a usage error, which never repeats a value), the password and token of
 // this run shown as ***.
 void ReportError(std::string_view message, logging::Text text = logging::Text::kForeign);
+
+// What ReportError appends to a foreign text (a failed call's): a hint for
+// the run's settings. Set once, before any thread starts.
+void SetErrorHint(std::function<std::string(std::string_view message)> hint);
 
 }  // namespace probe

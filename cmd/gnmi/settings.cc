@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "cmd/gnmi/version.h"
 #include "platform/base/commandLine.h"
+#include "platform/base/quote.h"
 
 namespace probe {
 
@@ -16,10 +19,33 @@ constexpr const char* kDescription =
     "answer into the device's OpenConfig data tree and reports the failures as log\n"
     "records on standard error. The subcommands query the device in other ways.";
 
+constexpr const char* kConnectionGroup = "Connection options (also before the subcommand's name)";
+
+// Shorter names people type for the longer subcommands.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {{"capabilities", "cap"},
+                                                                      {"subscribe", "sub"}};
+
+// Words that may stand where a subcommand's name does.
+constexpr std::string_view kHelpWord = "help";
+constexpr std::string_view kVersionWord = "version";
+
+bool isCommandWord(std::string_view word) {
+  if (word == kHelpWord || word == kVersionWord) return true;
+  for (const SubcommandEntry& entry : Subcommands()) {
+    if (word == entry.name) return true;
+  }
+  for (const auto& [name, alias] : kAliases) {
+    if (word == alias) return true;
+  }
+  return false;
+}
+
 // The name of an unexpected argument as far as it can be shown: an option's
-// name without its value; anything else could be a misplaced secret.
+// name without its value, a word of the command's own; anything else could
+// be a misplaced secret.
 std::string describeExtra(const std::string& extra) {
   if (extra.starts_with("--") && extra.size() > 2) return "unknown option " + extra.substr(0, extra.find('='));
+  if (isCommandWord(extra)) return "unexpected argument \"" + extra + "\" (one subcommand, named first)";
   return "unexpected argument";
 }
 
@@ -52,6 +78,68 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
                                     ": invalid value (see --help)");
 }
 
+// The option named by an argument ("--format=json", "-e"), if app or one of
+// its subcommands has it; `owner` tells which.
+const CLI::Option* findOption(const CLI::App& app, const std::string& arg, bool& topLevel) {
+  const std::string name = arg.substr(0, arg.find('='));
+  if (const CLI::Option* option = app.get_option_no_throw(name)) {
+    topLevel = true;
+    return option;
+  }
+  topLevel = false;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (const CLI::Option* option = sub->get_option_no_throw(name)) return option;
+  }
+  return nullptr;
+}
+
+// Whether the argument after arg is its option's value: not for a flag,
+// "--name=value" or "-evalue".
+bool takesNextValue(const CLI::Option& option, const std::string& arg) {
+  if (option.get_expected_max() == 0 || arg.find('=') != std::string::npos) return false;
+  return arg.starts_with("--") || arg.size() == 2;
+}
+
+// The command line with a subcommand's options that stand before its name
+// moved behind it, so "gnmi --format json get" reads as "gnmi get --format
+// json"; and the word at the subcommand's place ("" when none).
+std::pair<std::vector<std::string>, std::string> arrange(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> front, moved;
+  size_t i = args.empty() ? 0 : 1;
+  if (!args.empty()) front.push_back(args[0]);
+  std::string word;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (!arg.starts_with("-") || arg == "-") {
+      word = arg;
+      break;
+    }
+    bool topLevel = false;
+    const CLI::Option* option = findOption(app, arg, topLevel);
+    const bool withValue = option != nullptr && takesNextValue(*option, arg) && i + 1 < args.size();
+    std::vector<std::string>& into = option != nullptr && !topLevel ? moved : front;
+    into.push_back(arg);
+    if (withValue) into.push_back(args[++i]);
+  }
+  if (word.empty() || moved.empty()) return {args, word};
+  front.push_back(args[i]);
+  front.insert(front.end(), moved.begin(), moved.end());
+  front.insert(front.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+  return {front, word};
+}
+
+std::vector<std::string> splitNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    names.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
 // One parse of a command line: the command, its options and the subcommands'.
 class Parser {
  public:
@@ -63,27 +151,59 @@ class Parser {
     configOption_ = app_.add_option("--config", configFile_,
                                     "TOML file of connection settings (default: ~/.config/gnmi/config.toml "
                                     "when it exists)");
+    inventoryOption_ = app_.add_option("--inventory", inventoryFile_,
+                                       "TOML file of [targets.NAME] tables, one a device (all of them unless "
+                                       "--targets picks)");
+    targetsOption_ = app_.add_option("--targets", targets_,
+                                     "the [targets.NAME] tables to reach: NAME,NAME... or all");
+    app_.get_option("--address")->excludes(targetsOption_);
+    app_.add_option("--parallel", parallel_, "devices in flight at once")
+        ->capture_default_str()
+        ->check(CLI::Range(size_t{1}, size_t{1} << 20));
+    app_.add_flag("--debug", debug_,
+                  "write the effective settings with their sources, and every request and response, to "
+                  "standard error (secrets as ***)");
+    for (CLI::Option* option : app_.get_options()) {
+      if (option->get_name() != "--help" && option->get_name() != "--version") option->group(kConnectionGroup);
+    }
     for (const SubcommandEntry& entry : Subcommands()) {
       Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
+      for (const auto& [name, alias] : kAliases) {
+        if (name == entry.name) one.app->alias(std::string(alias));
+      }
       one.subcommand->AddOptions(*one.app);
-      one.app->footer(one.app->get_footer() + "\nThe connection options of gnmi --help apply as well.\n");
       defined_.push_back(std::move(one));
     }
-    // After the subcommands, which would inherit its footer: theirs do not
-    // list the options it speaks of.
     DescribeSources(app_);
   }
 
   // Parses args; a command when parsing ends it (help, version, a usage error).
-  std::optional<base::Result<Command>> Parse(const std::vector<std::string>& args) {
-    std::vector<std::string> reversed = base::SplitEmptyOptionValues(args);
-    std::reverse(reversed.begin(), reversed.end());
-    if (!reversed.empty()) reversed.pop_back();  // the program name
+  std::optional<base::Result<Command>> Parse(const std::vector<std::string>& given) {
+    auto [args, word] = arrange(app_, base::SplitEmptyOptionValues(given));
     Command command;
+    if (word == kVersionWord) {
+      command.print = VersionText();
+      return command;
+    }
+    if (word == kHelpWord) {
+      auto at = std::find(args.begin(), args.end(), word);
+      const std::string topic = at + 1 < args.end() ? *(at + 1) : "";
+      for (Defined& one : defined_) {
+        if (!topic.empty() && (one.app->check_name(topic))) {
+          command.print = subcommandHelp(*one.app);
+          return command;
+        }
+      }
+      if (!topic.empty()) return base::InvalidArgumentError(describeExtra(topic) + " (see --help)");
+      command.print = app_.help();
+      return command;
+    }
+    std::reverse(args.begin(), args.end());
+    if (!args.empty()) args.pop_back();  // the program name
     try {
-      app_.parse(reversed);
+      app_.parse(args);
     } catch (const CLI::CallForHelp&) {
-      command.print = chosen().app->parsed() ? chosen().app->help() : app_.help();
+      command.print = chosen().app->parsed() ? subcommandHelp(*chosen().app) : app_.help();
       return command;
     } catch (const CLI::CallForVersion&) {
       command.print = VersionText();
@@ -94,24 +214,79 @@ class Parser {
     return std::nullopt;
   }
 
-  // After Parse: the connection and the subcommand, checked.
-  base::Result<Command> Finish() {
-    auto resolved = connection_.Resolve();
-    if (!resolved.ok()) return resolved.error();
+  // After Parse: the targets with their settings from every source, checked,
+  // and the subcommand.
+  base::Result<Command> Finish(const Environment& env) {
+    std::optional<std::string> configFile = configOption_->count() > 0 ? std::optional(configFile_) : std::nullopt;
+    const bool named = configFile.has_value();
+    if (!named) configFile = DefaultConfigFile(env);
+    std::optional<std::string> inventoryFile =
+        inventoryOption_->count() > 0 ? std::optional(inventoryFile_) : std::nullopt;
+    ConnectionSettings base = connection_.Given();
+    auto sources = ReadSources(app_, env, configFile, named, inventoryFile, chosen().entry->asksEncoding,
+                               base.insecureFileMode);
+    if (!sources.ok()) return sources.error();
+
+    std::map<std::string, SourcedSetting> baseOrigins;
+    for (const SourcedSetting& setting : sources->settings) {
+      ApplySetting(base, setting);
+      baseOrigins[setting.option] = setting;
+    }
+    auto chosenTables = pickTables(*sources, inventoryFile.has_value());
+    if (!chosenTables.ok()) return chosenTables.error();
+
+    const std::vector<std::string>& addresses = connection_.Addresses();
+    const bool several = !chosenTables->empty() || addresses.size() > 1;
     Command command;
-    command.connection = std::move(*resolved);
+    command.debug = debug_;
+    command.inventory.parallel = parallel_;
+    auto add = [&](std::string name, ConnectionSettings settings,
+                   const std::map<std::string, SourcedSetting>& origins) -> base::Error {
+      auto label = [&origins](std::string_view option) {
+        auto found = origins.find(std::string(option));
+        return found == origins.end() ? std::string(option) : found->second.label;
+      };
+      auto resolved = connection_.Resolve(settings, label);
+      if (!resolved.ok()) {
+        if (!several) return resolved.error();
+        return base::InvalidArgumentError("target " + base::Quote(name) + ": " + resolved.error().message());
+      }
+      if (debug_) describe(command.debugSettings, several ? name : "", settings, origins);
+      command.inventory.targets.push_back({std::move(name), std::move(*resolved)});
+      return {};
+    };
+    if (!chosenTables->empty()) {
+      for (const TargetTable* table : *chosenTables) {
+        ConnectionSettings settings = base;
+        std::map<std::string, SourcedSetting> origins = baseOrigins;
+        for (const SourcedSetting& setting : table->settings) {
+          ApplySetting(settings, setting);
+          origins[setting.option] = setting;
+        }
+        if (base::Error err = add(table->name, std::move(settings), origins); err) return err;
+      }
+    } else if (addresses.size() > 1) {
+      for (const std::string& address : addresses) {
+        ConnectionSettings settings = base;
+        settings.address = address;
+        if (base::Error err = add(address, std::move(settings), baseOrigins); err) return err;
+      }
+    } else {
+      if (base::Error err = add(base.address, base, baseOrigins); err) return err;
+    }
+    for (const Target& target : command.inventory.targets) {
+      if (target.connection.skipVerify) {
+        command.warnings.push_back("--skip-verify: the certificate of " + base::Quote(target.name) +
+                                   " is not checked; anyone on the path can read and change the calls");
+        break;
+      }
+    }
+    command.connection = command.inventory.targets.front().connection;
     Defined& one = chosen();
     if (base::Error err = one.subcommand->Check(command.connection); err) return err;
     command.name = one.entry->name;
     command.subcommand = std::move(one.subcommand);
     return command;
-  }
-
-  const CLI::App& app() const { return app_; }
-  const SubcommandEntry& chosenEntry() { return *chosen().entry; }
-  // The configuration file the command line named, if it did.
-  std::optional<std::string> configFile() const {
-    return configOption_->count() > 0 ? std::optional(configFile_) : std::nullopt;
   }
 
  private:
@@ -129,35 +304,81 @@ class Parser {
     return defined_.front();
   }
 
+  // A subcommand's own help, then the connection options it takes as well.
+  std::string subcommandHelp(const CLI::App& sub) const {
+    auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app_.get_formatter());
+    std::string help = sub.help();
+    if (formatter) {
+      help += formatter->make_group(kConnectionGroup, false, app_.get_options([](const CLI::Option* option) {
+        return option->get_group() == kConnectionGroup;
+      }));
+    }
+    return help;
+  }
+
+  // The tables --targets names (all of them for "all"), or every table of
+  // an --inventory file when --targets is not given.
+  base::Result<std::vector<const TargetTable*>> pickTables(const Sources& sources, bool inventoryGiven) const {
+    std::map<std::string, const TargetTable*> byName;
+    for (const TargetTable& table : sources.targets) {
+      auto [first, added] = byName.emplace(table.name, &table);
+      if (!added) {
+        return base::InvalidArgumentError(table.where + ": target " + base::Quote(table.name) +
+                                          " is already in " + first->second->where);
+      }
+    }
+    std::vector<const TargetTable*> picked;
+    const bool all = targetsOption_->count() > 0 ? targets_ == "all" : inventoryGiven;
+    if (all) {
+      for (const TargetTable& table : sources.targets) picked.push_back(&table);
+      if (picked.empty()) return base::InvalidArgumentError("--targets: the inventory holds no [targets.NAME] table");
+      return picked;
+    }
+    if (targetsOption_->count() == 0) return picked;
+    std::set<std::string> seen;
+    for (const std::string& name : splitNames(targets_)) {
+      auto found = byName.find(name);
+      if (found == byName.end()) {
+        return base::InvalidArgumentError("--targets: no target named " + base::Quote(name) + " in the inventory");
+      }
+      if (seen.insert(name).second) picked.push_back(found->second);
+    }
+    return picked;
+  }
+
+  // The effective settings of one target with the source of each, for
+  // --debug; name is empty for the one target of a run.
+  void describe(std::string& out, const std::string& name, const ConnectionSettings& settings,
+                const std::map<std::string, SourcedSetting>& origins) const {
+    for (const auto& [option, value] : DescribeSettings(settings)) {
+      std::string source = "default";
+      if (auto found = origins.find(option); found != origins.end()) {
+        source = found->second.source;
+      } else if (const CLI::Option* typed = app_.get_option_no_throw(option); typed && typed->count() > 0) {
+        source = "command line";
+      }
+      out += "gnmi: debug: setting " + (name.empty() ? std::string() : "[" + name + "] ") + option.substr(2) +
+             " = " + base::Quote(value) + " (" + source + ")\n";
+    }
+  }
+
   CLI::App app_;
   ConnectionOptions connection_;
-  std::string configFile_;
+  std::string configFile_, inventoryFile_, targets_;
+  size_t parallel_ = kDefaultParallel;
+  bool debug_ = false;
   CLI::Option* configOption_ = nullptr;
+  CLI::Option* inventoryOption_ = nullptr;
+  CLI::Option* targetsOption_ = nullptr;
   std::vector<Defined> defined_;
 };
 
 }  // namespace
 
 base::Result<Command> ParseSettings(const std::vector<std::string>& args, const Environment& env) {
-  const std::string program = args.empty() ? "gnmi" : args[0];
-  // First the command line alone: what it gives, the file and the
-  // environment may not change.
-  Parser commandLine(program);
-  if (auto ended = commandLine.Parse(args)) return std::move(*ended);
-  std::optional<std::string> configFile = commandLine.configFile();
-  const bool named = configFile.has_value();
-  if (!named) configFile = DefaultConfigFile(env);
-  auto fromSources = ArgumentsFromSources(commandLine.app(), env, configFile, named,
-                                          commandLine.chosenEntry().asksEncoding);
-  if (!fromSources.ok()) return fromSources.error();
-  if (fromSources->empty()) return commandLine.Finish();
-
-  std::vector<std::string> combined = {program};
-  combined.insert(combined.end(), fromSources->begin(), fromSources->end());
-  combined.insert(combined.end(), args.begin() + (args.empty() ? 0 : 1), args.end());
-  Parser merged(program);
-  if (auto ended = merged.Parse(combined)) return std::move(*ended);
-  return merged.Finish();
+  Parser parser(args.empty() ? "gnmi" : args[0]);
+  if (auto ended = parser.Parse(args)) return std::move(*ended);
+  return parser.Finish(env);
 }
 
 }  // namespace probe

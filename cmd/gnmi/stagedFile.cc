@@ -11,8 +11,9 @@
 
 namespace probe {
 
-base::Result<std::string> StagePemFile(const std::string& option, const std::string& path) {
-  base::Result<std::string> content = base::ReadBoundedFile(path, base::kPemFileLimit);
+base::Result<std::string> StagePemFile(const std::string& option, const std::string& path,
+                                       std::chrono::milliseconds wait) {
+  base::Result<std::string> content = base::ReadBoundedFile(path, base::kPemFileLimit, wait);
   if (!content.ok()) return base::InvalidArgumentError(option + ": " + content.error().message());
   auto failed = [&](const char* call) {
     return base::InternalError(option + ": " + call + ": " + std::strerror(errno));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/base/result.h"
@@ -11,7 +12,9 @@ namespace probe {
 // opens as it would the original. So /dev/zero, a FIFO nobody writes or a
 // directory is refused while the command line is read, and a pipe is read
 // once even when it is opened again later. The copy lives until the process
-// ends. Errors: "OPTION: " and the reading error of base::ReadBoundedFile.
-base::Result<std::string> StagePemFile(const std::string& option, const std::string& path);
+// ends. wait bounds a pipe's writer. Errors: "OPTION: " and the reading
+// error of base::ReadBoundedFile.
+base::Result<std::string> StagePemFile(const std::string& option, const std::string& path,
+                                       std::chrono::milliseconds wait);
 
 }  // namespace probe

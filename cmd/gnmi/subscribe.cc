@@ -216,7 +216,7 @@ void printResponses(gnmi::ResponseQueue& queue, OutputFormat format) {
 
 int Subscribe::Run(const Connection& connection) {
   std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-  auto [ctx, cancel] = CallContext(connection, config).WithCancel();
+  auto [ctx, cancel] = CallContext(connection, config, CallKind::kStream).WithCancel();
   auto client = gnmi::Dial(*config);
   if (!client.ok()) {
     ReportError(client.error().message());

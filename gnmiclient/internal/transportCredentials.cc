@@ -3,6 +3,9 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <grpcpp/security/tls_certificate_provider.h>
+#include <grpcpp/security/tls_certificate_verifier.h>
+#include <grpcpp/security/tls_credentials_options.h>
 
 #include <algorithm>
 #include <cctype>
@@ -138,10 +141,27 @@ base::Result<KeyPair> loadX509KeyPair(const std::string& certFile, const std::st
   return pair;
 }
 
+// Only gRPC's TLS credentials can leave the target's certificate unchecked;
+// they carry the same client certificate.
+std::shared_ptr<grpc::ChannelCredentials> unverifiedCredentials(const grpc::SslCredentialsOptions& tlsConfig) {
+  namespace tls = grpc::experimental;
+  tls::TlsChannelCredentialsOptions options;
+  options.set_verify_server_certs(false);
+  options.set_check_call_host(false);
+  options.set_certificate_verifier(std::make_shared<tls::NoOpCertificateVerifier>());
+  if (!tlsConfig.pem_cert_chain.empty()) {
+    options.set_certificate_provider(std::make_shared<tls::StaticDataCertificateProvider>(
+        std::vector<tls::IdentityKeyCertPair>{{tlsConfig.pem_private_key, tlsConfig.pem_cert_chain}}));
+    options.watch_identity_key_cert_pairs();
+  }
+  return tls::TlsCredentials(options);
+}
+
 }  // namespace
 
 base::Result<std::shared_ptr<grpc::ChannelCredentials>> transportCredentials(const Config& cfg) {
-  const bool useTLS = cfg.TLS || !cfg.CAFile.empty() || !cfg.CertFile.empty() || !cfg.Token.empty();
+  const bool useTLS =
+      cfg.TLS || cfg.SkipVerify || !cfg.CAFile.empty() || !cfg.CertFile.empty() || !cfg.Token.empty();
   if (!useTLS) return grpc::InsecureChannelCredentials();
 
   // Empty roots make gRPC verify against the system's trusted roots. No
@@ -161,7 +181,8 @@ base::Result<std::shared_ptr<grpc::ChannelCredentials>> transportCredentials(con
     tlsConfig.pem_cert_chain = std::move(pair->certChain);
     tlsConfig.pem_private_key = std::move(pair->privateKey);
   }
-  std::shared_ptr<grpc::ChannelCredentials> credentials = grpc::SslCredentials(tlsConfig);
+  std::shared_ptr<grpc::ChannelCredentials> credentials =
+      cfg.SkipVerify ? unverifiedCredentials(tlsConfig) : grpc::SslCredentials(tlsConfig);
   if (!cfg.Token.empty()) {
     credentials = grpc::CompositeChannelCredentials(
         credentials, grpc::MetadataCredentialsFromPlugin(newAccessTokenCredential(cfg.Token)));

@@ -13,7 +13,8 @@ namespace gnmi {
 // CAFile, CertFile and Token is (KeyFile alone does not count), else plaintext.
 // With TLS: CAFile's certificates as the only roots (else the system's), the
 // CertFile/KeyFile pair as the client certificate, Token as per-call bearer
-// credentials. Files are read and checked here, so a bad one fails before any
+// credentials. SkipVerify implies TLS and accepts any certificate of the
+// target, whatever names or chains to. Files are read and checked here, so a bad one fails before any
 // channel exists. Errors, first one wins:
 //   "open <path>: <cause>" / "read <path>: <cause>" for a file that cannot be read;
 //   "credentials: failed to append certificates" when CAFile holds no usable certificate;

@@ -1,14 +1,22 @@
 # bash completion for gnmi and gnmi-target.
 # Needs nothing from the bash-completion package; with it, this file is loaded on first use.
 
+# _gnmi_run_options: the options of gnmi that choose the devices and settings of a run, taken
+# before and after a command's name.
+_gnmi_run_options() {
+  echo "--config --inventory --targets --parallel --debug --tls-server-name --skip-verify
+    --proxy-from-env"
+}
+
 # _gnmi_options PROGRAM COMMAND: the options PROGRAM takes before (COMMAND empty) or after COMMAND;
 # a command takes the connection options as well.
 _gnmi_options() {
   local connection="--help --address --username --password --password-file --tls --ca-file
-    --cert-file --key-file --token-file --insecure-file-mode --compression --timeout"
+    --cert-file --key-file --token-file --insecure-file-mode --compression --timeout
+    $(_gnmi_run_options)"
   local prefix="--prefix --origin --target"
   case $1:$2 in
-    gnmi:) echo "$connection --version --encoding --config" ;;
+    gnmi:) echo "$connection --version --encoding" ;;
     gnmi:probe) echo "$connection --encoding" ;;
     gnmi:capabilities) echo "$connection --format" ;;
     gnmi:get) echo "$connection --encoding $prefix --type --format" ;;
@@ -30,16 +38,26 @@ _gnmi_commands() {
   esac
 }
 
+# _gnmi_command_name WORD: the command WORD names, short names included; nothing for another word.
+_gnmi_command_name() {
+  case $1 in
+    cap) echo capabilities ;;
+    sub) echo subscribe ;;
+    probe | capabilities | get | subscribe | set) echo "$1" ;;
+  esac
+}
+
 # _gnmi_argument PROGRAM COMMAND OPTION: what OPTION's value is: "flag" (none), "file",
 # "text" (free), the list of the values it takes, or "list" and the values of which it takes
 # several, separated by commas.
 _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
+      gnmi:--debug | gnmi:--skip-verify | gnmi:--proxy-from-env | \
       gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
-    gnmi:--config | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
+    gnmi:--config | gnmi:--inventory | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
       echo file ;;
@@ -56,11 +74,21 @@ _gnmi_argument() {
     gnmi:--mode) echo "once poll stream" ;;
     gnmi:--stream-mode) echo "sample on-change target-defined" ;;
     gnmi:--type) echo "all config state operational" ;;
-    gnmi:--compression) echo "gzip" ;;
+    gnmi:--compression) echo "gzip none" ;;
     gnmi-target:--fault) echo "silent error unknown-path json-ietf subscribe-error" ;;
     gnmi-target:--encodings) echo "list json json_ietf proto" ;;
     *) echo text ;;
   esac
+}
+
+# _gnmi_not_given VALUES GIVEN: the words of VALUES that the comma-separated GIVEN does not hold,
+# so no value is offered twice.
+_gnmi_not_given() {
+  local value left=""
+  for value in $1; do
+    [[ ,$2 == *,$value,* ]] || left+="$value "
+  done
+  echo "$left"
 }
 
 # _gnmi_values PROGRAM COMMAND OPTION PREFIX: fills COMPREPLY with OPTION's values that start
@@ -77,7 +105,8 @@ _gnmi_values() {
       # The values already given stay; the one after the last comma is completed.
       local given=""
       [[ $4 == *,* ]] && given=${4%,*},
-      mapfile -t COMPREPLY < <(compgen -P "$given" -W "${kind#list }" -- "${4##*,}") ;;
+      mapfile -t COMPREPLY < <(compgen -P "$given" -W "$(_gnmi_not_given "${kind#list }" "$given")" \
+        -- "${4##*,}") ;;
     *) mapfile -t COMPREPLY < <(compgen -W "$kind" -- "$4") ;;
   esac
 }
@@ -106,8 +135,8 @@ _gnmi() {
     if [[ $word == -* ]]; then
       [[ $word == *=* ]] && continue
       [[ $(_gnmi_argument "$program" "$command" "$word") == flag ]] || ((i++))
-    elif [[ -z $command && " $commands " == *" $word "* ]]; then
-      command=$word
+    elif [[ -z $command && -n $commands && -n $(_gnmi_command_name "$word") ]]; then
+      command=$(_gnmi_command_name "$word")
     fi
   done
 

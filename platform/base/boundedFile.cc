@@ -47,7 +47,13 @@ struct ReadRule {
   bool firstLineOnly;  // stop at the first "\n"; the limit bounds the line
   bool secret;         // wipe what is dropped; refuse open modes unless allowOpenMode
   bool allowOpenMode;
+  std::chrono::milliseconds wait;
 };
+
+std::string durationText(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + "s";
+  return std::to_string(wait.count()) + "ms";
+}
 
 // Waits until fd is readable or its writer has gone, at most until deadline.
 // Only pipes and devices get here: a regular file is always readable.
@@ -90,10 +96,10 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
     if (rule.secret) WipeSecret(data);
     return error;
   };
-  const auto deadline = std::chrono::steady_clock::now() + kInputWait;
+  const auto deadline = std::chrono::steady_clock::now() + rule.wait;
   for (;;) {
     if (!regular && !awaitInput(file.get(), deadline)) {
-      return fail(fileError("read", path, "no input within " + std::to_string(kInputWait.count()) + "s"));
+      return fail(fileError("read", path, "no input within " + durationText(rule.wait)));
     }
     const size_t offset = data.size();
     const size_t room = rule.limit + 1 - offset;
@@ -122,13 +128,17 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
 
 }  // namespace
 
-Result<std::string> ReadBoundedFile(const std::string& path, size_t limit) {
-  return readBounded(path, {.limit = limit, .firstLineOnly = false, .secret = false, .allowOpenMode = true});
+Result<std::string> ReadBoundedFile(const std::string& path, size_t limit, std::chrono::milliseconds wait) {
+  return readBounded(path,
+                     {.limit = limit, .firstLineOnly = false, .secret = false, .allowOpenMode = true, .wait = wait});
 }
 
-Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode) {
-  return readBounded(path,
-                     {.limit = kSecretLineLimit, .firstLineOnly = true, .secret = true, .allowOpenMode = allowOpenMode});
+Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode, std::chrono::milliseconds wait) {
+  return readBounded(path, {.limit = kSecretLineLimit,
+                            .firstLineOnly = true,
+                            .secret = true,
+                            .allowOpenMode = allowOpenMode,
+                            .wait = wait});
 }
 
 }  // namespace base

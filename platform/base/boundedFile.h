@@ -27,7 +27,9 @@ inline constexpr std::chrono::seconds kInputWait{5};    // a pipe's writer must 
 //   "read PATH: larger than N bytes"          a regular file's size or a stream's length
 //   "read PATH: no input within 5s"           a pipe whose writer is absent or too slow
 //   "read PATH: <system reason>"
-Result<std::string> ReadBoundedFile(const std::string& path, size_t limit);
+// wait: how long a pipe's writer may take (the error names it: "500ms", "5s").
+Result<std::string> ReadBoundedFile(const std::string& path, size_t limit,
+                                    std::chrono::milliseconds wait = kInputWait);
 
 // The first line of a secret file, without its line end ("\n" or "\r\n");
 // reading stops at the first line end, so a pipe need not be closed. Besides
@@ -36,6 +38,7 @@ Result<std::string> ReadBoundedFile(const std::string& path, size_t limit);
 //   "open PATH: readable by group or others (mode 0644)" for a regular file
 //     whose mode lets anyone but its owner read it, unless allowOpenMode.
 // Every buffer that held file bytes is wiped before it is released.
-Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode);
+Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode,
+                                   std::chrono::milliseconds wait = kInputWait);
 
 }  // namespace base

@@ -20,13 +20,24 @@ Registry& registry() {
   return instance;
 }
 
-// The byte ranges [first, second) that hold a registered secret, sorted.
+bool isWordByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || byte >= 0x80;
+}
+
+// Whether text breaks between at - 1 and at, as a word boundary does.
+bool breaksAt(std::string_view text, size_t at) {
+  if (at == 0 || at == text.size()) return true;
+  return !isWordByte(text[at - 1]) || !isWordByte(text[at]);
+}
+
+// The byte ranges [first, second) that hold a registered secret as a whole token, sorted.
 std::vector<std::pair<size_t, size_t>> occurrences(std::string_view text,
                                                    const std::vector<std::string>& secrets) {
   std::vector<std::pair<size_t, size_t>> found;
   for (const std::string& secret : secrets) {
     for (size_t at = text.find(secret); at != std::string_view::npos; at = text.find(secret, at + 1)) {
-      found.emplace_back(at, at + secret.size());
+      if (breaksAt(text, at) && breaksAt(text, at + secret.size())) found.emplace_back(at, at + secret.size());
     }
   }
   std::sort(found.begin(), found.end());
@@ -36,7 +47,7 @@ std::vector<std::pair<size_t, size_t>> occurrences(std::string_view text,
 }  // namespace
 
 void RedactSecret(std::string secret) {
-  if (secret.empty()) return;
+  if (secret.size() < kShortestRedactedSecret) return;
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   if (std::find(r.secrets.begin(), r.secrets.end(), secret) == r.secrets.end()) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the test-only certificates of this folder: a CA, a server certificate
 # for localhost and 127.0.0.1, a client certificate, and a second, unrelated
-# CA with its own server certificate. Valid for 100 years, so the committed
+# CA with its own server certificate, and a server certificate of the first
+# CA for the name router1.lab only (reached at 127.0.0.1). Valid for 100 years, so the committed
 # files never expire under the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -26,6 +27,10 @@ server_ext="basicConstraints=CA:FALSE
 keyUsage=critical,digitalSignature,keyEncipherment
 extendedKeyUsage=serverAuth
 subjectAltName=DNS:localhost,IP:127.0.0.1"
+named_ext="basicConstraints=CA:FALSE
+keyUsage=critical,digitalSignature,keyEncipherment
+extendedKeyUsage=serverAuth
+subjectAltName=DNS:router1.lab"
 client_ext="basicConstraints=CA:FALSE
 keyUsage=critical,digitalSignature,keyEncipherment
 extendedKeyUsage=clientAuth"
@@ -35,4 +40,5 @@ leaf server ca "/CN=localhost" "$server_ext"
 leaf client ca "/CN=gnmi test client" "$client_ext"
 ca other-ca "/CN=unrelated test CA"
 leaf other-server other-ca "/CN=localhost" "$server_ext"
+leaf named-server ca "/CN=router1.lab" "$named_ext"
 rm -f ./*.srl

@@ -53,7 +53,7 @@ TEST(SettingsTest, DefaultsAreThePlainProbe) {
   EXPECT_FALSE(s.tls);
   EXPECT_TRUE(s.caFile.empty() && s.certFile.empty() && s.keyFile.empty() && s.token.empty());
   EXPECT_TRUE(s.compression.empty());
-  EXPECT_FALSE(s.timeout);
+  EXPECT_FALSE(s.timeout);  // the call's own default applies (CallContext)
   EXPECT_FALSE(s.encoding);
   EXPECT_FALSE(command->print);
   ASSERT_NE(command->subcommand, nullptr);
@@ -301,11 +301,11 @@ TEST(SettingsTest, SourcesNeverHoldASecret) {
       {{"--password-file", "x"}, {{"GNMI_TOKEN", "S3cret-Value"}}, "GNMI_TOKEN: the environment may name a file"},
       {{"--config", withPassword}, {}, "the key password would hold the secret itself; name a file with password-file"},
       {{"--config", withToken}, {}, "the key token would hold the secret itself"},
-      {{"--config", unknown}, {}, "unknown key adress"},
-      {{"--config", sections}, {}, "sections are not supported"},
-      {{"--config", unclosed, "--password", "pw"}, {}, "address: a string without its closing quote"},
+      {{"--config", unknown}, {}, "unknown.toml:1: unknown key (see --help)"},
+      {{"--config", sections}, {}, "sections.toml:1: only [targets.NAME] tables are supported"},
+      {{"--config", unclosed, "--password", "pw"}, {}, "unclosed.toml:1: a string without its closing quote"},
       {{"--config", missing}, {}, "--config: open"},
-      {{"--config", "/dev/zero"}, {}, "--config: read /dev/zero: larger than"},
+      {{"--config", "/dev/zero", "--insecure-file-mode"}, {}, "--config: read /dev/zero: larger than"},
       {{"--password", "pw"}, {{"GNMI_TLS", "maybe"}}, "GNMI_TLS: must be true or false"},
   };
   for (const Case& c : cases) {
@@ -325,18 +325,27 @@ TEST(SettingsTest, HelpAndVersionArePrinted) {
   EXPECT_NE(help->print->find("at most 100000h"), std::string::npos);
   EXPECT_NE(help->print->find("[env GNMI_ADDRESS, config address]"), std::string::npos);
   EXPECT_NE(help->print->find("lowest precedence first"), std::string::npos);
-  // A subcommand's help lists its own options only: it points to gnmi --help
-  // rather than to brackets it does not show.
-  for (const char* name : {"probe", "capabilities", "get", "subscribe"}) {
-    auto sub = parse({name, "--help"});
-    ASSERT_TRUE(sub.ok() && sub->print) << name;
-    EXPECT_EQ(sub->print->find("in brackets above"), std::string::npos) << *sub->print;
-    EXPECT_NE(sub->print->find("The connection options of gnmi --help apply as well."), std::string::npos)
-        << *sub->print;
+  // A subcommand's help lists the connection options after its own, but not
+  // the footer about brackets of the program's help.
+  for (const char* name : {"probe", "capabilities", "cap", "get", "subscribe", "sub"}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{name, "--help"}, {"help", name}}) {
+      auto sub = parse(args);
+      ASSERT_TRUE(sub.ok() && sub->print) << name;
+      EXPECT_EQ(sub->print->find("in brackets above"), std::string::npos) << *sub->print;
+      EXPECT_NE(sub->print->find("Connection options"), std::string::npos) << *sub->print;
+      EXPECT_NE(sub->print->find("--password-file"), std::string::npos) << *sub->print;
+      EXPECT_EQ(sub->print->find("--version"), std::string::npos) << *sub->print;
+    }
   }
+  auto helpWord = parse({"help"});
+  ASSERT_TRUE(helpWord.ok() && helpWord->print);
+  EXPECT_EQ(*helpWord->print, *help->print);
   auto version = parse({"--version"});
   ASSERT_TRUE(version.ok());
   ASSERT_TRUE(version->print);
+  auto versionWord = parse({"version"});
+  ASSERT_TRUE(versionWord.ok() && versionWord->print);
+  EXPECT_EQ(*versionWord->print, *version->print);
   EXPECT_EQ(version->print->rfind("gnmi ", 0), 0u);
   EXPECT_NE(version->print->find(" (gNMI 0.7.0)\n"), std::string::npos) << *version->print;
   // Built from a git checkout, it names the revision.

@@ -40,7 +40,11 @@ TEST(RedactionTest, ReplacesEveryOccurrence) {
       {"user admin password " + kPassword + ".", "user admin password ***."},
       {"a " + kPassword + " b " + kPassword + " c", "a *** b *** c"},
       {kPassword + kPassword, "******"},                     // touching: one by one
-      {"<ZyZyZyZ>", "<***>"},                                // overlapping itself
+      {"<ZyZyZ-yZ>", "<***-yZ>"},                            // a token ends at "-"
+      {"<ZyZyZyZ>", "<ZyZyZyZ>"},                            // inside a longer word: no occurrence
+      {"aZyZyZ ZyZyZb ZyZyZ_", "aZyZyZ ZyZyZb ZyZyZ_"},      // "_" and letters join a word
+      {"\xc3\xa9ZyZyZ", "\xc3\xa9ZyZyZ"},                    // so does a UTF-8 letter
+      {"qv-left-7-right-qv-left-7", "***"},                  // three overlapping as one
       {"ZyZyZ ZyZy", "*** ZyZy"},                            // a part alone is no secret
       {"[qv-left-7-right-qv]", "[***]"},                     // two secrets overlapping
       {"Pa55 \"w\\rd\"", "Pa55 \"w\\rd\""},                  // a prefix is not the secret
@@ -51,7 +55,7 @@ TEST(RedactionTest, ReplacesEveryOccurrence) {
 TEST(RedactionTest, ConsoleWritesNoSecretInEitherLayout) {
   registerSecrets();
   testing_support::ScopedTimeZone zone("UTC0");
-  const std::string msg = "rpc error: bad password " + kPassword + " for ZyZyZyZ";
+  const std::string msg = "rpc error: bad password " + kPassword + " for ZyZyZ";
   for (bool terminal : {false, true}) {
     std::vector<std::string> records;
     ConsoleLogger logger(ConsoleOptions{
@@ -68,21 +72,30 @@ TEST(RedactionTest, ConsoleWritesNoSecretInEitherLayout) {
   }
 }
 
+// A short secret would turn ordinary words into hints ("DeadlineE***ceeded"
+// or "*** errors" for a password "x"); none is masked, whole word or not.
+TEST(RedactionTest, ShortSecretsAreNeverMasked) {
+  for (const std::string secret : {"x", "ok", "err"}) RedactSecret(secret);
+  EXPECT_EQ(Redacted("DeadlineExceeded: x ok err"), "DeadlineExceeded: x ok err");
+  RedactSecret("four");
+  EXPECT_EQ(Redacted("fourfold four"), "fourfold ***");
+}
+
 TEST(RedactionTest, OwnTextsAreWrittenAsTheyAre) {
-  // A one-character password would otherwise blank out the report's counts.
-  // "Q" stands for it: the registry is the whole test process's.
-  RedactSecret("Q");
+  // "Q1Q1" stands for a password that reads like the report's words: the
+  // registry is the whole test process's.
+  RedactSecret("Q1Q1");
   std::vector<std::string> records;
   ConsoleLogger logger(ConsoleOptions{
       .write = [&](std::string_view record) { records.emplace_back(record); },
       .isTerminal = [] { return true; },
   });
   logger.SetLevel(Level::Debug);
-  logger.Debug("Q errors", Text::kOwn);
-  logger.Debug("device said Q", Text::kForeign);
-  logger.Debug("device said Q");
+  logger.Debug("Q1Q1 errors", Text::kOwn);
+  logger.Debug("device said Q1Q1", Text::kForeign);
+  logger.Debug("device said Q1Q1");
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_NE(records[0].find("Q errors"), std::string::npos) << records[0];
+  EXPECT_NE(records[0].find("Q1Q1 errors"), std::string::npos) << records[0];
   EXPECT_NE(records[1].find("device said ***"), std::string::npos) << records[1];
   EXPECT_NE(records[2].find("device said ***"), std::string::npos) << records[2];
 }

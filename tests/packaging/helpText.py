@@ -19,12 +19,13 @@ PROGRAM_ENV = dict({key: value for key, value in os.environ.items() if not key.s
 
 
 def run_help(program, command=""):
-    """The --help text of PROGRAM, or of one of its commands."""
+    """The --help text of PROGRAM, or of one of its commands (without the connection options that a
+    command's help repeats from the program's)."""
     args = [os.path.join(BIN_DIR, program)] + ([command] if command else []) + ["--help"]
     result = subprocess.run(args, capture_output=True, text=True, timeout=60, env=PROGRAM_ENV)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(args)} exited {result.returncode}: {result.stderr}")
-    return result.stdout
+    return result.stdout.split("\nConnection options")[0] if command else result.stdout
 
 
 def _sections(text):
@@ -76,7 +77,7 @@ def help_needs_operand(text):
 
 def help_commands(text):
     """The commands a help text lists."""
-    return {line.split()[0] for line in _sections(text).get("subcommands", [])
+    return {line.split()[0].rstrip(",") for line in _sections(text).get("subcommands", [])
             if re.match(r"  \w", line)}
 
 
