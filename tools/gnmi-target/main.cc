@@ -10,6 +10,7 @@
 #include "platform/base/boundedFile.h"
 #include "platform/base/commandLine.h"
 #include "platform/base/secretMemory.h"
+#include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/target.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/store.h"
-#include "tools/gnmi-target/target.h"
+#include "tools/gnmi-target/targetOptions.h"
 #include "tools/gnmi-target/writeWatchdog.h"
 
 namespace gnmitarget {
@@ -38,7 +38,8 @@ class Service final : public gnmi::gNMI::Service {
                    gnmi::GetResponse* response) override;
   grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
                    gnmi::SetResponse* response) override;
-  grpc::Status Subscribe(grpc::ServerContext* context, SubscribeStream* stream) override;
+  grpc::Status Subscribe(grpc::ServerContext* context,
+                         grpc::ServerReaderWriter<gnmi::SubscribeResponse, gnmi::SubscribeRequest>* stream) override;
 
  private:
   grpc::Status admit(grpc::ServerContext& context, Rpc rpc);
