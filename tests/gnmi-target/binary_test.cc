@@ -146,6 +146,12 @@ TEST(BinaryTest, RefusesBadCommandLines) {
   }
 }
 
+TEST(BinaryTest, VersionNamesItselfAndTheProtocol) {
+  Process process({"--version"});
+  EXPECT_EQ(process.FirstLine(), "gnmi-target " GNMI_VERSION " (gNMI 0.7.0)\n");
+  EXPECT_EQ(process.Wait(), 0);
+}
+
 TEST(BinaryTest, InsecureFileModeAcceptsSharedSecretFiles) {
   std::string shared = WriteSecret("gnmi-target-shared", "s3cret\n", 0640);
   Process process({"--address", "127.0.0.1:0", "--username", "admin", "--password-file", shared,

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   bool insecureFileMode = false;
   int counterMillis = 0;
   CLI::App app("gnmi-target: a gNMI 0.7.0 device simulator serving an OpenConfig data tree", "gnmi-target");
+  app.set_version_flag("--version", "gnmi-target " GNMI_VERSION " (gNMI 0.7.0)");
   app.add_option("--address", options.address,
                  "HOST:PORT to listen on; PORT is decimal 0-65535, 0 picks a free one")
       ->capture_default_str();
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   std::reverse(args.begin(), args.end());
   try {
     app.parse(args);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ExtrasError&) {
     // Without the values: a mistyped option may be followed by a secret.
