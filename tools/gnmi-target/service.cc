@@ -82,9 +82,9 @@ int64_t nowNanos() {
 
 }  // namespace
 
-Service::Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault)
-    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault),
-      watchdog_(options.writeTimeout) {}
+Service::Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault,
+                 WriteWatchdog& watchdog)
+    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault), watchdog_(watchdog) {}
 
 base::Metadata Service::lastMetadata() const {
   std::lock_guard lock(mutex_);

@@ -23,7 +23,8 @@ namespace gnmitarget {
 // read-only). Thread-safe.
 class Service final : public gnmi::gNMI::Service {
  public:
-  Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault);
+  // The watchdog watches every subscription write.
+  Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault, WriteWatchdog& watchdog);
 
   base::Metadata lastMetadata() const;
   uint64_t setCalls() const { return setCalls_.load(); }
@@ -49,7 +50,7 @@ class Service final : public gnmi::gNMI::Service {
   const Encodings encodings_;
   Store& store_;
   const Fault& fault_;
-  WriteWatchdog watchdog_;
+  WriteWatchdog& watchdog_;
   std::atomic<uint64_t> setCalls_{0};
   std::atomic<bool> trimDue_{false};
   mutable std::mutex mutex_;  // guards the two records below
