@@ -12,9 +12,6 @@ namespace gnmitarget {
 
 namespace {
 
-// How long a device being destroyed waits for its calls to finish.
-constexpr auto kShutdownGrace = std::chrono::milliseconds(100);
-
 base::Result<std::string> readFile(const std::string& path, std::string_view what, size_t limit) {
   auto text = base::ReadBoundedFile(path, limit);
   if (!text.ok()) return base::InvalidArgumentError(std::string(what) + ": " + text.error().message());

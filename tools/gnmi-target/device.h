@@ -18,6 +18,9 @@
 
 namespace gnmitarget {
 
+// How long a stopping device waits for its calls to finish before it cancels them.
+inline constexpr auto kShutdownGrace = std::chrono::milliseconds(100);
+
 // The server credentials of the options: plaintext, or TLS with the
 // certificate and key (and client CA) read from their files, the key's
 // copies wiped. InvalidArgument for unreadable files or a key without its
@@ -55,7 +58,7 @@ class Device {
   // Stops the store, so streams and silent calls end, without waiting.
   void StopStore() { store_->Stop(); }
   // Stops serving: what still waits for a client at the deadline is
-  // cancelled. Idempotent; the destructor calls it with a short grace.
+  // cancelled. Idempotent; the destructor calls it with kShutdownGrace.
   void Shutdown(std::chrono::system_clock::time_point deadline);
 
  private:

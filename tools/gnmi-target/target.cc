@@ -83,7 +83,7 @@ void Target::Touch() { server_->device->Touch(); }
 void Target::Shutdown() {
   std::call_once(server_->shutdown, [this] {
     server_->upkeep.reset();
-    server_->device->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
+    server_->device->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
   });
 }
 
