@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "cmd/gnmi/output.h"
+#include "gnmiclient/runtimeHold.h"
 
 namespace probe {
 
 std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
                                          const std::function<base::Error(const Target&)>& job) {
+  const gnmi::RuntimeHold runtime;
   const std::vector<Target>& targets = inventory.targets;
   std::vector<TargetOutcome> outcomes(targets.size());
   std::atomic<size_t> next{0};

@@ -27,6 +27,7 @@ class Probe final : public Subcommand {
   void AddOptions(CLI::App&) override {}
   base::Error Check(const Connection&) override { return {}; }
   int Run(const Connection& connection) override { return RunProbe(connection); }
+  int RunAcross(const Inventory& inventory) override { return RunProbeAcross(inventory); }
 };
 
 }  // namespace
