@@ -18,7 +18,9 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
   auto work = [&] {
     for (size_t i = next.fetch_add(1); i < targets.size(); i = next.fetch_add(1)) {
       outcomes[i].name = targets[i].name;
+      TargetScope scope(targets[i].name);
       outcomes[i].error = job(targets[i]);
+      if (outcomes[i].error && scope.lastReported().empty()) ReportError(outcomes[i].error.message());
     }
   };
   const size_t threads = std::min(std::max<size_t>(inventory.parallel, 1), targets.size());
@@ -32,6 +34,17 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
   for (size_t i = 0; i < threads; ++i) pool.emplace_back(work);
   pool.clear();  // joins
   return outcomes;
+}
+
+std::vector<TargetOutcome> ForEachTargetStatus(const Inventory& inventory,
+                                               const std::function<int(const Target&)>& job) {
+  return ForEachTarget(inventory, [&](const Target& target) {
+    const int status = job(target);
+    if (status == 0) return base::Error();
+    // Run on the scope ForEachTarget opened for this target, on this thread.
+    const std::string& reported = TargetScope::Current()->lastReported();
+    return base::UnknownError(reported.empty() ? "exit status " + std::to_string(status) : reported);
+  });
 }
 
 std::vector<std::string> TargetSummary(std::span<const TargetOutcome> outcomes) {

@@ -128,7 +128,7 @@ int RunProbeAcross(const Inventory& inventory) {
     const std::string label = target.name + ": ";
     errors[i] = probeDevice(devices[i], target.connection, label);
     logCounts(label, errors[i], static_cast<double>(errors[i]) * 100.0);
-    return errors[i] == 0 ? base::Error() : base::UnknownError("failed");
+    return base::Error();  // the records tell; the probe has no summary
   });
 
   int64_t totalErrors = 0, failedDevices = 0;

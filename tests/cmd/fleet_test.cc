@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "cmd/gnmi/output.h"
+
 namespace probe {
 namespace {
 
@@ -73,6 +75,24 @@ TEST(ForEachTarget, ASilentTargetDelaysNoOther) {
   });
   EXPECT_TRUE(release);
   EXPECT_EQ(TargetsStatus(outcomes), 0);
+}
+
+// What a job reports becomes its target's outcome; a status without a report
+// still fails the target.
+TEST(ForEachTargetStatus, ATargetsOutcomeIsWhatItReportedLast) {
+  auto outcomes = ForEachTargetStatus(inventoryOf(3, 2), [](const Target& target) {
+    if (target.name == "r0") {
+      ReportError("first");
+      ReportError("rpc error: code = Unavailable");
+      return 1;
+    }
+    return target.name == "r1" ? 3 : 0;
+  });
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[0].error.message(), "rpc error: code = Unavailable");
+  EXPECT_EQ(outcomes[1].error.message(), "exit status 3");
+  EXPECT_FALSE(outcomes[2].error);
+  EXPECT_EQ(TargetScope::Current(), nullptr);  // the scopes ended with their jobs
 }
 
 TEST(TargetSummary, NamesEachTargetsOutcomeThenTheTotals) {
