@@ -82,5 +82,5 @@ int main(int argc, char** argv) {
   probe::SetErrorHint([connection = command->connection](std::string_view message) {
     return probe::ConnectionHint(connection, message);
   });
-  return command->subcommand->Run(command->connection);
+  return command->subcommand->RunAcross(command->inventory);
 }

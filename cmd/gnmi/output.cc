@@ -18,6 +18,7 @@ base::Error WriteStdout(std::string_view text) {
 
 namespace {
 std::function<std::string(std::string_view)> errorHint;
+thread_local TargetScope* currentTarget = nullptr;
 }  // namespace
 
 void SetErrorHint(std::function<std::string(std::string_view message)> hint) { errorHint = std::move(hint); }
@@ -49,7 +50,19 @@ void ReportError(std::string_view message, logging::Text text) {
   const std::string shown = text == logging::Text::kOwn
                                 ? std::string(message)
                                 : logging::Redacted(message) + (errorHint ? errorHint(message) : std::string());
-  logging::WriteStderr("gnmi: " + base::EscapeNonPrintable(shown) + "\n");
+  std::string escaped = base::EscapeNonPrintable(shown);
+  if (currentTarget == nullptr) {
+    logging::WriteStderr("gnmi: " + escaped + "\n");
+    return;
+  }
+  logging::WriteStderr("gnmi: (" + base::EscapeNonPrintable(currentTarget->name_) + ") " + escaped + "\n");
+  currentTarget->lastReported_ = std::move(escaped);
 }
+
+TargetScope::TargetScope(std::string name) : name_(std::move(name)) { currentTarget = this; }
+
+TargetScope::~TargetScope() { currentTarget = nullptr; }
+
+const TargetScope* TargetScope::Current() { return currentTarget; }
 
 }  // namespace probe

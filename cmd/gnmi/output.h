@@ -41,6 +41,28 @@ class BufferedOutput {
 // this run shown as ***.
 void ReportError(std::string_view message, logging::Text text = logging::Text::kForeign);
 
+// While it lives, the work on this thread is one target's of a run across
+// several: ReportError names the target ("gnmi: (NAME) MESSAGE", the target
+// slot of the subscription lines) and the scope keeps the last message
+// reported, the target's outcome for the run's summary. Scopes do not nest.
+class TargetScope {
+ public:
+  explicit TargetScope(std::string name);
+  ~TargetScope();
+  TargetScope(const TargetScope&) = delete;
+  TargetScope& operator=(const TargetScope&) = delete;
+  // The last message ReportError wrote within the scope, as written (without
+  // the "gnmi: (NAME) " lead); empty when none was.
+  const std::string& lastReported() const { return lastReported_; }
+  // The scope open on this thread, or nullptr.
+  static const TargetScope* Current();
+
+ private:
+  friend void ReportError(std::string_view message, logging::Text text);
+  std::string name_;
+  std::string lastReported_;
+};
+
 // What ReportError appends to a foreign text (a failed call's): a hint for
 // the run's settings. Set once, before any thread starts.
 void SetErrorHint(std::function<std::string(std::string_view message)> hint);

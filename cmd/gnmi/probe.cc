@@ -1,5 +1,7 @@
 #include "cmd/gnmi/probe.h"
 
+#include "cmd/gnmi/fleet.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -25,11 +27,67 @@ class Probe final : public Subcommand {
   void AddOptions(CLI::App&) override {}
   base::Error Check(const Connection&) override { return {}; }
   int Run(const Connection& connection) override { return RunProbe(connection); }
+  int RunAcross(const Inventory& inventory) override { return RunProbeAcross(inventory); }
 };
 
 }  // namespace
 
 std::unique_ptr<Subcommand> MakeProbe() { return std::make_unique<Probe>(); }
+
+namespace {
+
+// One device's Get and decode: the number of steps that failed (0 or 1), each
+// failure logged as a debug record, prefixed with label when there is one.
+int64_t probeDevice(const nucleus::Device& device, const Connection& connection, const std::string& label) {
+  logging::ConsoleLogger& log = logging::Console();
+  std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
+  base::Context ctx = CallContext(connection, config);
+  int64_t errors = 0;
+  for (const std::string& pathText : kProbeList) {
+    auto request = gnmi::NewGetRequest(gnmi::SplitPaths({pathText}), "");
+    if (!request.ok()) {
+      // Never happens with the built-in path text; counted like any failed step.
+      log.Debug(label + request.error().message());
+      ++errors;
+      break;
+    }
+    if (connection.encoding) request->set_encoding(*connection.encoding);
+    auto response = nucleus::GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(std::move(*request)));
+    if (!response.ok()) {
+      log.Debug(label + response.error().message());
+      ++errors;
+      break;
+    }
+    if (base::Error err = device.Add(*response); err) {
+      log.Debug(label + err.message());
+      ++errors;
+    }
+  }
+  return errors;
+}
+
+// The two count records: "N errors" and "P percent failed".
+void logCounts(const std::string& label, int64_t errors, double percentFailed) {
+  logging::ConsoleLogger& log = logging::Console();
+  log.Debug(label + std::to_string(errors) + " errors", logging::Text::kOwn);
+  log.Debug(label + base::FormatDouble(percentFailed) + " percent failed", logging::Text::kOwn);
+}
+
+nucleus::Device newDevice(const std::shared_ptr<nucleus::AristaOC>& sbi,
+                          const std::shared_ptr<nucleus::Transport>& transport, const Connection& connection) {
+  logging::ConsoleLogger& log = logging::Console();
+  auto uuid = base::Uuid::NewRandom();
+  if (!uuid.ok()) log.Fatal(uuid.error().message());
+  return nucleus::Device{
+      .Device = std::make_shared<arista::Device>(),
+      .SBI = sbi,
+      .Config = {.Uuid = *uuid, .Address = connection.address, .Username = connection.username,
+                 .Password = connection.password},
+      .Transport = transport,
+  };
+}
+
+}  // namespace
 
 int RunProbe(const Connection& connection) {
   logging::ConsoleLogger& log = logging::Console();
@@ -37,48 +95,48 @@ int RunProbe(const Connection& connection) {
 
   auto sbi = std::make_shared<nucleus::AristaOC>();
   auto transport = std::make_shared<nucleus::Gnmi>(sbi->SetNode());
-
-  auto uuid = base::Uuid::NewRandom();
-  if (!uuid.ok()) log.Fatal(uuid.error().message());
-  nucleus::Device device{
-      .Device = std::make_shared<arista::Device>(),
-      .SBI = sbi,
-      .Config = {.Uuid = *uuid, .Address = connection.address, .Username = connection.username,
-                 .Password = connection.password},
-      .Transport = transport,
-  };
+  nucleus::Device device = newDevice(sbi, transport, connection);
 
   std::shared_ptr<nucleus::PrincipalNetworkDomain> pnd = nucleus::NewPND(kDomainName, sbi);
   if (base::Error err = pnd->AddDevice(device); err) log.Fatal(err.message());
 
-  std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-  base::Context ctx = CallContext(connection, config);
+  const int64_t errors = probeDevice(device, connection, "");
+  logCounts("", errors, static_cast<double>(errors) * 100.0);
+  return 0;
+}
 
-  int64_t errors = 0;
-  for (const std::string& pathText : kProbeList) {
-    auto request = gnmi::NewGetRequest(gnmi::SplitPaths({pathText}), "");
-    if (!request.ok()) {
-      // Never happens with the built-in path text; counted like any failed step.
-      log.Debug(request.error().message());
-      ++errors;
-      break;
-    }
-    if (connection.encoding) request->set_encoding(*connection.encoding);
-    auto response = nucleus::GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(std::move(*request)));
-    if (!response.ok()) {
-      log.Debug(response.error().message());
-      ++errors;
-      break;
-    }
-    if (base::Error err = device.Add(*response); err) {
-      log.Debug(err.message());
-      ++errors;
-    }
+int RunProbeAcross(const Inventory& inventory) {
+  if (inventory.targets.size() == 1) return RunProbe(inventory.targets.front().connection);
+  logging::ConsoleLogger& log = logging::Console();
+  log.SetLevel(logging::Level::Debug);
+
+  auto sbi = std::make_shared<nucleus::AristaOC>();
+  auto transport = std::make_shared<nucleus::Gnmi>(sbi->SetNode());
+  std::shared_ptr<nucleus::PrincipalNetworkDomain> pnd = nucleus::NewPND(kDomainName, sbi);
+  // The domain is filed from this thread alone, before any device is probed.
+  std::vector<nucleus::Device> devices;
+  devices.reserve(inventory.targets.size());
+  for (const Target& target : inventory.targets) {
+    devices.push_back(newDevice(sbi, transport, target.connection));
+    if (base::Error err = pnd->AddDevice(devices.back()); err) log.Fatal(err.message());
   }
 
-  double percentage = static_cast<double>(errors) * 100.0;
-  log.Debug(std::to_string(errors) + " errors", logging::Text::kOwn);
-  log.Debug(base::FormatDouble(percentage) + " percent failed", logging::Text::kOwn);
+  std::vector<int64_t> errors(inventory.targets.size());
+  const Target* first = inventory.targets.data();
+  ForEachTarget(inventory, [&](const Target& target) {
+    const size_t i = static_cast<size_t>(&target - first);
+    const std::string label = target.name + ": ";
+    errors[i] = probeDevice(devices[i], target.connection, label);
+    logCounts(label, errors[i], static_cast<double>(errors[i]) * 100.0);
+    return base::Error();  // the records tell; the probe has no summary
+  });
+
+  int64_t totalErrors = 0, failedDevices = 0;
+  for (int64_t count : errors) {
+    totalErrors += count;
+    failedDevices += count > 0 ? 1 : 0;
+  }
+  logCounts("", totalErrors, static_cast<double>(failedDevices) * 100.0 / static_cast<double>(errors.size()));
   return 0;
 }
 

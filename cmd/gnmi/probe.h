@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cmd/gnmi/inventory.h"
 #include "cmd/gnmi/subcommand.h"
 
 namespace probe {
@@ -14,5 +15,12 @@ std::unique_ptr<Subcommand> MakeProbe();
 
 // Runs the probe against one device and returns the process's exit status.
 int RunProbe(const Connection& connection);
+
+// The probe across several devices: every device is filed in the one
+// "openconfig" domain, their Gets and decodes run concurrently (at most
+// inventory.parallel at once), and each device's two count records carry its
+// name ("r1: 0 errors"); then the totals: the errors of all devices and the
+// percentage of devices that failed. With one target, exactly RunProbe.
+int RunProbeAcross(const Inventory& inventory);
 
 }  // namespace probe

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "cmd/gnmi/connection.h"
+#include "cmd/gnmi/inventory.h"
 #include "platform/base/error.h"
 
 namespace CLI {
@@ -23,8 +24,11 @@ class Subcommand {
   // After parsing: what CLI11 cannot check. An error is a usage error (status
   // 2), one line that repeats no argument value.
   virtual base::Error Check(const Connection& connection) = 0;
-  // Runs it and returns the process's exit status.
+  // Runs it against one device and returns the process's exit status.
   virtual int Run(const Connection& connection) = 0;
+  // Runs it against every target of the inventory (never empty) and returns
+  // the process's exit status; with one target, exactly Run.
+  virtual int RunAcross(const Inventory& inventory) { return Run(inventory.targets.front().connection); }
 };
 
 struct SubcommandEntry {

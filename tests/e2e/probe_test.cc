@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "tests/support/certs.h"
@@ -284,5 +286,46 @@ TEST_F(ProbeTest, BadCommandLineIsStatusTwo) {
   EXPECT_EQ(result.err, "gnmi: --format: must be one of text, json, tree, prototext\n");
 }
 
+
+// Several targets: each device's two counts carry its name, a silent one
+// fails on its own deadline without holding up the others, and the totals
+// come last. The status stays the probe's 0.
+TEST_F(ProbeTest, SeveralTargetsGiveEachDevicesCountsThenTheTotals) {
+  auto first = start({.username = "admin", .password = kPassword});
+  auto silent = start({.username = "admin", .password = kPassword, .fault = "silent"});
+  auto second = start({.username = "admin", .password = kPassword});
+  ASSERT_TRUE(first && silent && second);
+  const std::string inventory = ::testing::TempDir() + "probe-inventory.toml";
+  {
+    std::ofstream out(inventory);
+    for (const auto& [name, target] : {std::pair{"r1", first.get()}, {"quiet", silent.get()}, {"r2", second.get()}}) {
+      out << "[targets." << name << "]\naddress = \"" << target->address() << "\"\nusername = \"admin\"\n"
+          << "password-file = \"" << passwordFile_ << "\"\n";
+    }
+  }
+  ::chmod(inventory.c_str(), 0600);
+  for (const char* parallel : {"1", "64"}) {
+    SCOPED_TRACE(parallel);
+    ProcessResult result = RunProcess({BinaryPath("gnmi"), "probe", "--inventory", inventory, "--timeout", "1s",
+                                       "--parallel", parallel},
+                                      30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<Record> records = parseRecords(result.err);
+    std::map<std::string, int> seen;
+    for (const Record& record : records) ++seen[record.msg];
+    for (const char* device : {"r1", "r2"}) {
+      EXPECT_EQ(seen[std::string(device) + ": 0 errors"], 1) << result.err;
+      EXPECT_EQ(seen[std::string(device) + ": 0 percent failed"], 1) << result.err;
+    }
+    EXPECT_EQ(seen["quiet: 1 errors"], 1) << result.err;
+    EXPECT_EQ(seen["quiet: 100 percent failed"], 1) << result.err;
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const Record& r) {
+      return r.msg.starts_with("quiet: rpc error: code = DeadlineExceeded");
+    })) << result.err;
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[records.size() - 2].msg, "1 errors");
+    EXPECT_EQ(records.back().msg, "33.333333333333336 percent failed");
+  }
+}
 }  // namespace
 }  // namespace e2e

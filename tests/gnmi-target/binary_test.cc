@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 #include "tests/gnmi-target/fixture.h"
 
@@ -134,6 +135,12 @@ TEST(BinaryTest, RefusesBadCommandLines) {
       {{"--data", fifo}, "no input within 5s"},
       {{"--tls-cert", "/dev/zero", "--tls-key", "/dev/zero"}, "larger than 4194304 bytes"},
       {{"--pasword", "s3cret"}, "unexpected arguments"},
+      {{"--faulty", "1"}, "--faulty requires --devices"},
+      {{"--inventory-out", "inventory.toml"}, "--inventory-out requires --devices"},
+      {{"--devices", "0"}, "--devices"},
+      {{"--devices", "2", "--faulty", "3"}, "faulty devices must be 0 to the number of devices (2)"},
+      {{"--devices", "2", "--data", "/dev/null"}, "not a data file's"},
+      {{"--devices", "2", "--address", "127.0.0.1:0", "--inventory-out", ::testing::TempDir()}, "--inventory-out"},
   };
   for (const Case& c : cases) {
     Process process(c.args);
@@ -144,6 +151,49 @@ TEST(BinaryTest, RefusesBadCommandLines) {
     EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     EXPECT_EQ(process.FirstLine(), "") << "more than one line";
   }
+}
+
+TEST(BinaryTest, DevicesListenEachOnItsOwnPortAndTheInventoryReachesThem) {
+  std::string passwordFile = WriteSecret("gnmi-target-fleet-password", "s3cret\n", 0600);
+  std::string inventory = ::testing::TempDir() + "gnmi-target-inventory.toml";
+  unlink(inventory.c_str());
+  Process process({"--address", "127.0.0.1:0", "--devices", "3", "--faulty", "1", "--inventory-out", inventory,
+                   "--username", "admin", "--password-file", passwordFile});
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3; ++i) lines.push_back(process.FirstLine());
+  // The inventory is complete once the devices' lines are out.
+  std::ifstream file(inventory);
+  std::string toml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::regex form(R"(listening on (127\.0\.0\.1:\d+) \((device\d)(, silent)?\)\n)");
+  for (int i = 1; i <= 3; ++i) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(lines[i - 1], parts, form)) << lines[i - 1];
+    EXPECT_EQ(parts[2], "device" + std::to_string(i));
+    EXPECT_EQ(parts[3].matched, i == 3) << lines[i - 1];
+    EXPECT_NE(toml.find("[targets." + parts[2].str() + "]\naddress = \"" + parts[1].str() +
+                        "\"\nusername = \"admin\"\npassword-file = \"" + passwordFile + "\"\n"),
+              std::string::npos)
+        << toml;
+    if (parts[3].matched) continue;
+    gnmi::Client client(grpc::CreateChannel(parts[1].str(), grpc::InsecureChannelCredentials()));
+    base::Context ctx = base::Context::Background().WithTimeout(std::chrono::seconds(10)).WithOutgoingMetadata(
+        {{"username", "admin"}, {"password", "s3cret"}});
+    auto hostname = client.Get(ctx, GetOf("/system/state/hostname"));
+    ASSERT_TRUE(hostname.ok()) << hostname.error().message();
+    EXPECT_EQ(hostname->notification(0).update(0).val().string_val(), parts[2].str());
+  }
+  EXPECT_EQ(process.Terminate(), 0);
+
+  Process one({"--address", "127.0.0.1:0", "--devices", "1"});
+  std::string line = one.FirstLine();
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"(listening on 127\.0\.0\.1:\d+\n)"))) << line;
+  EXPECT_EQ(one.Terminate(), 0);
+}
+
+TEST(BinaryTest, VersionNamesItselfAndTheProtocol) {
+  Process process({"--version"});
+  EXPECT_EQ(process.FirstLine(), "gnmi-target " GNMI_VERSION " (gNMI 0.7.0)\n");
+  EXPECT_EQ(process.Wait(), 0);
 }
 
 TEST(BinaryTest, InsecureFileModeAcceptsSharedSecretFiles) {

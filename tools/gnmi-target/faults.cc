@@ -1,13 +1,29 @@
 #include "tools/gnmi-target/faults.h"
 
-#include "tools/gnmi-target/target.h"
-
 namespace gnmitarget {
 
 grpc::Status Fault::Intercept(Rpc, grpc::ServerContext&, const Store&) const { return grpc::Status::OK; }
 void Fault::RewriteGetRequest(gnmi::GetRequest&) const {}
 void Fault::RewriteGetResponse(gnmi::GetResponse&) const {}
+bool Fault::AnswerSet(const gnmi::SetRequest&, gnmi::SetResponse&) const { return false; }
 bool Fault::AfterInitialUpdates(SubscribeStream&) const { return false; }
+bool Fault::RewriteSubscribeResponse(const StreamState&, gnmi::SubscribeResponse&) const { return true; }
+void Fault::BeforeSubscriptionEnds(const StreamState&, SubscribeStream&) const {}
+
+bool FaultedStream::Read(gnmi::SubscribeRequest* request) {
+  if (!stream_.Read(request)) return false;
+  if (!read_ && request->has_subscribe()) state_.mode = request->subscribe().mode();
+  read_ = true;
+  return true;
+}
+
+bool FaultedStream::Write(const gnmi::SubscribeResponse& response, grpc::WriteOptions options) {
+  gnmi::SubscribeResponse rewritten = response;
+  bool sync = response.sync_response();
+  if (fault_.RewriteSubscribeResponse(state_, rewritten) && !stream_.Write(rewritten, options)) return false;
+  state_.synced = state_.synced || sync;
+  return true;
+}
 
 namespace {
 
@@ -64,6 +80,81 @@ class SubscribeError final : public Fault {
   }
 };
 
+// Keeps a ONCE stream open after its sync response until the client
+// half-closes, as devices do that end a stream only when both sides have.
+class OnceWaitsForHalfClose final : public Fault {
+ public:
+  void BeforeSubscriptionEnds(const StreamState& state, SubscribeStream& stream) const override {
+    if (state.mode != gnmi::SubscriptionList::ONCE) return;
+    gnmi::SubscribeRequest ignored;
+    while (stream.Read(&ignored)) {
+    }
+  }
+};
+
+// Answers the polls of a POLL stream with their updates and no sync
+// response; the initial updates still end with one.
+class PollWithoutSync final : public Fault {
+ public:
+  bool RewriteSubscribeResponse(const StreamState& state, gnmi::SubscribeResponse& response) const override {
+    return !(state.mode == gnmi::SubscriptionList::POLL && state.synced && response.sync_response());
+  }
+};
+
+// Applies nothing and acknowledges every operation with op INVALID.
+class SetResultsInvalid final : public Fault {
+ public:
+  bool AnswerSet(const gnmi::SetRequest& request, gnmi::SetResponse& response) const override {
+    if (request.has_prefix()) *response.mutable_prefix() = request.prefix();
+    for (const gnmi::Path& path : request.delete_()) invalid(response, path);
+    for (const auto* updates : {&request.replace(), &request.update()})
+      for (const gnmi::Update& update : *updates) invalid(response, update.path());
+    return true;
+  }
+
+ private:
+  static void invalid(gnmi::SetResponse& response, const gnmi::Path& path) {
+    gnmi::UpdateResult& result = *response.add_response();
+    *result.mutable_path() = path;
+    result.set_op(gnmi::UpdateResult::INVALID);
+  }
+};
+
+// Applies nothing and answers with a timestamp alone.
+class SetResultsEmpty final : public Fault {
+ public:
+  bool AnswerSet(const gnmi::SetRequest&, gnmi::SetResponse&) const override { return true; }
+};
+
+// Sends every update, of Get and Subscribe, with its path and no value.
+class ValuelessUpdate final : public Fault {
+ public:
+  void RewriteGetResponse(gnmi::GetResponse& response) const override {
+    for (gnmi::Notification& notification : *response.mutable_notification()) clearValues(notification);
+  }
+  bool RewriteSubscribeResponse(const StreamState&, gnmi::SubscribeResponse& response) const override {
+    if (response.has_update()) clearValues(*response.mutable_update());
+    return true;
+  }
+
+ private:
+  static void clearValues(gnmi::Notification& notification) {
+    for (gnmi::Update& update : *notification.mutable_update()) update.clear_val();
+  }
+};
+
+// Answers a Get with its notifications emptied of updates, and a
+// subscription with its sync responses alone: a device that has nothing there.
+class EmptyAnswer final : public Fault {
+ public:
+  void RewriteGetResponse(gnmi::GetResponse& response) const override {
+    for (gnmi::Notification& notification : *response.mutable_notification()) notification.clear_update();
+  }
+  bool RewriteSubscribeResponse(const StreamState&, gnmi::SubscribeResponse& response) const override {
+    return !response.has_update();
+  }
+};
+
 template <typename T>
 std::unique_ptr<Fault> make() {
   return std::make_unique<T>();
@@ -81,6 +172,12 @@ constexpr FaultMode kFaultModes[] = {
     {"unknown-path", make<UnknownPath>},
     {"json-ietf", make<JsonIetf>},
     {"subscribe-error", make<SubscribeError>},
+    {"once-waits-for-half-close", make<OnceWaitsForHalfClose>},
+    {"poll-without-sync", make<PollWithoutSync>},
+    {"set-results-invalid", make<SetResultsInvalid>},
+    {"set-results-empty", make<SetResultsEmpty>},
+    {"valueless-update", make<ValuelessUpdate>},
+    {"empty-answer", make<EmptyAnswer>},
 };
 
 }  // namespace

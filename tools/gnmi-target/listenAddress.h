@@ -11,6 +11,10 @@ namespace gnmitarget {
 struct ListenAddress {
   std::string host;  // a Unix socket address whole ("unix:/run/x.sock")
   int port = 0;      // 0: any free port; -1 for a Unix socket
+
+  bool unixSocket() const { return port < 0; }
+  // "HOST:PORT" with the given port; a Unix socket address as it is.
+  std::string text(int boundPort) const { return unixSocket() ? host : host + ":" + std::to_string(boundPort); }
 };
 
 // Parses HOST:PORT, or passes a Unix socket address ("unix:PATH",

@@ -1,15 +1,19 @@
 // gnmi-target: a gNMI device simulator. Prints "listening on HOST:PORT" once
-// it serves, then runs until SIGINT or SIGTERM. Exit status 2 for a command
-// line or file it refuses, 1 when it cannot serve.
+// it serves (a line a device for a fleet), then runs until SIGINT or SIGTERM.
+// Exit status 2 for a command line or file it refuses, 1 when it cannot serve.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <iostream>
 
 #include "platform/base/boundedFile.h"
 #include "platform/base/commandLine.h"
 #include "platform/base/secretMemory.h"
+#include "tools/gnmi-target/faults.h"
+#include "tools/gnmi-target/fleet.h"
+#include "tools/gnmi-target/inventoryToml.h"
 #include "tools/gnmi-target/target.h"
 
 namespace {
@@ -21,6 +25,31 @@ int refuse(const std::string& message) {
   return kUsageStatus;
 }
 
+// The status for an error of starting to serve: 2 for options it refuses.
+int failed(const base::Error& err) {
+  std::cerr << "gnmi-target: " << err.message() << "\n";
+  return err.code() == base::Code::kInvalidArgument ? kUsageStatus : 1;
+}
+
+// One line a device; a single device's line names its address alone.
+std::string listeningLines(const std::vector<gnmitarget::FleetMember>& members) {
+  std::string lines;
+  for (const gnmitarget::FleetMember& member : members) {
+    lines += "listening on " + member.address;
+    if (members.size() > 1) lines += " (" + member.name + (member.silent ? ", silent" : "") + ")";
+    lines += "\n";
+  }
+  return lines;
+}
+
+base::Error writeInventory(const std::string& path, const std::string& toml) {
+  std::ofstream out(path, std::ios::trunc);
+  out << toml;
+  out.close();
+  if (!out) return base::InvalidArgumentError("--inventory-out: cannot write " + path);
+  return base::Error();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,7 +57,10 @@ int main(int argc, char** argv) {
   std::string passwordFile, tokenFile;
   bool insecureFileMode = false;
   int counterMillis = 0;
+  int devices = 0, faulty = 0;
+  std::string inventoryOut;
   CLI::App app("gnmi-target: a gNMI 0.7.0 device simulator serving an OpenConfig data tree", "gnmi-target");
+  app.set_version_flag("--version", "gnmi-target " GNMI_VERSION " (gNMI 0.7.0)");
   app.add_option("--address", options.address,
                  "HOST:PORT to listen on; PORT is decimal 0-65535, 0 picks a free one")
       ->capture_default_str();
@@ -60,6 +92,16 @@ int main(int argc, char** argv) {
                  "UNIMPLEMENTED \"unsupported encoding: NAME\"")
       ->delimiter(',');
   app.add_flag("--read-only", options.readOnly, "answer Set with PERMISSION_DENIED");
+  auto* devicesOption =
+      app.add_option("--devices", devices,
+                     "serve N devices device1..deviceN, each on its own port (consecutive from --address's, or "
+                     "free ones for port 0) with its own hostname, interfaces and counters, the same credentials")
+          ->check(CLI::Range(1, gnmitarget::kMaxDevices));
+  app.add_option("--faulty", faulty, "make K of the --devices silent: they accept connections and never answer")
+      ->needs(devicesOption)
+      ->check(CLI::Range(0, gnmitarget::kMaxDevices));
+  app.add_option("--inventory-out", inventoryOut, "write the TOML inventory of the --devices, for gnmi --inventory")
+      ->needs(devicesOption);
   app.add_option("--max-paths", options.maxPaths,
                  "most paths in one Get, subscriptions in one Subscribe and operations in one Set; "
                  "RESOURCE_EXHAUSTED beyond")
@@ -85,7 +127,7 @@ int main(int argc, char** argv) {
   std::reverse(args.begin(), args.end());
   try {
     app.parse(args);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ExtrasError&) {
     // Without the values: a mistyped option may be followed by a secret.
@@ -117,15 +159,31 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  auto target = gnmitarget::Target::Start(options);
-  if (!target.ok()) {
-    std::cerr << "gnmi-target: " << target.error().message() << "\n";
-    return target.error().code() == base::Code::kInvalidArgument ? kUsageStatus : 1;
+  std::unique_ptr<gnmitarget::Target> target;
+  std::unique_ptr<gnmitarget::Fleet> fleet;
+  std::string listening;
+  if (devices > 0) {
+    auto started = gnmitarget::Fleet::Start(options, devices, faulty);
+    if (!started.ok()) return failed(started.error());
+    fleet = std::move(*started);
+    if (!inventoryOut.empty()) {
+      auto toml = gnmitarget::InventoryToml(fleet->members(), {options.username, passwordFile, tokenFile,
+                                                                !options.tlsCert.empty()});
+      if (!toml.ok()) return failed(toml.error());
+      if (base::Error err = writeInventory(inventoryOut, *toml); err) return failed(err);
+    }
+    listening = listeningLines(fleet->members());
+  } else {
+    auto started = gnmitarget::Target::Start(options);
+    if (!started.ok()) return failed(started.error());
+    target = std::move(*started);
+    listening = "listening on " + target->address() + "\n";
   }
-  std::cout << "listening on " << (*target)->address() << std::endl;
+  std::cout << listening << std::flush;
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  (*target)->Shutdown();
+  if (fleet != nullptr) fleet->Shutdown();
+  if (target != nullptr) target->Shutdown();
   return 0;
 }

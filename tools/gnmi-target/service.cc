@@ -82,9 +82,9 @@ int64_t nowNanos() {
 
 }  // namespace
 
-Service::Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault)
-    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault),
-      watchdog_(options.writeTimeout) {}
+Service::Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault,
+                 WriteWatchdog& watchdog)
+    : options_(options), encodings_(std::move(encodings)), store_(store), fault_(fault), watchdog_(watchdog) {}
 
 base::Metadata Service::lastMetadata() const {
   std::lock_guard lock(mutex_);
@@ -183,6 +183,8 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
   size_t operations = static_cast<size_t>(request->delete__size() + request->replace_size() + request->update_size());
   if (operations > options_.maxPaths)
     return TooMany("the SetRequest holds " + std::to_string(operations) + " operations", options_.maxPaths);
+  response->set_timestamp(nowNanos());
+  if (fault_.AnswerSet(*request, *response)) return grpc::Status::OK;
   base::Result<gnmi::SetResponse> applied = base::Error();
   store_.Write([&](Tree& tree) { applied = ApplySet(tree, *request, encodings_); });
   if (!applied.ok()) return statusOf(applied.error());
@@ -190,10 +192,13 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
   return grpc::Status::OK;
 }
 
-grpc::Status Service::Subscribe(grpc::ServerContext* context, SubscribeStream* stream) {
+grpc::Status Service::Subscribe(grpc::ServerContext* context,
+                                grpc::ServerReaderWriter<gnmi::SubscribeResponse, gnmi::SubscribeRequest>* stream) {
   if (grpc::Status status = admit(*context, Rpc::kSubscribe); !status.ok()) return status;
-  grpc::Status status = ServeSubscription(*context, *stream, store_, fault_,
+  FaultedStream faulted(*stream, fault_);
+  grpc::Status status = ServeSubscription(*context, faulted, store_, fault_,
                                           {encodings_, options_.maxPaths, options_.maxAnswerBytes, watchdog_});
+  if (status.ok()) fault_.BeforeSubscriptionEnds(faulted.state(), faulted);
   trimDue_ = true;
   return status;
 }

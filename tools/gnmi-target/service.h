@@ -11,7 +11,7 @@
 #include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/store.h"
-#include "tools/gnmi-target/target.h"
+#include "tools/gnmi-target/targetOptions.h"
 #include "tools/gnmi-target/writeWatchdog.h"
 
 namespace gnmitarget {
@@ -23,7 +23,8 @@ namespace gnmitarget {
 // read-only). Thread-safe.
 class Service final : public gnmi::gNMI::Service {
  public:
-  Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault);
+  // The watchdog watches every subscription write.
+  Service(const TargetOptions& options, Encodings encodings, Store& store, const Fault& fault, WriteWatchdog& watchdog);
 
   base::Metadata lastMetadata() const;
   uint64_t setCalls() const { return setCalls_.load(); }
@@ -38,7 +39,8 @@ class Service final : public gnmi::gNMI::Service {
                    gnmi::GetResponse* response) override;
   grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
                    gnmi::SetResponse* response) override;
-  grpc::Status Subscribe(grpc::ServerContext* context, SubscribeStream* stream) override;
+  grpc::Status Subscribe(grpc::ServerContext* context,
+                         grpc::ServerReaderWriter<gnmi::SubscribeResponse, gnmi::SubscribeRequest>* stream) override;
 
  private:
   grpc::Status admit(grpc::ServerContext& context, Rpc rpc);
@@ -48,7 +50,7 @@ class Service final : public gnmi::gNMI::Service {
   const Encodings encodings_;
   Store& store_;
   const Fault& fault_;
-  WriteWatchdog watchdog_;
+  WriteWatchdog& watchdog_;
   std::atomic<uint64_t> setCalls_{0};
   std::atomic<bool> trimDue_{false};
   mutable std::mutex mutex_;  // guards the two records below
