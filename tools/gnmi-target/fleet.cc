@@ -111,7 +111,7 @@ base::Result<std::unique_ptr<Fleet>> Fleet::Start(const TargetOptions& options, 
     return base::InvalidArgumentError("the number of faulty devices must be 0 to the number of devices (" +
                                       std::to_string(devices) + ")");
   if (!options.dataFile.empty()) return base::InvalidArgumentError("a fleet's devices make their own data, not a data file's");
-  if (!options.tlsCert.empty() || !options.clientCa.empty())
+  if (!options.tlsCert.empty() || !options.tlsKey.empty() || !options.clientCa.empty())
     return base::InvalidArgumentError("a fleet serves plaintext: TLS is for a single device");
   if (options.interfaces < 0 || options.interfaces > kMaxInterfaces)
     return base::InvalidArgumentError("the number of interfaces must be 1 to " + std::to_string(kMaxInterfaces));
