@@ -25,10 +25,10 @@ _gnmi_options() {
       --max-message-size" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
-    gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
+    gnmi-target:) echo "--help --version --address --username --password-file --token-file --insecure-file-mode
       --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
       --encodings --read-only --max-paths --max-answer-bytes --write-timeout --max-streams
-      --max-threads" ;;
+      --max-threads --devices --faulty --inventory-out" ;;
   esac
 }
 
@@ -53,14 +53,15 @@ _gnmi_command_name() {
 # several, separated by commas.
 _gnmi_argument() {
   case $1:$3 in
-    *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
+    *:--help | *:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--debug | gnmi:--skip-verify | gnmi:--proxy-from-env | \
       gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
     gnmi:--config | gnmi:--inventory | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
-      gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
+      gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data | \
+      gnmi-target:--inventory-out)
       echo file ;;
     gnmi:--encoding)
       case $2 in
@@ -77,7 +78,7 @@ _gnmi_argument() {
     gnmi:--stream-mode) echo "sample on-change target-defined" ;;
     gnmi:--type) echo "all config state operational" ;;
     gnmi:--compression) echo "gzip none" ;;
-    gnmi-target:--fault) echo "silent error unknown-path json-ietf subscribe-error" ;;
+    gnmi-target:--fault) echo "silent error unknown-path json-ietf subscribe-error once-waits-for-half-close poll-without-sync set-results-invalid set-results-empty valueless-update empty-answer" ;;
     gnmi-target:--encodings) echo "list json json_ietf proto" ;;
     *) echo text ;;
   esac

@@ -121,7 +121,7 @@ TEST_F(GetTest, PathsResolveOrFailWithTheirCode) {
       {"/openconfig-interfaces:interfaces/interface[name=Ethernet1]/name", gnmi::PROTO, base::Code::kOk, 1},
       {"/interfaces/interface[name=Nowhere1]/name", gnmi::PROTO, base::Code::kNotFound, 0},
       {"/interfaces/interface[name=Ethernet1]/bogus", gnmi::PROTO, base::Code::kNotFound, 0},
-      {"/system", gnmi::PROTO, base::Code::kNotFound, 0},
+      {"/lldp", gnmi::PROTO, base::Code::kNotFound, 0},
       {"/interfaces/interface[ifname=Ethernet1]/name", gnmi::PROTO, base::Code::kInvalidArgument, 0},
       {"/interfaces[name=x]/interface", gnmi::PROTO, base::Code::kInvalidArgument, 0},
       {"/interfaces/.../name", gnmi::PROTO, base::Code::kInvalidArgument, 0},

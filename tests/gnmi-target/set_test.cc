@@ -93,8 +93,8 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"outside the models", false, JsonUpdate("/system/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
-       "update /system/config/hostname: "},
+      {"outside the models", false, JsonUpdate("/lldp/config/enabled", "true"), grpc::StatusCode::NOT_FOUND,
+       "update /lldp/config/enabled: "},
       {"object for a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config/mtu", R"({"a":1})"),
        grpc::StatusCode::INVALID_ARGUMENT, "a leaf takes a scalar"},
       {"array for a container", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", "[1,2]"),
@@ -154,7 +154,7 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
   std::string before = Json("/interfaces");
   gnmi::SetRequest emptied;
   *emptied.add_replace() = JsonUpdate("/interfaces/interface", "[]");
-  *emptied.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *emptied.add_update() = JsonUpdate("/lldp/config/enabled", "true");
   EXPECT_EQ(Set(emptied).error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(Json("/interfaces"), before);
 }

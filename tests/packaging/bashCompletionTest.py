@@ -11,7 +11,8 @@ import helpText
 SCRIPT = os.path.join(helpText.PACKAGING_DIR, "completion", "gnmi.bash")
 ENCODINGS = {"proto", "json", "json_ietf", "bytes", "ascii"}
 COMMANDS = {"probe", "capabilities", "get", "subscribe", "set"}
-FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}
+FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error", "once-waits-for-half-close",
+          "poll-without-sync", "set-results-invalid", "set-results-empty", "valueless-update", "empty-answer"}
 # Files of the fixture directory the cases complete in.
 FILES = ("secret.txt", "server.pem", "server.key", "data.json")
 

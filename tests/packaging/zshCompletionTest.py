@@ -22,7 +22,9 @@ CASES = [
     ("gnmi subscribe --stream-mode ", {"sample", "on-change", "target-defined"}),
     ("gnmi get --type ", {"all", "config", "state", "operational"}),
     ("gnmi --ca-file ser", {"server.pem", "server.key"}),
-    ("gnmi-target --fault ", {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}),
+    ("gnmi-target --fault ", {"silent", "error", "unknown-path", "json-ietf", "subscribe-error",
+                              "once-waits-for-half-close", "poll-without-sync", "set-results-invalid",
+                              "set-results-empty", "valueless-update", "empty-answer"}),
     ("gnmi-target --data d", {"data.json"}),
     ("gnmi-target --encodings proto,", {"json", "json_ietf"}),
 ]

@@ -29,6 +29,11 @@ constexpr KnownModel kKnownModels[] = {
     {"openconfig-yang-types", "OpenConfig working group", "0.2.2"},
     {"ietf-interfaces", "IETF NETMOD (Network Modeling) Working Group", "2018-02-20"},
     {"iana-if-type", "IANA", "2017-01-19"},
+    {"openconfig-system", "OpenConfig working group", "0.9.1"},
+    {"openconfig-network-instance", "OpenConfig working group", "0.14.0"},
+    {"openconfig-bgp", "OpenConfig working group", "6.0.0"},
+    {"openconfig-platform", "OpenConfig working group", "0.12.2"},
+    {"openconfig-acl", "OpenConfig working group", "1.1.1"},
 };
 
 grpc::Status statusOf(const base::Error& err) {
