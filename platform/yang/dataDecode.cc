@@ -187,6 +187,8 @@ class Decoder {
   void replaceAt(size_t depth) {
     Step& step = frames_[depth];
     if (dry() || step.node == nullptr) return;
+    // A key leaf stays with its entry; storing checks the value against it.
+    if (depth > 0 && frames_[depth - 1].shape == Node::Shape::kEntry && keyOf(frames_[depth - 1], *step.schema)) return;
     if (depth == 0) {
       if (step.node->children().empty()) return;
       if (TreeAccess::RecordsRemovals(tree_)) {
