@@ -30,8 +30,10 @@ struct EnumValue {
 // unless a row names its data path), the enumeration values its leaves may take (from EnumTypes, keyed by
 // the leaf's data path without module names), each leafref's target node and
 // each node's position among its siblings. It refers to the schema nodes and
-// keeps no copy of them. Built once per schema, when the first tree needs it,
-// never at process start; immutable afterwards, so any thread may read it.
+// keeps no copy of them. Build one per schema when the first tree is needed,
+// not at process start (it walks the schema once: a few milliseconds for the
+// catalogue); immutable afterwards, so any thread may read it and any number
+// of trees may share it.
 // schema, enumTypes and the registries they point at must outlive it.
 //
 //   yang::DataModel model(*openconfig::SchemaTree(), openconfig::EnumTypes(), openconfig::ModuleRoots());
