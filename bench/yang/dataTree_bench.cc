@@ -161,5 +161,15 @@ void BM_DataEncode(benchmark::State& state) {
 BENCHMARK(BM_DataEncode)->ArgNames({"all_modules", "indent"})->Args({0, 0})->Args({1, 0})->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
 
+// What a command pays once before its first tree: the model over the catalogue.
+void BM_DataModel(benchmark::State& state) {
+  (void)model();
+  for (auto _ : state) {
+    yang::DataModel fresh(*openconfig::SchemaTree(), openconfig::EnumTypes(), openconfig::ModuleRoots());
+    benchmark::DoNotOptimize(&fresh);
+  }
+}
+BENCHMARK(BM_DataModel)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 BENCHMARK_MAIN();
