@@ -677,17 +677,17 @@ void stampSteps(std::span<Step> steps, uint64_t stamp) {
 base::Error DataTree::SetLeaf(const gnmi::Path& prefix, const gnmi::Path& path, const LeafValue& value) {
   std::vector<Step> steps;
   if (base::Error error = TreeAccess::Resolve(*this, prefix, path, false, steps)) return error;
-  Step& last = steps.back();
-  const std::string where = TreeAccess::PathTextOf(steps);
-  if (last.shape != Node::Shape::kLeaf && last.shape != Node::Shape::kLeafList) {
-    return base::InvalidArgumentError(where + ": not a leaf or leaf-list");
-  }
-  if (auto reason = CheckLeafValue(model_, *last.schema, value)) return base::InvalidArgumentError(where + ": " + *reason);
+  const Step last = steps.back();
+  auto refuse = [&](std::string_view reason) {
+    return base::InvalidArgumentError(TreeAccess::PathTextOf(steps) + ": " + std::string(reason));
+  };
+  if (last.shape != Node::Shape::kLeaf && last.shape != Node::Shape::kLeafList) return refuse("not a leaf or leaf-list");
+  if (auto reason = CheckLeafValue(model_, *last.schema, value)) return refuse(*reason);
   const uint64_t stamp = TreeAccess::NextStamp(*this);
   const Step& parent = steps[steps.size() - 2];
   if (parent.shape == Node::Shape::kEntry && keyIndex(parent.schema->Key, last.schema->Name) >= 0) {
     if (last.node != nullptr && last.node->value() == value) return {};
-    return base::InvalidArgumentError(where + ": a list key is set by the entry's path, not changed");
+    return refuse("a list key is set by the entry's path, not changed");
   }
   steps.pop_back();
   TreeAccess::Materialize(*this, steps, stamp);
