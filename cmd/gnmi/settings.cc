@@ -96,11 +96,11 @@ class Parser {
 
   // After Parse: the connection and the subcommand, checked.
   base::Result<Command> Finish() {
-    auto resolved = connection_.Resolve();
+    Defined& one = chosen();
+    auto resolved = one.entry->offline ? base::Result<Connection>(Connection{}) : connection_.Resolve();
     if (!resolved.ok()) return resolved.error();
     Command command;
     command.connection = std::move(*resolved);
-    Defined& one = chosen();
     if (base::Error err = one.subcommand->Check(command.connection); err) return err;
     command.name = one.entry->name;
     command.subcommand = std::move(one.subcommand);

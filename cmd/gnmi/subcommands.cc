@@ -1,6 +1,7 @@
 #include "cmd/gnmi/capabilities.h"
 #include "cmd/gnmi/get.h"
 #include "cmd/gnmi/probe.h"
+#include "cmd/gnmi/schema.h"
 #include "cmd/gnmi/set.h"
 #include "cmd/gnmi/subcommand.h"
 #include "cmd/gnmi/subscribe.h"
@@ -15,6 +16,8 @@ const SubcommandEntry kSubcommands[] = {
     {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
     {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
     {"set", "Change the device's configuration, checked against the interfaces model first", MakeSet},
+    {"schema", "The OpenConfig model: a node's type, restrictions and children, or a search by name", MakeSchema,
+     false, true},
 };
 
 }  // namespace
