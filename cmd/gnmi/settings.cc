@@ -66,7 +66,7 @@ class Parser {
     for (const SubcommandEntry& entry : Subcommands()) {
       Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
       one.subcommand->AddOptions(*one.app);
-      one.app->footer(one.app->get_footer() + "\nThe connection options of gnmi --help apply as well.\n");
+      if (!entry.offline) one.app->footer(one.app->get_footer() + "\nThe connection options of gnmi --help apply as well.\n");
       defined_.push_back(std::move(one));
     }
     // After the subcommands, which would inherit its footer: theirs do not

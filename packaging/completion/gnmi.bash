@@ -16,6 +16,7 @@ _gnmi_options() {
       --heartbeat-interval --suppress-redundant --updates-only --format" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format" ;;
+    gnmi:schema) echo "--help --depth --search --format" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
       --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
       --encodings --read-only --max-paths --max-answer-bytes --write-timeout --max-streams
@@ -26,13 +27,13 @@ _gnmi_options() {
 # _gnmi_commands PROGRAM: its commands.
 _gnmi_commands() {
   case $1 in
-    gnmi) echo "probe capabilities get subscribe set" ;;
+    gnmi) echo "probe capabilities get subscribe set schema" ;;
   esac
 }
 
 # _gnmi_argument PROGRAM COMMAND OPTION: what OPTION's value is: "flag" (none), "file",
-# "text" (free), the list of the values it takes, or "list" and the values of which it takes
-# several, separated by commas.
+# "text" (free), "path" (a path of the model, or PATH=VALUE), the list of the values it takes,
+# or "list" and the values of which it takes several, separated by commas.
 _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
@@ -43,6 +44,7 @@ _gnmi_argument() {
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
       echo file ;;
+    gnmi:--prefix | gnmi:--delete | gnmi:--update | gnmi:--replace) echo path ;;
     gnmi:--encoding)
       case $2 in
         set) echo "json json_ietf" ;;
@@ -73,6 +75,7 @@ _gnmi_values() {
     file)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$4") ;;
+    path) _gnmi_paths "$4" ;;
     list\ *)
       # The values already given stay; the one after the last comma is completed.
       local given=""
@@ -80,6 +83,16 @@ _gnmi_values() {
       mapfile -t COMPREPLY < <(compgen -P "$given" -W "${kind#list }" -- "${4##*,}") ;;
     *) mapfile -t COMPREPLY < <(compgen -W "$kind" -- "$4") ;;
   esac
+}
+
+# _gnmi_paths WORD: fills COMPREPLY with the paths of the model WORD may become, as the program
+# being completed offers them (so they follow its model); no space follows a word that goes on.
+_gnmi_paths() {
+  mapfile -t COMPREPLY < <("${COMP_WORDS[0]}" schema --complete="$1" 2>/dev/null)
+  local word
+  for word in "${COMPREPLY[@]}"; do
+    [[ $word == */ || $word == *= ]] && compopt -o nospace 2>/dev/null
+  done
 }
 
 _gnmi() {
@@ -90,7 +103,9 @@ _gnmi() {
   local i word
   for ((i = 0; i <= COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if ((${#words[@]} > 1)) && [[ ${words[-1]} == --* && ( $word == = || ${words[-1]} == *= ) ]]; then
+    # A path's keys ("[name=eth0]") and a set's PATH=VALUE hold "=" too.
+    if ((${#words[@]} > 1)) && [[ ( ${words[-1]} == --* || ${words[-1]} == /* ) &&
+      ( $word == = || ${words[-1]} == *= ) || ${words[-1]} =~ \[[^]]*$ ]]; then
       words[-1]+=$word
     else
       words+=("$word")
@@ -117,6 +132,8 @@ _gnmi() {
     # Without "=" among the word breaks the whole word is replaced.
     if [[ $COMP_WORDBREAKS != *=* ]]; then
       COMPREPLY=("${COMPREPLY[@]/#/$option=}")
+    else
+      _gnmi_unbreak "$value"
     fi
     return 0
   fi
@@ -124,14 +141,27 @@ _gnmi() {
   if ((${#words[@]} > 2)) && [[ $previous == -* && $previous != *=* ]] &&
     [[ $(_gnmi_argument "$program" "$command" "$previous") != flag ]]; then
     _gnmi_values "$program" "$command" "$previous" "$cur"
+    _gnmi_unbreak "$cur"
     return 0
   fi
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(_gnmi_options "$program" "$command")" -- "$cur")
   elif [[ -z $command && -n $commands ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+  elif [[ $program == gnmi && " get subscribe schema " == *" $command "* ]]; then
+    _gnmi_paths "$cur"
+    _gnmi_unbreak "$cur"
   fi
   return 0
+}
+
+# _gnmi_unbreak WORD: bash replaces only the text after the last word break of WORD; the
+# words in COMPREPLY, which begin with WORD, lose what comes before it.
+_gnmi_unbreak() {
+  if [[ $COMP_WORDBREAKS == *=* && $1 == *=* ]]; then
+    local lead=${1%=*}=
+    COMPREPLY=("${COMPREPLY[@]#"$lead"}")
+  fi
 }
 
 complete -F _gnmi gnmi gnmi-target
