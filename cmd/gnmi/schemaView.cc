@@ -104,7 +104,7 @@ std::string childLine(const yang::SchemaNode& child, int indent) {
   line.append(line.size() < 36 ? 36 - line.size() : 1, ' ');
   line += NodeKindName(child);
   if (child.Type != nullptr) line += "  " + typeName(*child.Type);
-  if (!IsConfigNode(child) && (child.Parent == nullptr || IsConfigNode(*child.Parent))) line += "  (state)";
+  if (!child.IsConfig() && (child.Parent == nullptr || child.Parent->IsConfig())) line += "  (state)";
   return line;
 }
 
@@ -214,13 +214,6 @@ std::string_view NodeKindName(const yang::SchemaNode& node) {
   return "node";
 }
 
-bool IsConfigNode(const yang::SchemaNode& node) {
-  for (const yang::SchemaNode* at = &node; at != nullptr; at = at->Parent) {
-    if (at->Config != yang::TriState::kUnset) return at->Config == yang::TriState::kTrue;
-  }
-  return true;
-}
-
 std::vector<std::string> LeafValues(const yang::SchemaNode& leaf, const yang::EnumTypes& enumTypes) {
   std::vector<std::string> values;
   if (leaf.Type == nullptr) return values;
@@ -249,7 +242,7 @@ std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::
     out += "  " + label + std::string(text) + "\n";
   };
   line("kind", NodeKindName(node));
-  if (node.Parent != nullptr) line("config", IsConfigNode(node) ? "true (configuration)" : "false (state)");
+  if (node.Parent != nullptr) line("config", node.IsConfig() ? "true (configuration)" : "false (state)");
   if (node.Mandatory == yang::TriState::kTrue) line("mandatory", "true");
   if (!keyText(node).empty()) line("keys", keyText(node));
   if (node.ListAttr != nullptr) {
@@ -279,7 +272,7 @@ std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::
 std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::EnumTypes& enumTypes) {
   std::string out = "{\"path\":" + JsonString(SchemaPath(node)) + ",\"name\":" + JsonString(node.Name) +
                     ",\"kind\":" + JsonString(NodeKindName(node)) +
-                    ",\"config\":" + (IsConfigNode(node) ? "true" : "false");
+                    ",\"config\":" + (node.IsConfig() ? "true" : "false");
   if (node.Mandatory == yang::TriState::kTrue) out += ",\"mandatory\":true";
   if (!keyText(node).empty()) {
     const std::vector<std::string_view> keys = ListKeys(node);
@@ -325,7 +318,7 @@ std::string SchemaMatchText(const yang::SchemaNode& node) {
 std::string SchemaMatchJson(const yang::SchemaNode& node) {
   std::string out = "{\"path\":" + JsonString(SchemaPath(node)) + ",\"kind\":" + JsonString(NodeKindName(node));
   if (node.Type != nullptr) out += ",\"type\":" + JsonString(typeName(*node.Type));
-  return out + ",\"config\":" + (IsConfigNode(node) ? "true" : "false") + "}";
+  return out + ",\"config\":" + (node.IsConfig() ? "true" : "false") + "}";
 }
 
 }  // namespace probe

@@ -32,10 +32,6 @@ std::vector<std::string_view> ListKeys(const yang::SchemaNode& node);
 // "anydata", "anyxml", ..., "root" for the root.
 std::string_view NodeKindName(const yang::SchemaNode& node);
 
-// Whether node is configuration: the nearest "Config" stated on it or an
-// ancestor; true when none states one.
-bool IsConfigNode(const yang::SchemaNode& node);
-
 // The values an enumeration or identityref leaf (or a union holding them)
 // takes: enumeration names, identities as "module:name". enumTypes is the
 // binding's EnumTypes(); identities it does not list are named by the schema
