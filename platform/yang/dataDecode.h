@@ -55,7 +55,7 @@ Violations DecodeJson(DataTree& tree, const gnmi::Path& prefix, const gnmi::Path
 // DecodeUpdate stores one gNMI Update below prefix (as a Notification or a
 // SetRequest holds them): json_ietf_val as RFC 7951, json_val in its flavour
 // (options.ietf is ignored), scalars (string_val, int_val, uint_val, bool_val,
-// float_val, double_val, decimal_val, bytes_val, ascii_val) as values of the
+// float_val, decimal_val, bytes_val, ascii_val) as values of the
 // leaf's type (a text for a string, an enumeration or an identityref leaf is
 // its name), leaflist_val as a leaf-list's items. An update without a value
 // gives the violation "the device sent no value". Violations as DecodeJson.

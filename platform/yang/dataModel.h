@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,20 +65,26 @@ class DataModel {
 
  private:
   struct NodeFacts {
+    const SchemaNode* node = nullptr;
     std::string_view module;
     uint32_t position = 0;
     const SchemaNode* leafref = nullptr;
-    std::span<const EnumValue* const> enums;
+    std::span<const EnumValue* const> enums;  // by type, then number
+    std::span<const EnumValue* const> enumsByName;
   };
   void visit(const SchemaNode& node, uint32_t position, std::string_view module, std::string& path,
              std::span<const ModuleRoot> modules);
+  std::span<const EnumValue* const> enumsOfPath(const std::string& path, bool byName);
   const NodeFacts* facts(const SchemaNode& node) const;
 
   const SchemaTree& schema_;
   const EnumTypes& enumTypes_;
-  std::unordered_map<const SchemaNode*, NodeFacts> facts_;
-  std::vector<EnumValue> values_;  // sized once, so pointers into it stay valid
-  std::vector<std::vector<const EnumValue*>> valueLists_;
+  // Open addressing by node address: read for every node decoded or encoded.
+  std::vector<NodeFacts> facts_;
+  size_t mask_ = 0;
+  std::deque<EnumValue> values_;
+  std::deque<std::vector<const EnumValue*>> lists_;
+  std::unordered_map<std::string_view, const std::vector<const EnumValue*>*> typeValues_;
 };
 
 }  // namespace yang
