@@ -6,6 +6,7 @@
 #include "cmd/gnmi/jsonOutput.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
+#include "cmd/gnmi/treeOutput.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "generated/arista/yang.h"
@@ -68,58 +69,6 @@ std::string notificationText(const gnmi::Notification& notification) {
   return out;
 }
 
-// The answer decoded into the interfaces model as the probe decodes it, each
-// update on its own so that one that does not decode is reported and the
-// rest still shown; then the tree as RFC 7951 JSON.
-int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& request) {
-  auto answer = nucleus::GetWithRequest(ctx, request);
-  if (!answer.ok()) {
-    ReportError(answer.error().message());
-    return 1;
-  }
-  auto sbi = std::make_shared<nucleus::AristaOC>();
-  nucleus::Gnmi transport(sbi->SetNode());
-  std::shared_ptr<yang::ModelSchema> schema = sbi->Schema();
-  std::shared_ptr<yang::GeneratedRecord> root = std::make_shared<arista::Device>();
-  const std::any rootValue(root);
-
-  // One update at a time through ProcessResponse, in a response of its own.
-  auto single = std::make_shared<gnmi::GetResponse>();
-  gnmi::Notification& carrier = *single->add_notification();
-  const std::any singleValue(single);
-  int failed = 0;
-  const auto& encoded = *std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*answer);
-  base::Error malformed =
-      encoded.ForEachUpdate([&](const gnmi::NotificationView& notification, const gnmi::UpdateView& update) {
-        gnmi::Update& own = carrier.update_size() == 0 ? *carrier.add_update() : *carrier.mutable_update(0);
-        gnmi::AssignPath(notification.prefix, update.path, *own.mutable_path());
-        if (update.val.present) {
-          gnmi::AssignValue(update.val, *own.mutable_val());
-        } else {
-          own.clear_val();
-        }
-        if (base::Error err = transport.ProcessResponse(singleValue, rootValue, schema); err) {
-          ++failed;
-          ReportError(gnmi::StrPath(&own.path()) + ": " + err.message());
-        }
-        return base::Error();
-      });
-  if (malformed) {
-    ReportError(malformed.message());
-    ++failed;
-  }
-  auto json = yang::EncodeJSON(*root, *schema->SchemaTree->Find("Device"), {.indent = true});
-  if (!json.ok()) {
-    ReportError(json.error().message());
-    return 1;
-  }
-  if (base::Error err = WriteStdout(*json + "\n"); err) {
-    ReportError(err.message());
-    return 1;
-  }
-  return failed == 0 ? 0 : 1;
-}
-
 class Get final : public Subcommand {
  public:
   void AddOptions(CLI::App& app) override {
@@ -157,7 +106,7 @@ class Get final : public Subcommand {
   int Run(const Connection& connection) override {
     std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
     base::Context ctx = CallContext(connection, config);
-    if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
+    if (format_ == OutputFormat::kTree) return PrintAnswerTree(ctx, request_);
     auto client = gnmi::Dial(*config);
     if (!client.ok()) {
       ReportError(client.error().message());

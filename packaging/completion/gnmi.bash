@@ -17,6 +17,7 @@ _gnmi_options() {
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format" ;;
     gnmi:schema) echo "--help --depth --search --format" ;;
+    gnmi:validate) echo "--help --path --config-only --complete --format" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
       --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
       --encodings --read-only --max-paths --max-answer-bytes --write-timeout --max-streams
@@ -27,7 +28,7 @@ _gnmi_options() {
 # _gnmi_commands PROGRAM: its commands.
 _gnmi_commands() {
   case $1 in
-    gnmi) echo "probe capabilities get subscribe set schema" ;;
+    gnmi) echo "probe capabilities get subscribe set schema validate" ;;
   esac
 }
 
@@ -37,14 +38,15 @@ _gnmi_commands() {
 _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
+      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi:--config-only | gnmi:--complete | \
+      gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
     gnmi:--config | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
       echo file ;;
-    gnmi:--prefix | gnmi:--delete | gnmi:--update | gnmi:--replace) echo path ;;
+    gnmi:--prefix | gnmi:--delete | gnmi:--update | gnmi:--replace | gnmi:--path) echo path ;;
     gnmi:--encoding)
       case $2 in
         set) echo "json json_ietf" ;;
@@ -72,9 +74,7 @@ _gnmi_values() {
   kind=$(_gnmi_argument "$1" "$2" "$3")
   case $kind in
     flag | text) ;;
-    file)
-      compopt -o filenames 2>/dev/null
-      mapfile -t COMPREPLY < <(compgen -f -- "$4") ;;
+    file) _gnmi_files "$4" ;;
     path) _gnmi_paths "$4" ;;
     list\ *)
       # The values already given stay; the one after the last comma is completed.
@@ -83,6 +83,12 @@ _gnmi_values() {
       mapfile -t COMPREPLY < <(compgen -P "$given" -W "${kind#list }" -- "${4##*,}") ;;
     *) mapfile -t COMPREPLY < <(compgen -W "$kind" -- "$4") ;;
   esac
+}
+
+# _gnmi_files WORD: fills COMPREPLY with the file names WORD may become.
+_gnmi_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
 }
 
 # _gnmi_paths WORD: fills COMPREPLY with the paths of the model WORD may become, as the program
@@ -151,6 +157,8 @@ _gnmi() {
   elif [[ $program == gnmi && " get subscribe schema " == *" $command "* ]]; then
     _gnmi_paths "$cur"
     _gnmi_unbreak "$cur"
+  elif [[ $program == gnmi && $command == validate ]]; then
+    _gnmi_files "$cur"
   fi
   return 0
 }

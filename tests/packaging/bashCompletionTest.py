@@ -10,7 +10,7 @@ import helpText
 
 SCRIPT = os.path.join(helpText.PACKAGING_DIR, "completion", "gnmi.bash")
 ENCODINGS = {"proto", "json", "json_ietf", "bytes", "ascii"}
-COMMANDS = {"probe", "capabilities", "get", "subscribe", "set", "schema"}
+COMMANDS = {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate"}
 TOP_PATHS = {"/acl/", "/bgp/", "/components/", "/interfaces/", "/local-routes/", "/messages/", "/network-instances/",
              "/routing-policy/", "/system/"}
 FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}
@@ -59,6 +59,8 @@ CASES = [
     (["gnmi", "get", "--prefix", "/sys"], {"/system/"}),
     (["gnmi", "capabilities", "/sys"], set()),  # takes no paths
     (["gnmi", "schema", "--"], {"--help", "--depth", "--search", "--format"}),
+    (["gnmi", "validate", "--path", "/system/con"], {"/system/config/"}),
+    (["gnmi", "validate", "--complete", "d"], {"data.json"}),
     (["gnmi-target", "--fault", ""], FAULTS),
     (["gnmi-target", "--data", "d"], {"data.json"}),
     (["gnmi-target", "--tls-key", "server.k"], {"server.key"}),

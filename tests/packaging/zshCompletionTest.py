@@ -14,7 +14,7 @@ COMPLETION_DIR = os.path.join(helpText.PACKAGING_DIR, "completion")
 
 # A line typed before Tab, and the candidates it gets.
 CASES = [
-    ("gnmi ", {"probe", "capabilities", "get", "subscribe", "set", "schema"}),
+    ("gnmi ", {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate"}),
     ("gnmi get --format ", {"text", "json", "tree"}),
     ("gnmi get --encoding=", {"proto", "json", "json_ietf", "bytes", "ascii"}),
     ("gnmi set --encoding ", {"json", "json_ietf"}),
@@ -33,6 +33,8 @@ CASES = [
     ("gnmi set --update /system/config/dom", {"/system/config/domain-name"}),
     ("gnmi set --delete=/system/cl", {"/system/clock/"}),
     ("gnmi get --prefix /sys", {"/system/"}),
+    ("gnmi validate --path /system/con", {"/system/config/"}),
+    ("gnmi validate --config-only d", {"data.json"}),
 ]
 
 
