@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -83,9 +84,15 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
     return fileError("read", path, tooLarge);
   }
 
-  // One block of the final size, so a secret is never copied by a reallocation.
+  // A secret gets one block of its bound, so it is never copied by a
+  // reallocation. Other files start at their size (a stream at 64 KiB) and
+  // grow by doubling: zero-filling a bound of hundreds of megabytes for a
+  // small document would cost more than reading it.
   std::string data;
-  data.reserve(rule.limit + 1);
+  const size_t start = rule.secret ? rule.limit + 1
+                                   : std::min(rule.limit + 1, regular ? static_cast<size_t>(status.st_size) + 1
+                                                                      : size_t{64} << 10);
+  data.reserve(start);
   auto fail = [&](Error error) -> Result<std::string> {
     if (rule.secret) WipeSecret(data);
     return error;
@@ -96,7 +103,7 @@ Result<std::string> readBounded(const std::string& path, const ReadRule& rule) {
       return fail(fileError("read", path, "no input within " + std::to_string(kInputWait.count()) + "s"));
     }
     const size_t offset = data.size();
-    const size_t room = rule.limit + 1 - offset;
+    const size_t room = std::min(rule.limit + 1 - offset, std::max(data.capacity() - offset, offset));
     data.resize(offset + room);
     const ssize_t n = ::read(file.get(), data.data() + offset, room);
     const int readError = errno;
