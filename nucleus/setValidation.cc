@@ -5,6 +5,7 @@
 #include <string>
 
 #include "nucleus/catalogueModel.h"
+#include "nucleus/violationText.h"
 #include "platform/yang/dataDecode.h"
 #include "platform/yang/dataEncode.h"
 #include "platform/yang/dataValidate.h"
@@ -15,11 +16,9 @@ namespace {
 
 constexpr yang::DataDecodeOptions kConfiguration{.configOnly = true};
 
-// The library's path errors begin with the path they concern; where that is
-// the violation's own path, once is enough.
 SetViolation violationAt(std::string path, std::string reason) {
-  if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
-  return {std::move(path), std::move(reason)};
+  yang::Violation once = SaidOnce({std::move(path), std::move(reason)});
+  return {std::move(once.path), std::move(once.reason)};
 }
 
 void add(const yang::Violations& violations, std::vector<SetViolation>& out) {

@@ -6,6 +6,7 @@
 
 #include "cmd/gnmi/output.h"
 #include "nucleus/catalogueModel.h"
+#include "nucleus/violationText.h"
 #include "nucleus/gnmi_transport.h"
 #include "platform/gnmi/updateView.h"
 #include "platform/yang/dataDecode.h"
@@ -59,7 +60,8 @@ AnswerTree DecodeAnswerTree(const gnmi::EncodedGetResponse& answer) {
           return base::Error();
         }
         ++refused;
-        for (const yang::Violation& violation : violations) {
+        for (const yang::Violation& refusal : violations) {
+          const yang::Violation violation = nucleus::SaidOnce(refusal);
           out.errors.push_back(violation.Text());
           if (std::find(reasons.begin(), reasons.end(), violation.reason) == reasons.end()) {
             reasons.push_back(violation.reason);

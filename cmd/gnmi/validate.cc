@@ -7,6 +7,7 @@
 #include "cmd/gnmi/outputFormat.h"
 #include "gnmiclient/path.h"
 #include "nucleus/catalogueModel.h"
+#include "nucleus/violationText.h"
 #include "platform/base/boundedFile.h"
 #include "platform/yang/dataDecode.h"
 #include "platform/yang/dataValidate.h"
@@ -95,6 +96,7 @@ class Validate final : public Subcommand {
                                                    {.ietf = true, .configOnly = configOnly_});
     yang::Violations more = yang::ValidateTree(tree, {.configOnly = configOnly_, .complete = complete_});
     violations.insert(violations.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    for (yang::Violation& violation : violations) violation = nucleus::SaidOnce(std::move(violation));
     return violations;
   }
 

@@ -62,12 +62,11 @@ TEST_F(TreeOutputTest, RefusedUpdatesAreNamedOnceAndSummarised) {
   const AnswerTree tree = DecodeAnswerTree(encoded(response));
   EXPECT_FALSE(tree.complete);
   ASSERT_EQ(tree.errors.size(), 3u) << ::testing::PrintToString(tree.errors);
-  EXPECT_TRUE(tree.errors[0].starts_with("/interfaces/interface[name=e1]/config/bogus: ")) << tree.errors[0];
-  EXPECT_EQ(tree.errors[0].find("element"), std::string::npos) << tree.errors[0];
+  EXPECT_EQ(tree.errors[0], "/interfaces/interface[name=e1]/config/bogus: no such node in the model");
   EXPECT_EQ(tree.errors[1], "/interfaces/interface[name=e1]/config/description: the device sent no value");
-  const std::string bogusReason = tree.errors[0].substr(tree.errors[0].find(": ") + 2);
-  EXPECT_EQ(tree.errors[2], "2 of 4 updates decoded, 2 refused: " + bogusReason +
-                                "; the device sent no value; the tree printed is partial");
+  EXPECT_EQ(tree.errors[2],
+            "2 of 4 updates decoded, 2 refused: no such node in the model; the device sent no value; the tree "
+            "printed is partial");
   EXPECT_NE(tree.json.find("\"mtu\": 9000"), std::string::npos) << tree.json;
   EXPECT_NE(tree.json.find("\"type\": \"iana-if-type:ethernetCsmacd\""), std::string::npos) << tree.json;
 }

@@ -241,11 +241,12 @@ TEST_F(ModelDeviceTest, GetTreeListsRefusedUpdatesOnceAndSaysTheTreeIsPartial) {
   start({.fault = "unknown-path"});
   ProcessResult tree = run({"get", "--format", "tree", "/interfaces/interface[name=*]/config/mtu"});
   EXPECT_EQ(tree.status, 1);
-  EXPECT_NE(tree.err.find("gnmi: /interfaces/interface[name=Ethernet1]/config/bogus: "), std::string::npos) << tree.err;
-  EXPECT_EQ(tree.err.find("elem"), std::string::npos) << "a path in protobuf text form: " << tree.err;
-  const std::string summary = "gnmi: 0 of 6 updates decoded, 6 refused: ";
-  EXPECT_NE(tree.err.find(summary), std::string::npos) << tree.err;
-  EXPECT_TRUE(tree.err.ends_with("; the tree printed is partial\n")) << tree.err;
+  EXPECT_TRUE(tree.err.starts_with("gnmi: /interfaces/interface[name=Ethernet1]/config/bogus: no such node in the "
+                                    "model\ngnmi: /interfaces/interface[name=Ethernet2]/config/bogus: "))
+      << tree.err;
+  EXPECT_TRUE(tree.err.ends_with(
+      "\ngnmi: 0 of 6 updates decoded, 6 refused: no such node in the model; the tree printed is partial\n"))
+      << tree.err;
   EXPECT_EQ(lineCount(tree.err), 7u) << tree.err;
   EXPECT_EQ(tree.out, "{}\n");
 }
