@@ -245,11 +245,8 @@ class Decoder {
 
   // The key value an entry frame holds for the key leaf schema, or null.
   const LeafValue* keyOf(const Step& entry, const SchemaNode& schema) {
-    const std::vector<std::string_view> names = TreeAccess::KeyNames(*entry.schema);
-    for (size_t i = 0; i < names.size() && i < entry.keys.size(); ++i) {
-      if (names[i] == schema.Name) return &entry.keys[i];
-    }
-    return nullptr;
+    const int index = TreeAccess::KeyIndex(*entry.schema, schema.Name);
+    return index >= 0 && static_cast<size_t>(index) < entry.keys.size() ? &entry.keys[index] : nullptr;
   }
 
   // The schema child a member name stands for, checking its qualifier; null
@@ -257,7 +254,16 @@ class Decoder {
   const SchemaNode* memberNode(size_t depth, std::string_view member, std::string_view module) {
     std::string_view qualifier;
     const std::string_view name = StripPrefix(member, &qualifier);
-    const SchemaNode* child = frames_[depth].schema->Child(name);
+    // Members mostly come in schema order: try the one after the last first.
+    Step& parent = frames_[depth];
+    const auto children = parent.schema->Dir.children();
+    const SchemaNode* child = nullptr;
+    if (parent.nextChild < children.size() && children[parent.nextChild]->Name == name) {
+      child = children[parent.nextChild++];
+    } else {
+      child = parent.schema->Child(name);
+      if (child != nullptr) parent.nextChild = model_.Position(*child) + 1;
+    }
     if (child == nullptr || (child->Kind != NodeKind::kDirectory && child->Kind != NodeKind::kLeaf)) {
       violationAt(depth + 1, member, "no such node in the model");
       return nullptr;
@@ -301,6 +307,7 @@ class Decoder {
     step.node = nullptr;
     step.keys.clear();
     step.wildcard = false;
+    step.nextChild = 0;
     return step;
   }
 

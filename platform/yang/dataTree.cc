@@ -146,19 +146,44 @@ int threeWay(T a, T b) {
 }
 
 uint64_t hashKeys(std::span<const LeafValue> keys) {
-  std::string bytes;
+  // Keys are short: one buffer on the stack holds nearly all of them.
+  char local[256];
+  std::string spill;
+  size_t used = 0;
+  auto append = [&](const void* bytes, size_t size) {
+    if (spill.empty() && used + size <= sizeof local) {
+      std::memcpy(local + used, bytes, size);
+      used += size;
+      return;
+    }
+    if (spill.empty()) spill.assign(local, used);
+    spill.append(static_cast<const char*>(bytes), size);
+  };
   for (const LeafValue& key : keys) {
-    bytes.push_back(static_cast<char>(key.kind));
+    const char kind = static_cast<char>(key.kind);
+    append(&kind, 1);
     if (isTextKind(key.kind)) {
-      bytes.append(key.text).push_back('\0');
+      append(key.text.data(), key.text.size());
+      append("", 1);
     } else {
       uint64_t word = key.enumValue != nullptr ? reinterpret_cast<uintptr_t>(key.enumValue)
                       : isUnsigned(key.kind)   ? key.unsignedInteger
                                                : static_cast<uint64_t>(key.integer) ^ key.boolean;
-      bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
+      append(&word, sizeof word);
     }
   }
-  return KeyHash(bytes);
+  return KeyHash(spill.empty() ? std::string_view(local, used) : std::string_view(spill));
+}
+
+// The order of keys against entry's keys.
+int compareKeys(std::span<const LeafValue> keys, const Node& entry) {
+  auto child = entry.children().begin();
+  for (const LeafValue& key : keys) {
+    if (child == entry.children().end()) return 1;
+    if (int c = CompareLeafValues(key, child->value())) return c;
+    ++child;
+  }
+  return 0;
 }
 
 bool keysEqual(const Node& entry, std::span<const LeafValue> keys) {
@@ -433,9 +458,8 @@ void TreeAccess::RemoveChild(DataTree& tree, Node& parent, Node* child) {
 
 namespace {
 
-void indexInsert(ListIndex& list, Node* entry, std::vector<LeafValue>& scratch) {
-  TreeAccess::EntryKeys(*entry, scratch);
-  for (size_t slot = hashKeys(scratch) & list.mask;; slot = (slot + 1) & list.mask) {
+void indexInsert(ListIndex& list, Node* entry, uint64_t hash) {
+  for (size_t slot = hash & list.mask;; slot = (slot + 1) & list.mask) {
     if (list.slots[slot] == nullptr) {
       list.slots[slot] = entry;
       return;
@@ -480,6 +504,8 @@ void TreeAccess::EntryKeys(const Node& entry, std::vector<LeafValue>& keys) {
     keys.push_back(child->value());
   }
 }
+
+int TreeAccess::KeyIndex(const SchemaNode& list, std::string_view name) { return keyIndex(list.Key, name); }
 
 std::vector<std::string_view> TreeAccess::KeyNames(const SchemaNode& list) {
   std::vector<std::string_view> names;
@@ -528,22 +554,12 @@ Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const Le
     entry->next_ = entry;
     list.last = entry;
   } else {
-    std::vector<LeafValue> lastKeys;
-    EntryKeys(*list.last, lastKeys);
-    auto less = [&](std::span<const LeafValue> a, std::span<const LeafValue> b) {
-      for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (int c = CompareLeafValues(a[i], b[i])) return c < 0;
-      }
-      return false;
-    };
-    const bool append = schema.ListAttr->OrderedByUser || !less(keys, lastKeys);
+    const bool append = schema.ListAttr->OrderedByUser || compareKeys(keys, *list.last) >= 0;
     Node* before = list.last;  // the entry to insert after; the last one puts it first
     if (!append) {
       // Out of key order: the first entry with greater keys follows the new one.
-      std::vector<LeafValue> other;
       for (Node* at = list.last->next_;; at = at->next_) {
-        EntryKeys(*at, other);
-        if (less(keys, other)) break;
+        if (compareKeys(keys, *at) < 0) break;
         before = at;
       }
     }
@@ -552,19 +568,20 @@ Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const Le
     if (append) list.last = entry;
   }
   ++list.count;
-  std::vector<LeafValue> scratch;
   if (list.slots != nullptr && 2 * list.count <= list.mask + 1) {
-    indexInsert(list, entry, scratch);
+    indexInsert(list, entry, hashKeys(keys));
   } else if (list.count > kIndexFrom) {
     if (list.slots != nullptr) tree.pool_->Free(list.slots, sizeof(Node*) * (list.mask + 1));
     const size_t size = std::bit_ceil(size_t{4} * list.count);
     list.slots = static_cast<Node**>(tree.pool_->Allocate(sizeof(Node*) * size));
     std::memset(list.slots, 0, sizeof(Node*) * size);
     list.mask = static_cast<uint32_t>(size - 1);
+    std::vector<LeafValue> scratch;
     Node* at = list.last;
     do {
       at = at->next_;
-      indexInsert(list, at, scratch);
+      EntryKeys(*at, scratch);
+      indexInsert(list, at, hashKeys(scratch));
     } while (at != list.last);
   }
   return entry;

@@ -123,10 +123,8 @@ class Validator {
 
   // An entry's key leaves that refer to leaves in the entry hold their values.
   void keys(const Node& entry) {
-    const size_t count = TreeAccess::KeyNames(entry.schema()).size();
-    size_t at = 0;
     for (const Node& key : entry.children()) {
-      if (at++ == count) break;
+      if (TreeAccess::KeyIndex(entry.schema(), key.schema().Name) < 0) break;
       const YangType* type = key.schema().Type;
       if (type == nullptr || type->Kind != TypeKind::kLeafref) continue;
       const Node* target = relativeTarget(entry, type->Path);
@@ -144,12 +142,13 @@ class Validator {
     const YangType* type = node.schema().Type;
     if (type == nullptr || type->Kind != TypeKind::kLeafref) return;
     const Node* parent = chain_[chain_.size() - 2];
-    if (node.shape() == Node::Shape::kLeaf && parent->shape() == Node::Shape::kEntry) {
-      for (std::string_view key : TreeAccess::KeyNames(parent->schema())) {
-        if (key == node.schema().Name) return;  // keys are checked with their entry
-      }
+    if (node.shape() == Node::Shape::kLeaf && parent->shape() == Node::Shape::kEntry &&
+        TreeAccess::KeyIndex(parent->schema(), node.schema().Name) >= 0) {
+      return;  // keys are checked with their entry
     }
-    const SchemaNode* target = LeafrefTarget(node.schema(), type->Path);
+    auto [known, fresh] = targetOf_.try_emplace(&node.schema(), nullptr);
+    if (fresh) known->second = LeafrefTarget(node.schema(), type->Path);
+    const SchemaNode* target = known->second;
     if (target == nullptr) return;
     const SchemaNode* top = topOf(target);
     if (!options_.complete && (top == nullptr || tree_.root().Child(top->Name) == nullptr)) return;
@@ -216,6 +215,7 @@ class Validator {
   const DataValidateOptions& options_;
   std::vector<const Node*> chain_;
   std::unordered_set<const SchemaNode*> targets_;
+  std::unordered_map<const SchemaNode*, const SchemaNode*> targetOf_;  // each leafref's first target
   std::vector<Reference> refs_;
 };
 

@@ -11,8 +11,11 @@ const SchemaNode* LeafrefTarget(const SchemaNode& leaf, std::string_view path) {
   }
   size_t begin = 0;
   while (begin < path.size() && at != nullptr) {
-    size_t end = path.find('/', begin);
-    if (end == std::string_view::npos) end = path.size();
+    // Predicates ("[name=current()/../set-name]") hold slashes of their own.
+    size_t end = begin;
+    for (int depth = 0; end < path.size() && (depth > 0 || path[end] != '/'); ++end) {
+      depth += path[end] == '[' ? 1 : path[end] == ']' ? -1 : 0;
+    }
     std::string_view step = path.substr(begin, end - begin);
     begin = end + 1;
     step = step.substr(0, step.find('['));  // predicates do not change the schema node

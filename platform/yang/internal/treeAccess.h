@@ -29,6 +29,7 @@ struct Step {
   Node::Shape shape = Node::Shape::kContainer;
   std::vector<LeafValue> keys;  // an entry's keys in "Key" order; texts point into the path
   bool wildcard = false;  // a list element whose keys are left out or "*"
+  uint32_t nextChild = 0;  // decoding: where in Dir the next member is looked for first
 };
 
 // What the tree's operations share: the node store, the rings and the index.
@@ -81,6 +82,8 @@ struct TreeAccess {
 
   // The key leaf names of a list schema node, in "Key" order.
   static std::vector<std::string_view> KeyNames(const SchemaNode& list);
+  // The position of name among list's keys, or -1; without allocating.
+  static int KeyIndex(const SchemaNode& list, std::string_view name);
 
   // Paths. Resolves prefix+path into steps (steps[0] the root), finding
   // existing nodes; with create, creating containers, lists and entries on

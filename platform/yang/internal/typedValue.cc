@@ -149,7 +149,7 @@ base::Result<int64_t> parseDecimal(std::string_view text, uint8_t digits, const 
 
 class Reader {
  public:
-  Reader(const DataModel& model, const RawValue& raw) : model_(model), raw_(raw), shown_(ShownValue(raw)) {}
+  Reader(const DataModel& model, const RawValue& raw) : model_(model), raw_(raw) {}
 
   // The value of raw as type of leaf; chain counts leafref hops.
   base::Result<LeafValue> read(const SchemaNode& leaf, const YangType& type, int chain) {
@@ -157,7 +157,7 @@ class Reader {
       case TypeKind::kUnion:
         return readUnion(leaf, type, chain);
       case TypeKind::kLeafref: {
-        const SchemaNode* target = LeafrefTarget(leaf, type.Path);
+        const SchemaNode* target = &type == leaf.Type ? model_.LeafrefTarget(leaf) : LeafrefTarget(leaf, type.Path);
         if (target == nullptr || target->Type == nullptr || chain >= DataModel::kMaxLeafrefChain) {
           return fail("the leafref path " + std::string(type.Path) + " of type " + typeName(type) +
                       " names no leaf");
@@ -175,7 +175,7 @@ class Reader {
         if (raw_.form == RawValue::Form::kEmpty || (raw_.fromText && raw_.text.empty())) {
           return LeafValue{.kind = TypeKind::kEmpty};
         }
-        return fail(shown_ + " is not [null], the value of type " + typeName(type));
+        return fail(shown() + " is not [null], the value of type " + typeName(type));
       case TypeKind::kDecimal64:
         return readDecimal(type);
       case TypeKind::kEnumeration:
@@ -188,6 +188,9 @@ class Reader {
   }
 
  private:
+  // Only violations show the value, so it is written only for them.
+  std::string shown() const { return ShownValue(raw_); }
+
   base::Error fail(std::string reason) { return base::InvalidArgumentError(std::move(reason)); }
 
   base::Result<LeafValue> readUnion(const SchemaNode& leaf, const YangType& type, int chain) {
@@ -197,7 +200,7 @@ class Reader {
       if (value.ok()) return value;
       reasons.append(reasons.empty() ? "" : "; ").append(value.error().message());
     }
-    return fail(shown_ + " matches no member of the union type " + typeName(type) + " (" + reasons + ")");
+    return fail(shown() + " matches no member of the union type " + typeName(type) + " (" + reasons + ")");
   }
 
   base::Result<LeafValue> readInteger(const YangType& type) {
@@ -210,23 +213,23 @@ class Reader {
       const std::string_view digits = negative ? text.substr(1) : text;
       auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
       if (digits.empty() || digits[0] == '+' || error == std::errc::invalid_argument || end != digits.data() + digits.size()) {
-        return fail(shown_ + " is not an integer (type " + typeName(type) + ")");
+        return fail(shown() + " is not an integer (type " + typeName(type) + ")");
       }
-      if (error == std::errc::result_out_of_range) return outOfRange(type, shown_);
+      if (error == std::errc::result_out_of_range) return outOfRange(type, shown());
       value = negative ? -Wide(magnitude) : Wide(magnitude);
     } else if (raw_.form == RawValue::Form::kString) {
-      return fail(shown_ + " is a JSON string; type " + typeName(type) + " takes a JSON number");
+      return fail(shown() + " is a JSON string; type " + typeName(type) + " takes a JSON number");
     } else if (raw_.form == RawValue::Form::kSigned || raw_.form == RawValue::Form::kUnsigned) {
       if (isWide(type.Kind) && raw_.ietf && !raw_.fromText) {
-        return fail(shown_ + " is a JSON number; type " + typeName(type) + " (64 bits) takes a JSON string");
+        return fail(shown() + " is a JSON number; type " + typeName(type) + " (64 bits) takes a JSON string");
       }
       value = raw_.form == RawValue::Form::kSigned ? Wide(raw_.integer) : Wide(raw_.unsignedInteger);
     } else {
-      return fail(shown_ + " is not an integer (type " + typeName(type) + ")");
+      return fail(shown() + " is not an integer (type " + typeName(type) + ")");
     }
     const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
     if (value < bounds.min || value > bounds.max || !inIntervals(value, 0, type.Range)) {
-      return outOfRange(type, shown_);
+      return outOfRange(type, shown());
     }
     LeafValue out{.kind = type.Kind};
     if (isUnsigned(type.Kind)) {
@@ -258,14 +261,14 @@ class Reader {
       text = base::FormatDouble(raw_.number);
     } else if (raw_.form == RawValue::Form::kSigned || raw_.form == RawValue::Form::kUnsigned ||
                raw_.form == RawValue::Form::kDouble) {
-      return fail(shown_ + " is a JSON number; type " + typeName(type) + " (decimal64) takes a JSON string");
+      return fail(shown() + " is a JSON number; type " + typeName(type) + " (decimal64) takes a JSON string");
     } else {
-      return fail(shown_ + " is not a decimal number (type " + typeName(type) + ")");
+      return fail(shown() + " is not a decimal number (type " + typeName(type) + ")");
     }
-    base::Result<int64_t> scaled = parseDecimal(text, type.FractionDigits, shown_, type);
+    base::Result<int64_t> scaled = parseDecimal(text, type.FractionDigits, shown(), type);
     if (!scaled.ok()) return scaled.error();
     if (!inIntervals(*scaled, type.FractionDigits, type.Range)) {
-      return fail(shown_ + " is outside the range " + intervalsText(type.Range, type.Kind) + " of type " +
+      return fail(shown() + " is outside the range " + intervalsText(type.Range, type.Kind) + " of type " +
                   typeName(type));
     }
     return LeafValue{.kind = TypeKind::kDecimal64, .fractionDigits = type.FractionDigits, .integer = *scaled};
@@ -277,11 +280,11 @@ class Reader {
         (raw_.text == "true" || raw_.text == "false")) {
       return LeafValue{.kind = TypeKind::kBool, .boolean = raw_.text == "true"};
     }
-    return fail(shown_ + " is not true or false (type " + typeName(type) + ")");
+    return fail(shown() + " is not true or false (type " + typeName(type) + ")");
   }
 
   base::Result<LeafValue> readText(const SchemaNode&, const YangType& type) {
-    if (raw_.form != RawValue::Form::kString) return fail(shown_ + " is not a JSON string (type " + typeName(type) + ")");
+    if (raw_.form != RawValue::Form::kString) return fail(shown() + " is not a JSON string (type " + typeName(type) + ")");
     const std::string_view text = raw_.text;
     LeafValue out{.kind = type.Kind, .text = text};
     if (type.Kind == TypeKind::kBits) {
@@ -289,29 +292,29 @@ class Reader {
       while (!rest.empty()) {
         const size_t blank = rest.find(' ');
         if (!isIdentifier(rest.substr(0, blank))) {
-          return fail(shown_ + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
+          return fail(shown() + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
         }
         rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
         if (blank != std::string_view::npos && rest.empty()) {
-          return fail(shown_ + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
+          return fail(shown() + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
         }
       }
       return out;
     }
     if (type.Kind == TypeKind::kInstanceIdentifier) {
-      if (!text.starts_with('/')) return fail(shown_ + " is not an instance identifier (type " + typeName(type) + ")");
+      if (!text.starts_with('/')) return fail(shown() + " is not an instance identifier (type " + typeName(type) + ")");
       return out;
     }
     size_t length = 0;
     if (type.Kind == TypeKind::kBinary) {
       std::optional<std::string> bytes = base::Base64Decode(text);
-      if (!bytes) return fail(shown_ + " is not base64 (type " + typeName(type) + ")");
+      if (!bytes) return fail(shown() + " is not base64 (type " + typeName(type) + ")");
       length = bytes->size();
     } else {
       length = characters(text);
     }
     if (!inIntervals(length, 0, type.Length)) {
-      return fail(shown_ + " has length " + std::to_string(length) + ", outside the length " +
+      return fail(shown() + " has length " + std::to_string(length) + ", outside the length " +
                   intervalsText(type.Length, TypeKind::kUint64) + " of type " + typeName(type));
     }
     if (type.Kind == TypeKind::kString) {
@@ -320,7 +323,7 @@ class Reader {
         const re2::RE2& re = CompiledPattern(type.compiledPatterns[i], patterns[i]);
         if (!re.ok()) return fail("the pattern " + base::Quote(patterns[i]) + " of type " + typeName(type) + " is invalid");
         if (!re2::RE2::FullMatch(text, re)) {
-          return fail(shown_ + " does not match the pattern " + base::Quote(patterns[i]) + " of type " + typeName(type));
+          return fail(shown() + " does not match the pattern " + base::Quote(patterns[i]) + " of type " + typeName(type));
         }
       }
     }
@@ -328,7 +331,7 @@ class Reader {
   }
 
   base::Result<LeafValue> readEnum(const SchemaNode& leaf, const YangType& type) {
-    if (raw_.form != RawValue::Form::kString) return fail(shown_ + " is not a JSON string (type " + typeName(type) + ")");
+    if (raw_.form != RawValue::Form::kString) return fail(shown() + " is not a JSON string (type " + typeName(type) + ")");
     std::string_view module;
     std::string_view name = raw_.text;
     if (const size_t colon = name.find(':'); colon != std::string_view::npos) {
@@ -338,7 +341,7 @@ class Reader {
     const bool identity = type.Kind == TypeKind::kIdentityref;
     if (identity && module.empty() && raw_.ietf && !raw_.fromText) {
       if (const EnumValue* value = model_.FindEnumValue(leaf, "", name); value != nullptr && !value->module.empty()) {
-        return fail(shown_ + " lacks its module: write the identity as \"" + std::string(value->module) + ":" +
+        return fail(shown() + " lacks its module: write the identity as \"" + std::string(value->module) + ":" +
                     std::string(name) + "\" (type " + typeName(type) + ")");
       }
     }
@@ -346,7 +349,7 @@ class Reader {
     const bool fits = value != nullptr && (identity ? !value->module.empty() && derived(type, name)
                                                     : value->module.empty() && module.empty());
     if (fits) return LeafValue{.kind = type.Kind, .enumValue = value};
-    return fail(shown_ + " is not " + (identity ? "an identity" : "a value") + " of type " + typeName(type) +
+    return fail(shown() + " is not " + (identity ? "an identity" : "a value") + " of type " + typeName(type) +
                 (identity && type.IdentityBase != nullptr ? " (based on " + std::string(type.IdentityBase->Name) + ")"
                                                           : "") +
                 "; allowed: " + allowed(leaf, type));
@@ -379,7 +382,6 @@ class Reader {
 
   const DataModel& model_;
   const RawValue& raw_;
-  std::string shown_;
 };
 
 }  // namespace
