@@ -50,6 +50,13 @@ std::string typeName(const yang::YangType& type) {
   return std::string(type.Name) + " (" + std::string(base) + ")";
 }
 
+// The type as a line of a listing shows it: a leafref with its target.
+std::string listedType(const yang::YangType& type) {
+  std::string text = typeName(type);
+  if (!type.Path.empty()) text.append(" -> ").append(type.Path);
+  return text;
+}
+
 // The facets of a type, each a name and its texts, in the order people read
 // them; a union lists its members' facets under their own names.
 struct Facet {
@@ -103,7 +110,7 @@ std::string childLine(const yang::SchemaNode& child, int indent) {
   if (child.IsDir()) line += '/';
   line.append(line.size() < 36 ? 36 - line.size() : 1, ' ');
   line += NodeKindName(child);
-  if (child.Type != nullptr) line += "  " + typeName(*child.Type);
+  if (child.Type != nullptr) line += "  " + listedType(*child.Type);
   if (!child.IsConfig() && (child.Parent == nullptr || child.Parent->IsConfig())) line += "  (state)";
   return line;
 }
@@ -311,7 +318,7 @@ std::vector<const yang::SchemaNode*> SearchSchema(const yang::SchemaNode& from, 
 
 std::string SchemaMatchText(const yang::SchemaNode& node) {
   std::string line = SchemaPath(node) + "  " + std::string(NodeKindName(node));
-  if (node.Type != nullptr) line += "  " + typeName(*node.Type);
+  if (node.Type != nullptr) line += "  " + listedType(*node.Type);
   return line;
 }
 

@@ -108,7 +108,8 @@ TEST_F(SchemaViewTest, ListTextShowsKeysAndChildrenToTheDepthAsked) {
             std::string::npos)
       << one;
   EXPECT_NE(one.find("    config/                         container\n"), std::string::npos) << one;
-  EXPECT_NE(one.find("    identifier                      leaf  leafref\n"), std::string::npos) << one;
+  EXPECT_NE(one.find("    identifier                      leaf  leafref -> ../config/identifier\n"), std::string::npos)
+      << one;
   EXPECT_NE(one.find("    state/                          container  (state)\n"), std::string::npos) << one;
   EXPECT_EQ(one.find("\n      "), std::string::npos) << "a second level at depth 1";
   const std::string two = SchemaNodeText(protocol, 2, enums);
