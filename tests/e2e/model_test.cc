@@ -3,13 +3,11 @@
 // device simulator serving interfaces, system and BGP data.
 #include <gtest/gtest.h>
 #include <simdjson.h>
-#include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "tests/e2e/simulatorTest.h"
 #include "tests/support/runProcess.h"
-#include "tools/gnmi-target/target.h"
 
 namespace e2e {
 
@@ -181,22 +179,9 @@ TEST(ValidateCommand, UnreadableInputAndUsageAreStatusTwo) {
 
 // ----- against the simulator ----------------------------------------------------------
 
-class ModelDeviceTest : public ::testing::Test {
+class ModelDeviceTest : public SimulatorTest {
  protected:
-  void SetUp() override {
-    passwordFile_ = ::testing::TempDir() + "model-password";
-    std::ofstream(passwordFile_, std::ios::trunc) << kPassword << "\n";
-    ::chmod(passwordFile_.c_str(), 0600);
-  }
-
-  void start(gnmitarget::TargetOptions options = {}) {
-    options.address = "127.0.0.1:0";
-    options.username = "admin";
-    options.password = kPassword;
-    auto started = gnmitarget::Target::Start(options);
-    ASSERT_TRUE(started.ok()) << started.error().message();
-    target_ = std::move(*started);
-  }
+  ModelDeviceTest() : SimulatorTest(kPassword) {}
 
   ProcessResult run(std::vector<std::string> args) {
     args.insert(args.end(), {"--address", target_->address(), "--password-file", passwordFile_});
@@ -204,9 +189,6 @@ class ModelDeviceTest : public ::testing::Test {
     EXPECT_EQ(result.err.find(kPassword), std::string::npos) << "the password leaked";
     return result;
   }
-
-  std::string passwordFile_;
-  std::unique_ptr<gnmitarget::Target> target_;
 };
 
 // Every interface's type decodes (an iana-if-type identity), and data of

@@ -13,8 +13,8 @@
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
+#include "tests/e2e/simulatorTest.h"
 #include "tests/support/runProcess.h"
-#include "tools/gnmi-target/target.h"
 
 namespace e2e {
 
@@ -28,22 +28,11 @@ using namespace std::chrono_literals;
 
 const std::string kEth1 = "/interfaces/interface[name=Ethernet1]";
 
-class SetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    passwordFile_ = ::testing::TempDir() + "set-password";
-    std::ofstream(passwordFile_, std::ios::trunc) << kPassword << "\n";
-    ::chmod(passwordFile_.c_str(), 0600);
-  }
+constexpr const char* kPassword = "Pa55-set-secret";
 
-  void start(gnmitarget::TargetOptions options = {}) {
-    options.address = "127.0.0.1:0";
-    options.username = "admin";
-    options.password = kPassword;
-    auto started = gnmitarget::Target::Start(options);
-    ASSERT_TRUE(started.ok()) << started.error().message();
-    target_ = std::move(*started);
-  }
+class SetTest : public SimulatorTest {
+ protected:
+  SetTest() : SimulatorTest(kPassword) {}
 
   ProcessResult set(std::vector<std::string> args) {
     std::vector<std::string> argv = {BinaryPath("gnmi"), "set", "--address", target_->address(), "--password-file",
@@ -84,9 +73,6 @@ class SetTest : public ::testing::Test {
     return leaves->begin()->second;
   }
 
-  static constexpr const char* kPassword = "Pa55-set-secret";
-  std::string passwordFile_;
-  std::unique_ptr<gnmitarget::Target> target_;
 };
 
 TEST_F(SetTest, AnUpdateIsSeenByTheNextGet) {
