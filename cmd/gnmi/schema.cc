@@ -7,6 +7,7 @@
 #include "cmd/gnmi/pathCompletion.h"
 #include "cmd/gnmi/schemaView.h"
 #include "generated/openconfig/yang.h"
+#include "nucleus/catalogueModel.h"
 
 namespace probe {
 
@@ -63,8 +64,8 @@ class Schema final : public Subcommand {
         return 1;
       }
     } else {
-      out = json ? SchemaNodeJson(**node, depth_, openconfig::EnumTypes()) + "\n"
-                 : SchemaNodeText(**node, depth_, openconfig::EnumTypes());
+      out = json ? SchemaNodeJson(**node, depth_, nucleus::CatalogueModel()) + "\n"
+                 : SchemaNodeText(**node, depth_, nucleus::CatalogueModel());
     }
     if (base::Error err = WriteStdout(out); err) {
       ReportError(err.message());

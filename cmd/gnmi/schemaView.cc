@@ -1,7 +1,6 @@
 #include "cmd/gnmi/schemaView.h"
 
 #include <algorithm>
-#include <set>
 
 #include "cmd/gnmi/jsonOutput.h"
 #include "gnmiclient/path.h"
@@ -10,10 +9,12 @@ namespace probe {
 
 namespace {
 
+// By TypeKind.
 constexpr std::string_view kTypeKindNames[] = {
-    "",        "int8",   "int16",  "int32",     "int64",       "uint8",       "uint16",
-    "uint32",  "uint64", "binary", "bits",      "boolean",     "decimal64",   "empty",
-    "enumeration", "identityref", "instance-identifier", "leafref", "string", "union"};
+    "",       "int8",    "int16",   "int32",       "int64",       "uint8",
+    "uint16", "uint32",  "uint64",  "binary",      "bits",        "boolean",
+    "decimal64", "empty", "enumeration", "identityref", "instance-identifier", "leafref",
+    "string", "union"};
 
 std::string_view baseName(const yang::YangType& type) {
   const auto kind = static_cast<size_t>(type.Kind);
@@ -94,13 +95,6 @@ std::vector<Facet> typeFacets(const yang::YangType& type, std::string_view nodeD
 }
 
 std::string_view keyText(const yang::SchemaNode& node) { return node.IsList() ? node.Key : std::string_view(); }
-
-void collectIdentities(const yang::YangType& type, std::vector<std::string>& out) {
-  if (type.IdentityBase != nullptr) {
-    for (const yang::Identity& identity : type.IdentityBase->Values) out.emplace_back(identity.Name);
-  }
-  for (const yang::YangType* member : type.Type) collectIdentities(*member, out);
-}
 
 // A child's line of the children list: name (with "/" for what holds
 // children), kind, and a leaf's type.
@@ -221,27 +215,16 @@ std::string_view NodeKindName(const yang::SchemaNode& node) {
   return "node";
 }
 
-std::vector<std::string> LeafValues(const yang::SchemaNode& leaf, const yang::EnumTypes& enumTypes) {
+std::vector<std::string> LeafValues(const yang::SchemaNode& leaf, const yang::DataModel& model) {
   std::vector<std::string> values;
-  if (leaf.Type == nullptr) return values;
-  const auto listed = enumTypes.find(SchemaPath(leaf));
-  if (listed != enumTypes.end()) {
-    std::set<std::string> seen;
-    for (const yang::EnumType& type : listed->second) {
-      auto rows = type.Registry->find(type.Name);
-      if (rows == type.Registry->end()) continue;
-      for (const auto& [value, row] : rows->second) {
-        std::string text = row.DefiningModule.empty() ? row.Name : row.DefiningModule + ":" + row.Name;
-        if (seen.insert(text).second) values.push_back(std::move(text));
-      }
-    }
-    return values;
+  for (const yang::EnumValue* value : model.EnumValuesOf(leaf)) {
+    values.push_back(value->module.empty() ? std::string(value->name)
+                                           : std::string(value->module) + ":" + std::string(value->name));
   }
-  collectIdentities(*leaf.Type, values);
   return values;
 }
 
-std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::EnumTypes& enumTypes) {
+std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::DataModel& model) {
   std::string out = SchemaPath(node) + "\n";
   auto line = [&out](std::string_view name, std::string_view text) {
     std::string label = std::string(name) + ":";
@@ -263,7 +246,7 @@ std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::
     for (const Facet& facet : typeFacets(*node.Type, nodeDefault(node))) {
       for (const std::string& text : facet.texts) line(facet.name, text);
     }
-    const std::vector<std::string> values = LeafValues(node, enumTypes);
+    const std::vector<std::string> values = LeafValues(node, model);
     if (!values.empty()) {
       out += "  values (" + std::to_string(values.size()) + "):\n";
       for (const std::string& value : values) out += "    " + value + "\n";
@@ -276,7 +259,7 @@ std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::
   return out;
 }
 
-std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::EnumTypes& enumTypes) {
+std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::DataModel& model) {
   std::string out = "{\"path\":" + JsonString(SchemaPath(node)) + ",\"name\":" + JsonString(node.Name) +
                     ",\"kind\":" + JsonString(NodeKindName(node)) +
                     ",\"config\":" + (node.IsConfig() ? "true" : "false");
@@ -294,7 +277,7 @@ std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::
   }
   if (node.Type != nullptr) {
     out += ",\"type\":" + typeJson(*node.Type, nodeDefault(node));
-    const std::vector<std::string> values = LeafValues(node, enumTypes);
+    const std::vector<std::string> values = LeafValues(node, model);
     if (!values.empty()) out += ",\"values\":" + jsonArray(values);
   }
   if (depth > 0 && !node.Dir.empty()) {
@@ -302,7 +285,7 @@ std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::
     bool first = true;
     for (const yang::SchemaNode* child : node.Dir) {
       if (!first) out += ',';
-      out += SchemaNodeJson(*child, depth - 1, enumTypes);
+      out += SchemaNodeJson(*child, depth - 1, model);
       first = false;
     }
     out += "]";

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/yang/enumeration.h"
+#include "platform/yang/dataModel.h"
 #include "platform/yang/schemaNode.h"
 
 namespace probe {
@@ -32,21 +32,20 @@ std::vector<std::string_view> ListKeys(const yang::SchemaNode& node);
 // "anydata", "anyxml", ..., "root" for the root.
 std::string_view NodeKindName(const yang::SchemaNode& node);
 
-// The values an enumeration or identityref leaf (or a union holding them)
-// takes: enumeration names, identities as "module:name". enumTypes is the
-// binding's EnumTypes(); identities it does not list are named by the schema
-// alone. Empty for other leaves.
-std::vector<std::string> LeafValues(const yang::SchemaNode& leaf, const yang::EnumTypes& enumTypes);
+// The values an enumeration or identityref leaf (a union holding them, a
+// leafref to one) takes: enumeration names, identities as "module:name".
+// Empty for other leaves.
+std::vector<std::string> LeafValues(const yang::SchemaNode& leaf, const yang::DataModel& model);
 
 // Text for people: kind, config or state, keys, type with its range, length,
 // pattern, units and default, the values, then the children to depth levels
 // below (0: none) with their kinds. Ends with a line end.
-std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::EnumTypes& enumTypes);
+std::string SchemaNodeText(const yang::SchemaNode& node, int depth, const yang::DataModel& model);
 
 // The same as one JSON object without a line end:
 // {"path":"/a/b","name":"b","kind":"leaf","config":true,"type":{...},"values":[...],"children":[...]};
 // members without content are left out.
-std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::EnumTypes& enumTypes);
+std::string SchemaNodeJson(const yang::SchemaNode& node, int depth, const yang::DataModel& model);
 
 // Every node at or below from whose name holds word (ignoring case), in
 // document order.

@@ -5,13 +5,17 @@
 
 #include "cmd/gnmi/pathCompletion.h"
 #include "generated/openconfig/yang.h"
+#include "nucleus/catalogueModel.h"
 
 namespace probe {
 namespace {
 
 class SchemaViewTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { openconfig::Init(); }
+  // Once per process: the catalogue model refers to the schema tree loaded first.
+  static void SetUpTestSuite() {
+    if (openconfig::SchemaTree() == nullptr) openconfig::Init();
+  }
   static const yang::SchemaNode& root() { return openconfig::SchemaTree()->Root(); }
   static const yang::SchemaNode& node(std::string_view path) {
     auto found = FindSchemaNode(root(), path);
@@ -49,31 +53,31 @@ TEST_F(SchemaViewTest, PathsFindTheirNodeWhateverTheirKeys) {
 // restriction, config or state inherited from the container, and for
 // identities the module that defines each.
 TEST_F(SchemaViewTest, LeafTextShowsTypeRestrictionsAndState) {
-  const std::string hostname = SchemaNodeText(node("/system/config/hostname"), 1, openconfig::EnumTypes());
+  const std::string hostname = SchemaNodeText(node("/system/config/hostname"), 1, nucleus::CatalogueModel());
   EXPECT_NE(hostname.find("  type:            domain-name (string)\n"), std::string::npos) << hostname;
   EXPECT_NE(hostname.find("  length:          1..253\n"), std::string::npos) << hostname;
   EXPECT_NE(hostname.find("  pattern:         ^((("), std::string::npos) << hostname;
   EXPECT_NE(hostname.find("  config:          true"), std::string::npos) << hostname;
 
   const std::string operStatus = SchemaNodeText(node("/interfaces/interface/state/oper-status"), 1,
-                                                openconfig::EnumTypes());
+                                                nucleus::CatalogueModel());
   EXPECT_NE(operStatus.find("  config:          false (state)\n"), std::string::npos) << operStatus;
   EXPECT_NE(operStatus.find("    UP\n"), std::string::npos) << operStatus;
   EXPECT_NE(operStatus.find("    LOWER_LAYER_DOWN\n"), std::string::npos) << operStatus;
 
-  const std::string type = SchemaNodeText(node("/interfaces/interface/config/type"), 1, openconfig::EnumTypes());
+  const std::string type = SchemaNodeText(node("/interfaces/interface/config/type"), 1, nucleus::CatalogueModel());
   EXPECT_NE(type.find("  mandatory:       true\n"), std::string::npos) << type;
   EXPECT_NE(type.find("  base:            interface-type\n"), std::string::npos) << type;
   EXPECT_NE(type.find("    iana-if-type:ethernetCsmacd\n"), std::string::npos) << type;
   EXPECT_EQ(type.find("E_"), std::string::npos) << "an internal type name shown";
 
-  const std::string enabled = SchemaNodeText(node("/interfaces/interface/config/enabled"), 0, openconfig::EnumTypes());
+  const std::string enabled = SchemaNodeText(node("/interfaces/interface/config/enabled"), 0, nucleus::CatalogueModel());
   EXPECT_NE(enabled.find("  default:         true\n"), std::string::npos) << enabled;
 }
 
 // Ranges as YANG writes them, decimal64 bounds with their fraction digits.
 TEST_F(SchemaViewTest, RangesAndUnionMembers) {
-  const auto& enums = openconfig::EnumTypes();
+  const auto& enums = nucleus::CatalogueModel();
   EXPECT_NE(SchemaNodeText(node("/interfaces/interface/config/mtu"), 0, enums).find("  range:           0..65535\n"),
             std::string::npos);
   const std::string trunks =
@@ -100,7 +104,7 @@ TEST_F(SchemaViewTest, RangesAndUnionMembers) {
 // A list: its keys (several of them, in order) and children with kinds; depth
 // limits how far children are listed.
 TEST_F(SchemaViewTest, ListTextShowsKeysAndChildrenToTheDepthAsked) {
-  const auto& enums = openconfig::EnumTypes();
+  const auto& enums = nucleus::CatalogueModel();
   const yang::SchemaNode& protocol = node("/network-instances/network-instance/protocols/protocol");
   const std::string one = SchemaNodeText(protocol, 1, enums);
   EXPECT_NE(one.find("  kind:            list\n  config:          true (configuration)\n  keys:            "
@@ -123,7 +127,7 @@ TEST_F(SchemaViewTest, ListTextShowsKeysAndChildrenToTheDepthAsked) {
 // The JSON form parses, and holds what the text says.
 TEST_F(SchemaViewTest, JsonIsOneObjectWithTheSameFacts) {
   simdjson::dom::parser parser;
-  const std::string json = SchemaNodeJson(node("/interfaces/interface"), 2, openconfig::EnumTypes());
+  const std::string json = SchemaNodeJson(node("/interfaces/interface"), 2, nucleus::CatalogueModel());
   simdjson::dom::element doc;
   ASSERT_EQ(parser.parse(json).get(doc), simdjson::SUCCESS) << json;
   EXPECT_EQ(std::string_view(doc["kind"]), "list");
@@ -140,7 +144,7 @@ TEST_F(SchemaViewTest, JsonIsOneObjectWithTheSameFacts) {
     }
   }
   EXPECT_TRUE(sawConfigMtu) << json;
-  const std::string status = SchemaNodeJson(node("/interfaces/interface/state/oper-status"), 0, openconfig::EnumTypes());
+  const std::string status = SchemaNodeJson(node("/interfaces/interface/state/oper-status"), 0, nucleus::CatalogueModel());
   ASSERT_EQ(parser.parse(status).get(doc), simdjson::SUCCESS) << status;
   EXPECT_FALSE(bool(doc["config"]));
   EXPECT_EQ(std::string_view(doc["values"].at(0)), "UP");

@@ -21,7 +21,10 @@ gnmi::PathElem* elem(gnmi::Path& path, const std::string& name) {
 
 class TreeOutputTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { openconfig::Init(); }
+  // Once per process: the catalogue model refers to the schema tree loaded first.
+  static void SetUpTestSuite() {
+    if (openconfig::SchemaTree() == nullptr) openconfig::Init();
+  }
 };
 
 // What a device sends that fits is stored, whatever its value kind; what does

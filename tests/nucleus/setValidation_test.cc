@@ -13,8 +13,9 @@ namespace {
 
 using gnmi::SetOperation;
 
+// Once per process: the catalogue model refers to the schema tree loaded first.
 const bool kModelLoaded = [] {
-  openconfig::Init();
+  if (openconfig::SchemaTree() == nullptr) openconfig::Init();
   return openconfig::SchemaTree() != nullptr;
 }();
 
