@@ -38,6 +38,11 @@ class Schema final : public Subcommand {
     if (complete_ && (!path_.empty() || search_)) {
       return base::InvalidArgumentError("--complete: takes no PATH or --search");
     }
+    // A malformed path is a usage error; one the model lacks is an answer.
+    auto node = FindSchemaNode(openconfig::SchemaTree()->Root(), path_);
+    if (!node.ok() && node.error().code() != base::Code::kNotFound) {
+      return base::InvalidArgumentError(node.error().message());
+    }
     return {};
   }
 

@@ -12,7 +12,7 @@ namespace probe {
 // --search WORD lists the nodes at or below PATH whose names hold WORD, one a
 // line. The hidden --complete TEXT prints the words a partly typed path may
 // become, one a line, for the shell completion. Status 0; 1 when PATH names no
-// node or nothing matches WORD; 2 on a usage error.
+// node or nothing matches WORD; 2 on a usage error (a malformed PATH included).
 std::unique_ptr<Subcommand> MakeSchema();
 
 }  // namespace probe

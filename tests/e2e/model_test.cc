@@ -99,6 +99,9 @@ TEST(SchemaCommand, StatusesAndTheCompletionQuestion) {
   EXPECT_EQ(gnmi({"schema", "--search", "no-such-name-anywhere"}).status, 1);
   EXPECT_EQ(gnmi({"schema", "--depth", "-1"}).status, 2);
   EXPECT_EQ(gnmi({"schema", "--format", "tree"}).status, 2);
+  ProcessResult malformed = gnmi({"schema", "/interfaces/interface[name=Ethernet1"});
+  EXPECT_EQ(malformed.status, 2);
+  EXPECT_EQ(malformed.err, "gnmi: failed to find ']' in \"[name=Ethernet1\"\n");
   // A password file nobody can read does not matter: the model is not a device.
   EXPECT_EQ(gnmi({"schema", "--password-file", "/nonexistent/pw", "/system"}).status, 0);
 
