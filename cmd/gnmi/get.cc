@@ -9,13 +9,7 @@
 #include "cmd/gnmi/treeOutput.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
-#include "generated/arista/yang.h"
 #include "gnmiclient/path.h"
-#include "nucleus/gnmi_transport.h"
-#include "nucleus/southbound.h"
-#include "platform/gnmi/updateView.h"
-#include "platform/gnmi/encodedGetResponse.h"
-#include "platform/yang/encode.h"
 #include "platform/base/quote.h"
 #include "platform/base/slashPath.h"
 
