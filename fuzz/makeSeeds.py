@@ -73,6 +73,35 @@ DECODE_TEXTS = [
         {"name": "x", "state": {"oper-status": "openconfig-interfaces:UP", "counters": {"in-pkts": 5}}}]}}),
 ]
 
+# Catalogue documents: every root module, both flavours, state data, and
+# values on the edges of their types.
+CATALOGUE_TEXTS = [
+    (0, {"openconfig-interfaces:interfaces": {"interface": [
+        {"name": "eth1", "config": {"name": "eth1", "type": "iana-if-type:ethernetCsmacd", "mtu": 9000},
+         "openconfig-if-ethernet:ethernet": {"config": {"port-speed": "openconfig-if-ethernet:SPEED_10GB"}},
+         "subinterfaces": {"subinterface": [{"index": 0, "config": {"index": 0, "enabled": True}}]}},
+        {"name": "eth10", "state": {"oper-status": "UP", "counters": {"in-octets": "18446744073709551615"}}}]}}),
+    (1, {"interfaces": {"interface": [{"name": "eth2", "config": {"type": "ethernetCsmacd", "mtu": 70000}}]}}),
+    (2, {"openconfig-system:system": {"config": {"hostname": "r1", "domain-name": "bad name"},
+                                     "state": {"hostname": "r1"}}}),
+    (0, {"openconfig-network-instance:network-instances": {"network-instance": [
+        {"name": "default", "protocols": {"protocol": [
+            {"identifier": "openconfig-policy-types:BGP", "name": "bgp",
+             "bgp": {"global": {"config": {"as": 65001}},
+                     "neighbors": {"neighbor": [{"neighbor-address": "192.0.2.2",
+                                                 "timers": {"config": {"hold-time": "90.00"}}}]}}}]}}]}}),
+    (0, {"openconfig-acl:acl": {"acl-sets": {"acl-set": [
+        {"name": "A", "type": "openconfig-acl:ACL_IPV4", "acl-entries": {"acl-entry": [
+            {"sequence-id": 10, "actions": {"config": {"forwarding-action": "openconfig-acl:DROP"}}},
+            {"sequence-id": 10}]}}]}},
+         "openconfig-platform:components": {"component": [{"name": "Chassis", "config": {"name": "Chassis"}}]},
+         "openconfig-routing-policy:routing-policy": {"defined-sets": {"prefix-sets": {"prefix-set": [
+             {"name": "P", "prefixes": {"prefix": [{"ip-prefix": "10.0.0.0/8", "masklength-range": "8..24"}]}}]}}},
+         "openconfig-local-routing:local-routes": {"config": {}},
+         "openconfig-messages:messages": {"config": {"severity": "WARNING"}},
+         "openconfig-bgp:bgp": {"global": {"config": {"as": 4294967296}}}}),
+]
+
 I = "/interfaces/interface[name=eth0]"
 SET_TEXTS = [
     [f"{I}/name\tseth0", f"{I}/config/mtu\tu1500", f"{I}/state/oper-status\tsUP", f"{I}/state/counters/in-octets\ti42"],
@@ -174,6 +203,8 @@ def main():
     write("loadSchema_fuzz", schema_seeds())
     write("unmarshal_fuzz", {f"tree-{i:02d}": bytes([flags]) + json.dumps(doc).encode()
                              for i, (flags, doc) in enumerate(DECODE_TEXTS)})
+    write("dataTree_fuzz", {f"document-{i:02d}": bytes([flags]) + json.dumps(doc).encode()
+                            for i, (flags, doc) in enumerate(CATALOGUE_TEXTS)})
     seeds = {f"lines-{i:02d}": b"\x07" + "\n".join(lines).encode() for i, lines in enumerate(SET_TEXTS)}
     seeds["lines-no-options"] = b"\x01" + SET_TEXTS[0][1].encode()
     seeds["notification"] = b"\x06" + encode("Notification", NOTIFICATION_TEXT)

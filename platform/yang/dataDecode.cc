@@ -20,6 +20,16 @@ constexpr std::string_view kStateData = "state data, not configuration";
 
 bool isState(const SchemaNode& node) { return node.Config == TriState::kFalse; }
 
+// Member names are short; comparing them in place beats a call to memcmp for
+// every member.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 class Decoder {
  public:
   Decoder(DataTree& tree, const DataDecodeOptions& options, bool ietf)
@@ -39,21 +49,22 @@ class Decoder {
       case Node::Shape::kContainer:
       case Node::Shape::kEntry: {
         if (json.type() != element_type::OBJECT) return violation(frames_.size(), "expected a JSON object");
+        const size_t size = frames_.size();  // decoding adds frames below the path's
         const size_t absent = firstAbsent();
         materializePath();
         const size_t before = violations.size();
-        const bool changed = members(frames_.size() - 1, objectOf(json), module);
-        if (!changed && violations.size() > before && absent < frames_.size()) {
+        const bool changed = members(size - 1, objectOf(json), module);
+        if (!changed && violations.size() > before && absent < size) {
           return undoCreated(absent);  // nothing stored: the nodes made for it go again
         }
-        finish(changed || absent < frames_.size());
+        finish(changed || absent < size);
         return;
       }
       case Node::Shape::kList: {
         if (json.type() != element_type::ARRAY) return violation(frames_.size(), "expected a JSON array of entries");
         frames_.pop_back();
         materializePath();
-        const bool changed = list(frames_.size() - 1, *target.schema, arrayOf(json));
+        const bool changed = list(frames_.size() - 1, *target.schema, model_.ModuleOf(*target.schema), arrayOf(json));
         finish(changed);
         return;
       }
@@ -176,6 +187,8 @@ class Decoder {
   void replaceAt(size_t depth) {
     Step& step = frames_[depth];
     if (dry() || step.node == nullptr) return;
+    // A key leaf stays with its entry; storing checks the value against it.
+    if (depth > 0 && frames_[depth - 1].shape == Node::Shape::kEntry && keyOf(frames_[depth - 1], *step.schema)) return;
     if (depth == 0) {
       if (step.node->children().empty()) return;
       if (TreeAccess::RecordsRemovals(tree_)) {
@@ -245,22 +258,30 @@ class Decoder {
 
   // The key value an entry frame holds for the key leaf schema, or null.
   const LeafValue* keyOf(const Step& entry, const SchemaNode& schema) {
-    const int index = TreeAccess::KeyIndex(*entry.schema, schema.Name);
+    const int index = schema.IsLeaf() && model_.Rank(schema) < entry.keys.size() ? static_cast<int>(model_.Rank(schema)) : -1;
     return index >= 0 && static_cast<size_t>(index) < entry.keys.size() ? &entry.keys[index] : nullptr;
   }
 
   // The schema child a member name stands for, checking its qualifier; null
   // after a violation.
-  const SchemaNode* memberNode(size_t depth, std::string_view member, std::string_view module) {
+  const SchemaNode* memberNode(size_t depth, std::string_view member, std::string_view module,
+                               std::string_view* childModule) {
     std::string_view qualifier;
     const std::string_view name = StripPrefix(member, &qualifier);
     // Members mostly come in schema order: try the one after the last first.
     Step& parent = frames_[depth];
     const auto children = parent.schema->Dir.children();
     const SchemaNode* child = nullptr;
-    if (parent.nextChild < children.size() && children[parent.nextChild]->Name == name) {
-      child = children[parent.nextChild++];
-    } else {
+    // A few children may be absent in between; texts of other lengths
+    // compare without reading their bytes.
+    for (uint32_t at = parent.nextChild; at < children.size() && at < parent.nextChild + 8; ++at) {
+      if (sameName(children[at]->Name, name)) {
+        child = children[at];
+        parent.nextChild = at + 1;
+        break;
+      }
+    }
+    if (child == nullptr) {
       child = parent.schema->Child(name);
       if (child != nullptr) parent.nextChild = model_.Position(*child) + 1;
     }
@@ -269,11 +290,12 @@ class Decoder {
       return nullptr;
     }
     const std::string_view own = model_.ModuleOf(*child);
+    *childModule = own;
     if (!qualifier.empty() && qualifier != own) {
       violationAt(depth + 1, name, "the member is qualified with module " + std::string(qualifier) + ", but the node belongs to " + std::string(own));
       return nullptr;
     }
-    if (qualifier.empty() && ietf_ && own != module) {
+    if (qualifier.empty() && ietf_ && !DataModel::SameModule(own, module)) {
       violationAt(depth + 1, name,
                   "the member's module changes here, so its name must be qualified: \"" + std::string(own) + ":" +
                       std::string(name) + "\"");
@@ -291,9 +313,10 @@ class Decoder {
   bool members(size_t depth, simdjson::dom::object object, std::string_view module) {
     bool changed = false;
     for (auto [member, value] : object) {
-      const SchemaNode* child = memberNode(depth, member, module);
+      std::string_view childModule;
+      const SchemaNode* child = memberNode(depth, member, module, &childModule);
       if (child == nullptr) continue;
-      changed |= memberValue(depth, *child, value);
+      changed |= memberValue(depth, *child, childModule, value);
     }
     return changed;
   }
@@ -318,8 +341,7 @@ class Decoder {
     return TreeAccess::EnsureChild(tree_, *parent, schema, stamp_, created);
   }
 
-  bool memberValue(size_t depth, const SchemaNode& child, element value) {
-    const std::string_view module = model_.ModuleOf(child);
+  bool memberValue(size_t depth, const SchemaNode& child, std::string_view module, element value) {
     if (child.IsContainer()) {
       if (value.type() != element_type::OBJECT) {
         violationAt(depth + 1, child.Name, "expected a JSON object for the container");
@@ -343,7 +365,7 @@ class Decoder {
         violationAt(depth + 1, child.Name, "expected a JSON array of the list's entries");
         return false;
       }
-      return list(depth, child, arrayOf(value));
+      return list(depth, child, module, arrayOf(value));
     }
     if (child.IsLeafList()) {
       if (value.type() != element_type::ARRAY) {
@@ -395,9 +417,8 @@ class Decoder {
   }
 
   // The entries of array into the list schema below frames_[depth].
-  bool list(size_t depth, const SchemaNode& schema, simdjson::dom::array array) {
-    const std::vector<std::string_view> names = TreeAccess::KeyNames(schema);
-    const std::string_view module = model_.ModuleOf(schema);
+  bool list(size_t depth, const SchemaNode& schema, std::string_view module, simdjson::dom::array array) {
+    const auto keyLeaves = model_.KeyLeaves(schema);
     bool changed = false;
     Node* holder = nullptr;
     bool holderCreated = false;
@@ -410,7 +431,7 @@ class Decoder {
         continue;
       }
       simdjson::dom::object object = objectOf(item);
-      if (!readKeys(depth, schema, names, object)) continue;
+      if (!readKeys(depth, keyLeaves, object)) continue;
       Step& entry = frames_[depth + 2];
       bool repeated = false;
       if (!dry()) {
@@ -438,20 +459,19 @@ class Decoder {
 
   // The key values of an entry's object into frames_[depth + 2]; false after
   // a violation.
-  bool readKeys(size_t depth, const SchemaNode& schema, std::span<const std::string_view> names,
-                simdjson::dom::object object) {
-    for (std::string_view keyName : names) {
-      const SchemaNode* keyLeaf = schema.Child(keyName);
+  bool readKeys(size_t depth, std::span<const SchemaNode* const> keyLeaves, simdjson::dom::object object) {
+    for (const SchemaNode* keyLeaf : keyLeaves) {
+      const std::string_view keyName = keyLeaf->Name;
       element keyValue;
       bool found = false;
       for (auto [member, value] : object) {
-        if (StripPrefix(member) == keyName) {
+        if (sameName(StripPrefix(member), keyName)) {
           keyValue = value;
           found = true;
           break;
         }
       }
-      if (!found || keyLeaf == nullptr) {
+      if (!found) {
         violationAt(depth + 2, {}, "a list entry lacks its key " + std::string(keyName));
         return false;
       }

@@ -99,7 +99,7 @@ class Encoder {
       newline();
       const std::string_view own = model_.ModuleOf(child.schema());
       out.put('"');
-      if (top || own != module) {
+      if (top || !DataModel::SameModule(own, module)) {
         out.put(own);
         out.put(':');
       }

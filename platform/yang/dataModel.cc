@@ -9,15 +9,15 @@ namespace yang {
 
 namespace {
 
-size_t slotOf(const SchemaNode* node, size_t mask) {
-  return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-}
-
 size_t countNodes(const SchemaNode& node) {
   size_t count = 1;
   for (const SchemaNode* child : node.Dir) count += countNodes(*child);
   return count;
 }
+
+// Names ordered by length first: a search then compares bytes only of names
+// as long as the one it looks for.
+bool shorterOrBefore(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
 
 // The leaf a leafref leaf ends at, through chains of leafrefs.
 const SchemaNode* finalTarget(const SchemaNode& leaf) {
@@ -35,44 +35,81 @@ const SchemaNode* finalTarget(const SchemaNode& leaf) {
 DataModel::DataModel(const SchemaTree& schema, const EnumTypes& enumTypes, std::span<const ModuleRoot> modules)
     : schema_(schema), enumTypes_(enumTypes) {
   const size_t size = std::bit_ceil(2 * countNodes(schema.Root()));
-  facts_.assign(size, NodeFacts());
+  facts_.assign(size, Facts());
   mask_ = size - 1;
+  modules_.push_back("");
+  for (const ModuleRoot& root : modules) {
+    if (std::find(modules_.begin(), modules_.end(), root.module) == modules_.end()) modules_.push_back(root.module);
+  }
   std::string path;
-  visit(schema.Root(), 0, "", path, modules);
+  visit(schema.Root(), 0, 0, path, modules);
   // Leafrefs and enumerations of leafrefs need every node's facts in place.
-  for (NodeFacts& facts : facts_) {
+  for (const Facts& facts : facts_) {
     if (facts.node == nullptr || facts.node->Type == nullptr) continue;
-    facts.leafref = finalTarget(*facts.node);
-    if (facts.leafref != nullptr && facts.enums.empty()) {
-      if (const NodeFacts* target = this->facts(*facts.leafref)) {
-        facts.enums = target->enums;
-        facts.enumsByName = target->enumsByName;
+    Details& detail = details_[facts.detail];
+    detail.leafref = finalTarget(*facts.node);
+    if (detail.leafref != nullptr && detail.enums.empty()) {
+      if (const Details* target = details(*detail.leafref)) {
+        const Details copy = *target;
+        details_[facts.detail].enums = copy.enums;
+        details_[facts.detail].enumsByName = copy.enumsByName;
       }
     }
   }
 }
 
-void DataModel::visit(const SchemaNode& node, uint32_t position, std::string_view module, std::string& path,
-                      std::span<const ModuleRoot> modules) {
+void DataModel::visit(const SchemaNode& node, uint32_t position, uint16_t module, std::string& path,
+                      std::span<const ModuleRoot> roots) {
   const size_t length = path.size();
   if (node.Parent != nullptr) {
     path.append("/").append(node.Name);
-    auto row = std::lower_bound(modules.begin(), modules.end(), path,
+    auto row = std::lower_bound(roots.begin(), roots.end(), path,
                                 [](const ModuleRoot& r, const std::string& p) { return r.path < p; });
-    if (row != modules.end() && row->path == path) module = row->module;
+    if (row != roots.end() && row->path == path) {
+      module = static_cast<uint16_t>(std::find(modules_.begin(), modules_.end(), row->module) - modules_.begin());
+    }
   }
-  size_t slot = slotOf(&node, mask_);
+  size_t slot = slotOf(&node);
   while (facts_[slot].node != nullptr) slot = (slot + 1) & mask_;
-  NodeFacts& facts = facts_[slot];
+  Facts& facts = facts_[slot];
   facts.node = &node;
   facts.module = module;
   facts.position = position;
+  facts.rank = position;
+  facts.detail = static_cast<uint32_t>(details_.size());
+  Details& detail = details_.emplace_back();
+  if (node.Parent != nullptr && node.Parent->IsList()) {
+    // Keys first, in "Key" order.
+    const std::string_view keys = node.Parent->Key;
+    uint32_t index = 0;
+    uint32_t count = 0;
+    bool key = false;
+    for (size_t begin = 0; begin < keys.size();) {
+      size_t end = std::min(keys.find(' ', begin), keys.size());
+      if (keys.substr(begin, end - begin) == node.Name) {
+        index = count;
+        key = true;
+      }
+      ++count;
+      begin = end + 1;
+    }
+    facts.rank = key ? index : count + position;
+  }
+  if (node.IsList()) {
+    std::vector<const SchemaNode*>& keys = keyLists_.emplace_back();
+    for (size_t begin = 0; begin < node.Key.size();) {
+      const size_t end = std::min(node.Key.find(' ', begin), node.Key.size());
+      if (const SchemaNode* key = node.Child(node.Key.substr(begin, end - begin))) keys.push_back(key);
+      begin = end + 1;
+    }
+    detail.keys = keys;
+  }
   if (node.Kind == NodeKind::kLeaf) {
-    facts.enums = enumsOfPath(path, false);
-    facts.enumsByName = enumsOfPath(path, true);
+    detail.enums = enumsOfPath(path, false);
+    detail.enumsByName = enumsOfPath(path, true);
   }
   uint32_t at = 0;
-  for (const SchemaNode* child : node.Dir) visit(*child, at++, module, path, modules);
+  for (const SchemaNode* child : node.Dir) visit(*child, at++, module, path, roots);
   path.resize(length);
 }
 
@@ -95,36 +132,24 @@ std::span<const EnumValue* const> DataModel::enumsOfPath(const std::string& path
     }
     all.insert(all.end(), known->second->begin(), known->second->end());
   }
-  if (byName) {
-    std::stable_sort(all.begin(), all.end(), [](const EnumValue* a, const EnumValue* b) { return a->name < b->name; });
-  }
+  if (byName) std::stable_sort(all.begin(), all.end(), [](const EnumValue* a, const EnumValue* b) {
+    return shorterOrBefore(a->name, b->name);
+  });
   return lists_.emplace_back(std::move(all));
 }
 
-const DataModel::NodeFacts* DataModel::facts(const SchemaNode& node) const {
-  for (size_t slot = slotOf(&node, mask_);; slot = (slot + 1) & mask_) {
-    if (facts_[slot].node == &node) return &facts_[slot];
-    if (facts_[slot].node == nullptr) return nullptr;
-  }
-}
-
-std::string_view DataModel::ModuleOf(const SchemaNode& node) const {
-  const NodeFacts* found = facts(node);
-  return found == nullptr ? std::string_view() : found->module;
-}
-
 std::span<const EnumValue* const> DataModel::EnumValuesOf(const SchemaNode& leaf) const {
-  const NodeFacts* found = facts(leaf);
+  const Details* found = details(leaf);
   return found == nullptr ? std::span<const EnumValue* const>() : found->enums;
 }
 
 const EnumValue* DataModel::FindEnumValue(const SchemaNode& leaf, std::string_view module,
                                           std::string_view name) const {
-  const NodeFacts* found = facts(leaf);
+  const Details* found = details(leaf);
   if (found == nullptr) return nullptr;
   const auto byName = found->enumsByName;
   auto at = std::lower_bound(byName.begin(), byName.end(), name,
-                             [](const EnumValue* value, std::string_view n) { return value->name < n; });
+                             [](const EnumValue* value, std::string_view n) { return shorterOrBefore(value->name, n); });
   for (; at != byName.end() && (*at)->name == name; ++at) {
     if (module.empty() || (*at)->module == module) return *at;
   }
@@ -132,13 +157,13 @@ const EnumValue* DataModel::FindEnumValue(const SchemaNode& leaf, std::string_vi
 }
 
 const SchemaNode* DataModel::LeafrefTarget(const SchemaNode& leaf) const {
-  const NodeFacts* found = facts(leaf);
+  const Details* found = details(leaf);
   return found == nullptr ? nullptr : found->leafref;
 }
 
-uint32_t DataModel::Position(const SchemaNode& node) const {
-  const NodeFacts* found = facts(node);
-  return found == nullptr ? 0 : found->position;
+std::span<const SchemaNode* const> DataModel::KeyLeaves(const SchemaNode& list) const {
+  const Details* found = details(list);
+  return found == nullptr ? std::span<const SchemaNode* const>() : found->keys;
 }
 
 }  // namespace yang

@@ -46,7 +46,10 @@ class DataModel {
   const SchemaNode& root() const { return schema_.Root(); }
 
   // The module name of node ("openconfig-interfaces"); "" for the root.
-  std::string_view ModuleOf(const SchemaNode& node) const;
+  std::string_view ModuleOf(const SchemaNode& node) const {
+    const Facts* found = facts(node);
+    return found == nullptr ? std::string_view() : modules_[found->module];
+  }
   // The enumeration values and identities node's value may take, in registry
   // order of their types, then by number; empty for other leaves. For a leafref
   // those of its target.
@@ -59,31 +62,73 @@ class DataModel {
   // node or the chain is longer than kMaxLeafrefChain. nullptr for other nodes.
   const SchemaNode* LeafrefTarget(const SchemaNode& leaf) const;
   // node's position among its parent's children in schema order (Dir order).
-  uint32_t Position(const SchemaNode& node) const;
+  uint32_t Position(const SchemaNode& node) const {
+    const Facts* found = facts(node);
+    return found == nullptr ? 0 : found->position;
+  }
+  // Where node comes among the children of a data node of its parent: for a
+  // list's children its place in "Key" for keys, the key count plus Position
+  // for the others; Position for a container's children.
+  uint32_t Rank(const SchemaNode& node) const {
+    const Facts* found = facts(node);
+    return found == nullptr ? 0 : found->rank;
+  }
+
+  // The key leaves of a list, in "Key" order; empty for other nodes.
+  std::span<const SchemaNode* const> KeyLeaves(const SchemaNode& list) const;
+
+  // Whether two results of ModuleOf name one module. Cheaper than comparing
+  // the texts: ModuleOf hands out one view per module root.
+  static bool SameModule(std::string_view a, std::string_view b) {
+    return (a.data() == b.data() && a.size() == b.size()) || a == b;
+  }
 
   static constexpr int kMaxLeafrefChain = 32;
 
  private:
-  struct NodeFacts {
+  // What decoding and encoding read for nearly every node, kept small so
+  // that the table stays in cache; the rest is in details_.
+  struct Facts {
     const SchemaNode* node = nullptr;
-    std::string_view module;
     uint32_t position = 0;
+    uint32_t rank = 0;
+    uint32_t detail = 0;  // index into details_
+    uint16_t module = 0;  // index into modules_
+  };
+  struct Details {
     const SchemaNode* leafref = nullptr;
     std::span<const EnumValue* const> enums;  // by type, then number
     std::span<const EnumValue* const> enumsByName;
+    std::span<const SchemaNode* const> keys;
   };
-  void visit(const SchemaNode& node, uint32_t position, std::string_view module, std::string& path,
-             std::span<const ModuleRoot> modules);
+
+  void visit(const SchemaNode& node, uint32_t position, uint16_t module, std::string& path,
+             std::span<const ModuleRoot> roots);
   std::span<const EnumValue* const> enumsOfPath(const std::string& path, bool byName);
-  const NodeFacts* facts(const SchemaNode& node) const;
+  const Details* details(const SchemaNode& node) const {
+    const Facts* found = facts(node);
+    return found == nullptr ? nullptr : &details_[found->detail];
+  }
+  // Open addressing by node address.
+  const Facts* facts(const SchemaNode& node) const {
+    for (size_t slot = slotOf(&node);; slot = (slot + 1) & mask_) {
+      if (facts_[slot].node == &node) return &facts_[slot];
+      if (facts_[slot].node == nullptr) return nullptr;
+    }
+  }
+  size_t slotOf(const SchemaNode* node) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+  }
 
   const SchemaTree& schema_;
   const EnumTypes& enumTypes_;
-  // Open addressing by node address: read for every node decoded or encoded.
-  std::vector<NodeFacts> facts_;
+  std::vector<Facts> facts_;
   size_t mask_ = 0;
+  std::vector<Details> details_;
+  std::vector<std::string_view> modules_;  // "" first
   std::deque<EnumValue> values_;
   std::deque<std::vector<const EnumValue*>> lists_;
+  std::deque<std::vector<const SchemaNode*>> keyLists_;
   std::unordered_map<std::string_view, const std::vector<const EnumValue*>*> typeValues_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/yang/dataTree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
@@ -18,13 +19,14 @@ struct DataTree::Pool {
   static constexpr int kMinClass = 4;
   static constexpr int kMaxClass = 16;
   static constexpr size_t kBlock = 1 << 20;
+  static constexpr size_t kFirstBlock = 4 << 10;
 
   static int classOf(size_t bytes) { return std::max(kMinClass, static_cast<int>(std::bit_width(bytes - 1))); }
 
   void* Allocate(size_t bytes) {
     const int size = classOf(bytes);
     if (size > kMaxClass) {
-      auto piece = std::make_unique<char[]>(bytes);
+      auto piece = std::make_unique_for_overwrite<char[]>(bytes);
       void* out = piece.get();
       big.emplace(out, std::move(piece));
       bigBytes += bytes;
@@ -36,9 +38,12 @@ struct DataTree::Pool {
     }
     const size_t piece = size_t{1} << size;
     if (left < piece) {
-      blocks.push_back(std::make_unique<char[]>(kBlock));
+      // Small trees stay small: blocks grow with the tree up to kBlock.
+      const size_t bytes = std::min(kBlock, std::max({kFirstBlock, piece, blockBytes}));
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+      blockBytes += bytes;
       next = blocks.back().get();
-      left = kBlock;
+      left = bytes;
     }
     void* out = next;
     next += piece;
@@ -62,6 +67,7 @@ struct DataTree::Pool {
   size_t left = 0;
   void* free[kMaxClass + 1] = {};
   std::unordered_map<void*, std::unique_ptr<char[]>> big;
+  size_t blockBytes = 0;
   size_t bigBytes = 0;
 };
 
@@ -267,12 +273,6 @@ LeafValue Node::value() const {
   return out;
 }
 
-Node::Children Node::children() const {
-  const Node* last = TreeAccess::Last(*this);
-  const Node* first = last == nullptr ? nullptr : last->next_;
-  return {Iterator(first, last), Iterator(nullptr, nullptr)};
-}
-
 const Node* Node::Child(std::string_view name) const {
   if (shape() != Shape::kContainer && shape() != Shape::kEntry) return nullptr;
   const SchemaNode* child = schema_->Child(name);
@@ -291,16 +291,7 @@ size_t Node::size() const {
 
 // ---- nodes ----------------------------------------------------------------
 
-Node* TreeAccess::Last(const Node& parent) {
-  switch (parent.shape()) {
-    case Node::Shape::kList:
-      return parent.payload_.list->last;
-    case Node::Shape::kLeaf:
-      return nullptr;
-    default:
-      return parent.payload_.last;
-  }
-}
+Node* TreeAccess::Last(const Node& parent) { return parent.lastChild(); }
 
 Node* TreeAccess::NewNode(DataTree& tree, const SchemaNode& schema, Node::Shape shape, uint64_t stamp) {
   Node* node = ::new (tree.pool_->Allocate(sizeof(Node))) Node();
@@ -389,14 +380,7 @@ bool TreeAccess::Store(DataTree& tree, Node& leaf, const LeafValue& value) {
 namespace {
 
 // Where child goes among its siblings: an entry's keys first, then schema order.
-uint32_t rankOf(const DataModel& model, const Node& parent, const SchemaNode& child) {
-  if (parent.shape() == Node::Shape::kEntry) {
-    const std::string_view keys = parent.schema().Key;
-    if (int index = keyIndex(keys, child.Name); index >= 0) return static_cast<uint32_t>(index);
-    return static_cast<uint32_t>(keyCount(keys)) + model.Position(child);
-  }
-  return model.Position(child);
-}
+uint32_t rankOf(const DataModel& model, const Node&, const SchemaNode& child) { return model.Rank(child); }
 
 }  // namespace
 
@@ -505,8 +489,6 @@ void TreeAccess::EntryKeys(const Node& entry, std::vector<LeafValue>& keys) {
   }
 }
 
-int TreeAccess::KeyIndex(const SchemaNode& list, std::string_view name) { return keyIndex(list.Key, name); }
-
 std::vector<std::string_view> TreeAccess::KeyNames(const SchemaNode& list) {
   std::vector<std::string_view> names;
   const std::string_view keys = list.Key;
@@ -520,35 +502,49 @@ std::vector<std::string_view> TreeAccess::KeyNames(const SchemaNode& list) {
   return names;
 }
 
-Node* TreeAccess::FindEntry(const Node& listNode, std::span<const LeafValue> keys) {
-  const ListIndex& list = *listNode.payload_.list;
+namespace {
+
+// The entry with keys, whose hash is hash when the list is indexed.
+Node* findEntry(const ListIndex& list, std::span<const LeafValue> keys, uint64_t hash) {
   if (list.last == nullptr) return nullptr;
   if (list.slots == nullptr) {
-    for (Node* entry = list.last->next_;; entry = entry->next_) {
-      if (keysEqual(*entry, keys)) return entry;
-      if (entry == list.last) return nullptr;
+    for (const Node& entry : TreeAccess::Ring(list.last)) {
+      if (keysEqual(entry, keys)) return const_cast<Node*>(&entry);
     }
+    return nullptr;
   }
-  for (size_t slot = hashKeys(keys) & list.mask; list.slots[slot] != nullptr; slot = (slot + 1) & list.mask) {
+  for (size_t slot = hash & list.mask; list.slots[slot] != nullptr; slot = (slot + 1) & list.mask) {
     if (keysEqual(*list.slots[slot], keys)) return list.slots[slot];
   }
   return nullptr;
 }
 
+}  // namespace
+
+Node* TreeAccess::FindEntry(const Node& listNode, std::span<const LeafValue> keys) {
+  const ListIndex& list = *listNode.payload_.list;
+  return findEntry(list, keys, list.slots == nullptr ? 0 : hashKeys(keys));
+}
+
 Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const LeafValue> keys, uint64_t stamp,
                               bool* created) {
   *created = false;
-  if (Node* found = FindEntry(listNode, keys)) return found;
+  ListIndex& list = *listNode.payload_.list;
+  const uint64_t hash = list.count + 1 > kIndexFrom ? hashKeys(keys) : 0;
+  if (Node* found = findEntry(list, keys, hash)) return found;
   const SchemaNode& schema = listNode.schema();
   Node* entry = NewNode(tree, schema, Node::Shape::kEntry, stamp);
-  const std::vector<std::string_view> names = KeyNames(schema);
-  for (size_t i = 0; i < names.size() && i < keys.size(); ++i) {
-    const SchemaNode* keyLeaf = schema.Child(names[i]);
-    if (keyLeaf == nullptr) continue;
-    bool leafCreated = false;
-    Store(tree, *EnsureChild(tree, *entry, *keyLeaf, stamp, &leafCreated), keys[i]);
+  // Key leaves go in key order, so each is appended.
+  const auto keyLeaves = tree.model().KeyLeaves(schema);
+  Node* last = nullptr;
+  for (size_t i = 0; i < keyLeaves.size() && i < keys.size(); ++i) {
+    Node* leaf = NewNode(tree, *keyLeaves[i], Node::Shape::kLeaf, stamp);
+    Store(tree, *leaf, keys[i]);
+    leaf->next_ = last == nullptr ? leaf : last->next_;
+    if (last != nullptr) last->next_ = leaf;
+    last = leaf;
   }
-  ListIndex& list = *listNode.payload_.list;
+  entry->payload_.last = last;
   *created = true;
   if (list.last == nullptr) {
     entry->next_ = entry;
@@ -569,7 +565,7 @@ Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const Le
   }
   ++list.count;
   if (list.slots != nullptr && 2 * list.count <= list.mask + 1) {
-    indexInsert(list, entry, hashKeys(keys));
+    indexInsert(list, entry, hash);
   } else if (list.count > kIndexFrom) {
     if (list.slots != nullptr) tree.pool_->Free(list.slots, sizeof(Node*) * (list.mask + 1));
     const size_t size = std::bit_ceil(size_t{4} * list.count);
@@ -648,8 +644,7 @@ DataTree::DataTree(const DataModel& model) : model_(model), pool_(std::make_uniq
 DataTree::~DataTree() = default;
 
 size_t DataTree::MemoryBytes() const {
-  size_t bytes = pool_->blocks.size() * Pool::kBlock + pool_->bigBytes;
-  return bytes;
+  return pool_->blockBytes + pool_->bigBytes;
 }
 
 base::Result<const Node*> DataTree::Find(const gnmi::Path& prefix, const gnmi::Path& path) const {

@@ -123,6 +123,7 @@ class Node {
 
    private:
     friend class Node;
+    friend struct TreeAccess;
     Iterator(const Node* at, const Node* last) : at_(at), last_(last) {}
     const Node* at_;
     const Node* last_;
@@ -133,7 +134,10 @@ class Node {
     Iterator end() const { return e; }
     bool empty() const { return b == e; }
   };
-  Children children() const;
+  Children children() const {
+    const Node* last = lastChild();
+    return {Iterator(last == nullptr ? nullptr : last->next_, last), Iterator(nullptr, nullptr)};
+  }
   // The child for the schema child named name (a container, leaf, list or
   // leaf-list node), or nullptr. Not for entries of lists: use DataTree::Entry.
   const Node* Child(std::string_view name) const;
@@ -144,6 +148,11 @@ class Node {
   friend class DataTree;
   friend struct TreeAccess;
   Node() = default;
+  // The ring's last child; a list's is the first member of its ListIndex.
+  Node* lastChild() const {
+    if (shape() == Shape::kLeaf) return nullptr;
+    return shape() == Shape::kList ? *reinterpret_cast<Node* const*>(payload_.list) : payload_.last;
+  }
 
   const SchemaNode* schema_ = nullptr;
   // Children form a ring: the parent points at the last child, whose next_ is
@@ -236,8 +245,8 @@ class DataTree {
 };
 
 // The data path with keys of a gNMI path, as violations name it:
-// "/interfaces/interface[name=eth0]/config/mtu" (keys in the order the path
-// gives them; "\" and "]" in key values escaped with "\"); "/" for no elems.
+// "/interfaces/interface[name=eth0]/config/mtu" (keys in name order; "\" and
+// "]" in key values escaped with "\"); "/" for no elems.
 std::string PathText(const gnmi::Path& path);
 
 }  // namespace yang

@@ -12,20 +12,11 @@ namespace {
 
 bool knownOrigin(const std::string& origin) { return origin.empty() || origin == "openconfig"; }
 
-std::string escapeKey(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\\' || c == ']') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 void appendElemText(std::string& text, const gnmi::PathElem& elem) {
   text.append("/").append(elem.name());
   std::vector<std::pair<std::string, std::string>> keys(elem.key().begin(), elem.key().end());
   std::sort(keys.begin(), keys.end());
-  for (const auto& [name, value] : keys) text.append("[").append(name).append("=").append(escapeKey(value)).append("]");
+  for (const auto& [name, value] : keys) text.append("[").append(name).append("=").append(EscapeKeyText(value)).append("]");
 }
 
 // The text of elems so far, for errors met while resolving.
@@ -42,6 +33,15 @@ std::string elemsText(const gnmi::Path& prefix, const gnmi::Path& path, int upTo
 }
 
 }  // namespace
+
+std::string EscapeKeyText(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '\\' || c == ']') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
 
 std::string PathText(const gnmi::Path& path) {
   std::string text;
@@ -240,7 +240,7 @@ std::string TreeAccess::PathTextOf(std::span<const Step> steps) {
     if (step.shape == Node::Shape::kEntry) {
       const std::vector<std::string_view> names = KeyNames(*step.schema);
       for (size_t k = 0; k < names.size() && k < step.keys.size(); ++k) {
-        text.append("[").append(names[k]).append("=").append(escapeKey(LeafValueText(step.keys[k]))).append("]");
+        text.append("[").append(names[k]).append("=").append(EscapeKeyText(LeafValueText(step.keys[k]))).append("]");
       }
     } else {
       text.append("/").append(step.schema->Name);

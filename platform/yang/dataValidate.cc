@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view kStateData = "state data, not configuration";
 
-std::string keyText(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\\' || c == ']') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 // The path text of the nodes from the root down (lists show their name,
 // entries their keys).
 std::string chainText(std::span<const Node* const> chain) {
@@ -34,7 +25,7 @@ std::string chainText(std::span<const Node* const> chain) {
       TreeAccess::EntryKeys(node, keys);
       const std::vector<std::string_view> names = TreeAccess::KeyNames(node.schema());
       for (size_t k = 0; k < names.size() && k < keys.size(); ++k) {
-        text.append("[").append(names[k]).append("=").append(keyText(LeafValueText(keys[k]))).append("]");
+        text.append("[").append(names[k]).append("=").append(EscapeKeyText(LeafValueText(keys[k]))).append("]");
       }
     } else {
       text.append("/").append(node.schema().Name);
@@ -123,8 +114,10 @@ class Validator {
 
   // An entry's key leaves that refer to leaves in the entry hold their values.
   void keys(const Node& entry) {
+    const size_t count = tree_.model().KeyLeaves(entry.schema()).size();
+    size_t at = 0;
     for (const Node& key : entry.children()) {
-      if (TreeAccess::KeyIndex(entry.schema(), key.schema().Name) < 0) break;
+      if (at++ == count) break;
       const YangType* type = key.schema().Type;
       if (type == nullptr || type->Kind != TypeKind::kLeafref) continue;
       const Node* target = relativeTarget(entry, type->Path);
@@ -143,7 +136,7 @@ class Validator {
     if (type == nullptr || type->Kind != TypeKind::kLeafref) return;
     const Node* parent = chain_[chain_.size() - 2];
     if (node.shape() == Node::Shape::kLeaf && parent->shape() == Node::Shape::kEntry &&
-        TreeAccess::KeyIndex(parent->schema(), node.schema().Name) >= 0) {
+        tree_.model().Rank(node.schema()) < tree_.model().KeyLeaves(parent->schema()).size()) {
       return;  // keys are checked with their entry
     }
     auto [known, fresh] = targetOf_.try_emplace(&node.schema(), nullptr);

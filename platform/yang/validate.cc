@@ -9,6 +9,7 @@
 #include "platform/base/quote.h"
 #include "platform/yang/dataPath.h"
 #include "platform/yang/internal/compiledPattern.h"
+#include "platform/yang/internal/integerBounds.h"
 #include "platform/yang/internal/leafrefTarget.h"
 #include "platform/yang/recordType.h"
 #include "platform/yang/scalar.h"
@@ -25,7 +26,7 @@ base::Error ErrorList::AsError() const {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInteger;
 // Leafrefs may point at leafrefs; a cycle in a broken document must not hang us.
 constexpr int kMaxLeafrefChain = 32;
 
@@ -57,22 +58,8 @@ bool inIntervals(Wide value, std::span<const Interval> intervals) {
   return false;
 }
 
-struct Bounds {
-  Wide min, max;
-};
-// The built-in bounds of the integer type kinds, indexed from kInt8.
-constexpr Bounds kIntegerBounds[] = {
-    {INT8_MIN, INT8_MAX}, {INT16_MIN, INT16_MAX}, {INT32_MIN, INT32_MAX}, {INT64_MIN, INT64_MAX},
-    {0, UINT8_MAX},       {0, UINT16_MAX},        {0, UINT32_MAX},        {0, UINT64_MAX},
-};
 
-bool isIntegerKind(TypeKind kind) { return kind >= TypeKind::kInt8 && kind <= TypeKind::kUint64; }
 
-size_t characters(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
 
 class Validator {
  public:
@@ -169,7 +156,7 @@ class Validator {
       if (chain >= kMaxLeafrefChain) return "leafrefs chain deeper than " + std::to_string(kMaxLeafrefChain);
       return check(*target, *target->Type, value, chain + 1);
     }
-    if (isIntegerKind(type.Kind)) return checkInteger(type, value);
+    if (IsIntegerKind(type.Kind)) return checkInteger(type, value);
     if (type.Kind == TypeKind::kBool) {
       if (!std::holds_alternative<bool>(value)) return ValueText(value) + " is not a boolean";
       return std::nullopt;
@@ -177,7 +164,7 @@ class Validator {
     if (type.Kind == TypeKind::kString || type.Kind == TypeKind::kBinary) {
       const auto* text = std::get_if<std::string_view>(&value);
       if (text == nullptr) return ValueText(value) + " is not a text";
-      const size_t length = type.Kind == TypeKind::kString ? characters(*text) : text->size();
+      const size_t length = type.Kind == TypeKind::kString ? CharacterCount(*text) : text->size();
       if (!inIntervals(length, type.Length)) {
         return ValueText(value) + " has length " + std::to_string(length) + ", outside the lengths of type " +
                std::string(type.Name);
@@ -192,7 +179,7 @@ class Validator {
     if (const auto* signedValue = std::get_if<int64_t>(&value)) number = *signedValue;
     else if (const auto* unsignedValue = std::get_if<uint64_t>(&value)) number = *unsignedValue;
     else return ValueText(value) + " is not an integer";
-    const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    const IntegerBounds& bounds = BuiltinBounds(type.Kind);
     if (number < bounds.min || number > bounds.max || !inIntervals(number, type.Range)) {
       return ValueText(value) + " is outside the range of type " + std::string(type.Name);
     }

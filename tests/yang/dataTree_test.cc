@@ -157,6 +157,11 @@ TEST(DataTreeTest, ReplaceDeleteAndSetLeafWithStampsAndRemovals) {
                                                yang::DecodeMode::kReplace);
   EXPECT_EQ(texts(replaced), "");
   EXPECT_EQ(encode(tree, "/things/item[name=a]"), R"({"test-things:name":"a"})");
+  // A key leaf is replaced only by its own value and stays with its entry.
+  EXPECT_EQ(texts(yang::DecodeJson(tree, gnmi::Path(), Path("/things/item[name=a]/name"), R"("z")",
+                                   yang::DecodeMode::kReplace)),
+            "/things/item[name=a]/name: the key leaf holds z but the entry's key is a");
+  EXPECT_EQ(encode(tree, "/things/item[name=a]/name"), R"("a")");
   ASSERT_TRUE(*tree.Delete(gnmi::Path(), Path("/things/item[name=b]")));
   ASSERT_TRUE(*tree.Delete(gnmi::Path(), Path("/things/item")));
   EXPECT_EQ(encode(tree, "/things"), "{}");

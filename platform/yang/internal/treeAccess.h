@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/error.h"
@@ -15,11 +16,12 @@ namespace yang {
 // A list's entries: the ring's last entry, how many there are, and, once the
 // list outgrows a scan, an open-addressing index of entries by key hash.
 struct ListIndex {
-  Node* last = nullptr;
+  Node* last = nullptr;  // first, where Node::lastChild reads it
   uint32_t count = 0;
   uint32_t mask = 0;  // slots - 1; no index while slots is null
   Node** slots = nullptr;
 };
+static_assert(std::is_standard_layout_v<ListIndex>);
 
 // One node on the way from the root to where an operation works: its schema
 // node, the data node (null while absent) and, for a list entry, its keys.
@@ -51,6 +53,10 @@ struct TreeAccess {
   // Frees everything below node, which is left without children.
   static void FreeChildren(DataTree& tree, Node& node);
   static Node* Last(const Node& parent);
+  // The ring that ends at last, first to last.
+  static Node::Children Ring(const Node* last) {
+    return {Node::Iterator(last == nullptr ? nullptr : last->next_, last), Node::Iterator(nullptr, nullptr)};
+  }
   static void SetStamp(Node& node, uint64_t stamp) { node.stamp_ = stamp; }
 
   // Values. Store copies value's text into the tree; returns whether the
@@ -82,8 +88,6 @@ struct TreeAccess {
 
   // The key leaf names of a list schema node, in "Key" order.
   static std::vector<std::string_view> KeyNames(const SchemaNode& list);
-  // The position of name among list's keys, or -1; without allocating.
-  static int KeyIndex(const SchemaNode& list, std::string_view name);
 
   // Paths. Resolves prefix+path into steps (steps[0] the root), finding
   // existing nodes; with create, creating containers, lists and entries on
@@ -98,6 +102,9 @@ struct TreeAccess {
   // The key values of steps' entries render as key texts.
   static void AddElem(gnmi::Path& path, const Node& node);
 };
+
+// A key value as path texts write it: "\\" and "]" escaped with "\\".
+std::string EscapeKeyText(std::string_view value);
 
 // Total order of key values (see DataTree's shapes): numbers by value, texts
 // with digit runs compared as numbers, then byte order.

@@ -3,32 +3,26 @@
 #include <re2/re2.h>
 
 #include <charconv>
+#include <utility>
 #include <cmath>
 
 #include "platform/base/base64.h"
 #include "platform/base/number.h"
 #include "platform/base/quote.h"
 #include "platform/yang/internal/compiledPattern.h"
+#include "platform/yang/internal/integerBounds.h"
 #include "platform/yang/internal/leafrefTarget.h"
 
 namespace yang {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInteger;
 
 // How many allowed values a violation lists before "and N more".
 constexpr size_t kListedValues = 8;
 
-struct Bounds {
-  Wide min, max;
-};
-constexpr Bounds kIntegerBounds[] = {
-    {INT8_MIN, INT8_MAX}, {INT16_MIN, INT16_MAX}, {INT32_MIN, INT32_MAX}, {INT64_MIN, INT64_MAX},
-    {0, UINT8_MAX},       {0, UINT16_MAX},        {0, UINT32_MAX},        {0, UINT64_MAX},
-};
 
-bool isInteger(TypeKind kind) { return kind >= TypeKind::kInt8 && kind <= TypeKind::kUint64; }
 bool isUnsigned(TypeKind kind) { return kind >= TypeKind::kUint8 && kind <= TypeKind::kUint64; }
 bool isWide(TypeKind kind) { return kind == TypeKind::kInt64 || kind == TypeKind::kUint64; }
 
@@ -89,11 +83,6 @@ std::string intervalsText(std::span<const Interval> intervals, TypeKind kind) {
 
 std::string typeName(const YangType& type) { return std::string(type.Name); }
 
-size_t characters(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
 
 bool isIdentifier(std::string_view name) {
   if (name.empty()) return false;
@@ -110,41 +99,6 @@ std::string listed(std::span<const std::string> names) {
   for (size_t i = 0; i < names.size() && i < kListedValues; ++i) text.append(i == 0 ? "" : ", ").append(names[i]);
   if (names.size() > kListedValues) text += " and " + std::to_string(names.size() - kListedValues) + " more";
   return text;
-}
-
-// The decimal text as a value scaled by digits; the reason when it is not one.
-base::Result<int64_t> parseDecimal(std::string_view text, uint8_t digits, const std::string& shown,
-                                   const YangType& type) {
-  size_t at = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative || (!text.empty() && text[0] == '+')) ++at;
-  Wide whole = 0;
-  Wide fraction = 0;
-  int wholeDigits = 0;
-  int fractionDigits = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++wholeDigits) {
-    whole = whole * 10 + (text[at] - '0');
-    if (whole > INT64_MAX) return base::InvalidArgumentError(shown + " is outside the range of type " + typeName(type));
-  }
-  if (at < text.size() && text[at] == '.') {
-    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++fractionDigits) {
-      if (fractionDigits >= digits) {
-        return base::InvalidArgumentError(shown + " has more than the " + std::to_string(digits) +
-                                          " fraction digits of type " + typeName(type));
-      }
-      fraction = fraction * 10 + (text[at] - '0');
-    }
-    if (fractionDigits == 0) wholeDigits = 0;
-  }
-  if (wholeDigits == 0 || at != text.size()) {
-    return base::InvalidArgumentError(shown + " is not a decimal number (type " + typeName(type) + ")");
-  }
-  Wide scaled = whole * pow10(digits) + fraction * pow10(digits - fractionDigits);
-  if (negative) scaled = -scaled;
-  if (scaled > INT64_MAX || scaled < INT64_MIN) {
-    return base::InvalidArgumentError(shown + " is outside the range of type " + typeName(type));
-  }
-  return static_cast<int64_t>(scaled);
 }
 
 class Reader {
@@ -182,23 +136,90 @@ class Reader {
       case TypeKind::kIdentityref:
         return readEnum(leaf, type);
       default:
-        if (isInteger(type.Kind)) return readInteger(type);
+        if (IsIntegerKind(type.Kind)) return readInteger(type);
         return fail("the leaf's type " + typeName(type) + " holds no values");
     }
   }
 
  private:
-  // Only violations show the value, so it is written only for them.
-  std::string shown() const { return ShownValue(raw_); }
+  // The decimal text as a value scaled by digits; the reason when it is not one.
+  base::Result<int64_t> parseDecimal(std::string_view text, uint8_t digits, const YangType& type) const {
+    size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative || (!text.empty() && text[0] == '+')) ++at;
+    Wide whole = 0;
+    Wide fraction = 0;
+    int wholeDigits = 0;
+    int fractionDigits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++wholeDigits) {
+      whole = whole * 10 + (text[at] - '0');
+      if (whole > INT64_MAX) return fail(shown() + " is outside the range of type " + typeName(type));
+    }
+    if (at < text.size() && text[at] == '.') {
+      for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++fractionDigits) {
+        if (fractionDigits >= digits) {
+          return fail(shown() + " has more than the " + std::to_string(digits) +
+                                            " fraction digits of type " + typeName(type));
+        }
+        fraction = fraction * 10 + (text[at] - '0');
+      }
+      if (fractionDigits == 0) wholeDigits = 0;
+    }
+    if (wholeDigits == 0 || at != text.size()) {
+      return fail(shown() + " is not a decimal number (type " + typeName(type) + ")");
+    }
+    Wide scaled = whole * pow10(digits) + fraction * pow10(digits - fractionDigits);
+    if (negative) scaled = -scaled;
+    if (scaled > INT64_MAX || scaled < INT64_MIN) {
+      return fail(shown() + " is outside the range of type " + typeName(type));
+    }
+    return static_cast<int64_t>(scaled);
+  }
 
-  base::Error fail(std::string reason) { return base::InvalidArgumentError(std::move(reason)); }
+  // Only violations show the value, so it is written only for them.
+  std::string shown() const { return quiet_ ? std::string() : ShownValue(raw_); }
+
+  static base::Error fail(std::string reason) { return base::InvalidArgumentError(std::move(reason)); }
+
+  // Whether raw's JSON form can be a value of type at all: a union's members
+  // that cannot are passed over without writing a reason.
+  bool plausible(const YangType& type) const {
+    using Form = RawValue::Form;
+    const bool text = raw_.form == Form::kString;
+    const bool number = raw_.form == Form::kSigned || raw_.form == Form::kUnsigned || raw_.form == Form::kDouble;
+    switch (type.Kind) {
+      case TypeKind::kUnion:
+      case TypeKind::kLeafref:
+        return true;
+      case TypeKind::kBool:
+        return raw_.form == Form::kBool || (text && (raw_.fromText || !raw_.ietf));
+      case TypeKind::kEmpty:
+        return raw_.form == Form::kEmpty || raw_.fromText;
+      case TypeKind::kDecimal64:
+        return text || (number && !raw_.ietf);
+      default:
+        if (IsIntegerKind(type.Kind)) return number || (text && (raw_.fromText || !raw_.ietf || isWide(type.Kind)));
+        return text;
+    }
+  }
 
   base::Result<LeafValue> readUnion(const SchemaNode& leaf, const YangType& type, int chain) {
+    // Members are tried quietly: a reason is written only when none fits.
+    const bool quiet = std::exchange(quiet_, true);
+    for (const YangType* member : type.Type) {
+      if (!plausible(*member)) continue;
+      base::Result<LeafValue> value = read(leaf, *member, chain);
+      if (value.ok()) {
+        quiet_ = quiet;
+        return value;
+      }
+    }
+    quiet_ = quiet;
+    if (quiet_) return fail("");
+    // None took it: every member's reason, for the violation.
     std::string reasons;
     for (const YangType* member : type.Type) {
-      base::Result<LeafValue> value = read(leaf, *member, chain);
-      if (value.ok()) return value;
-      reasons.append(reasons.empty() ? "" : "; ").append(value.error().message());
+      reasons.append(reasons.empty() ? "" : "; ").append(read(leaf, *member, chain).error().message());
     }
     return fail(shown() + " matches no member of the union type " + typeName(type) + " (" + reasons + ")");
   }
@@ -227,7 +248,7 @@ class Reader {
     } else {
       return fail(shown() + " is not an integer (type " + typeName(type) + ")");
     }
-    const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    const IntegerBounds& bounds = BuiltinBounds(type.Kind);
     if (value < bounds.min || value > bounds.max || !inIntervals(value, 0, type.Range)) {
       return outOfRange(type, shown());
     }
@@ -242,8 +263,8 @@ class Reader {
 
   base::Error outOfRange(const YangType& type, const std::string& shown) {
     std::string range = intervalsText(type.Range, type.Kind);
-    if (range.empty() && isInteger(type.Kind)) {
-      const Bounds& bounds = kIntegerBounds[static_cast<size_t>(type.Kind) - static_cast<size_t>(TypeKind::kInt8)];
+    if (range.empty() && IsIntegerKind(type.Kind)) {
+      const IntegerBounds& bounds = BuiltinBounds(type.Kind);
       range = wideText(bounds.min) + ".." + wideText(bounds.max);
     }
     return fail(shown + " is outside the range " + range + " of type " + typeName(type));
@@ -265,7 +286,7 @@ class Reader {
     } else {
       return fail(shown() + " is not a decimal number (type " + typeName(type) + ")");
     }
-    base::Result<int64_t> scaled = parseDecimal(text, type.FractionDigits, shown(), type);
+    base::Result<int64_t> scaled = parseDecimal(text, type.FractionDigits, type);
     if (!scaled.ok()) return scaled.error();
     if (!inIntervals(*scaled, type.FractionDigits, type.Range)) {
       return fail(shown() + " is outside the range " + intervalsText(type.Range, type.Kind) + " of type " +
@@ -311,7 +332,7 @@ class Reader {
       if (!bytes) return fail(shown() + " is not base64 (type " + typeName(type) + ")");
       length = bytes->size();
     } else {
-      length = characters(text);
+      length = CharacterCount(text);
     }
     if (!inIntervals(length, 0, type.Length)) {
       return fail(shown() + " has length " + std::to_string(length) + ", outside the length " +
@@ -323,6 +344,7 @@ class Reader {
         const re2::RE2& re = CompiledPattern(type.compiledPatterns[i], patterns[i]);
         if (!re.ok()) return fail("the pattern " + base::Quote(patterns[i]) + " of type " + typeName(type) + " is invalid");
         if (!re2::RE2::FullMatch(text, re)) {
+          if (quiet_) return fail("");
           return fail(shown() + " does not match the pattern " + base::Quote(patterns[i]) + " of type " + typeName(type));
         }
       }
@@ -349,6 +371,7 @@ class Reader {
     const bool fits = value != nullptr && (identity ? !value->module.empty() && derived(type, name)
                                                     : value->module.empty() && module.empty());
     if (fits) return LeafValue{.kind = type.Kind, .enumValue = value};
+    if (quiet_) return fail("");
     return fail(shown() + " is not " + (identity ? "an identity" : "a value") + " of type " + typeName(type) +
                 (identity && type.IdentityBase != nullptr ? " (based on " + std::string(type.IdentityBase->Name) + ")"
                                                           : "") +
@@ -382,6 +405,7 @@ class Reader {
 
   const DataModel& model_;
   const RawValue& raw_;
+  bool quiet_ = false;  // within a union's first pass: reasons are not written
 };
 
 }  // namespace
