@@ -141,6 +141,12 @@ TEST(ValidateCommand, ViolationsAreListedEachWithItsPath) {
   EXPECT_TRUE(text.out.ends_with(bad + ": 3 violations\n")) << text.out;
   EXPECT_EQ(text.out.find("E_"), std::string::npos) << "an internal type name: " << text.out;
 
+  // A member the model lacks, beside one it has.
+  ProcessResult unknown = gnmi({"validate", "-"}, {.stdinText = R"({"openconfig-system:system": {"nothing": 1,
+                                                                    "config": {"hostname": "r1"}}})"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "standard input: /system/nothing: no such node in the model\nstandard input: 1 violation\n");
+
   ProcessResult json = gnmi({"validate", "--format", "json", bad});
   EXPECT_EQ(json.status, 1);
   ASSERT_EQ(lineCount(json.out), 1u) << json.out;
