@@ -25,10 +25,10 @@ void add(const yang::Violations& violations, std::vector<SetViolation>& out) {
   for (const yang::Violation& violation : violations) out.push_back(violationAt(violation.path, violation.reason));
 }
 
+// The change's data path: the prefix's elements, then its own.
 gnmi::Path joined(const gnmi::Path& prefix, const gnmi::Path& path) {
   gnmi::Path full = prefix;
   for (const gnmi::PathElem& elem : path.elem()) *full.add_elem() = elem;
-  if (full.origin().empty()) full.set_origin(path.origin());
   return full;
 }
 

@@ -32,8 +32,10 @@ std::vector<SetViolation> ValidateSetRequest(const gnmi::SetRequest& request);
 // string, enumeration or identityref (directly, through a leafref or as a
 // union member) into that text as a JSON value of the leaf: "uplink" for
 // description=uplink, "iana-if-type:ethernetCsmacd" for type=ethernetCsmacd.
-// Other values stay as they are, so that validation reports them. Any thread
-// may call it after start-up.
+// A text the leaf's type refuses travels as string_val, so that validation
+// names the type's reason. Values of other leaves stay as they are, so that
+// validation reports them as JSON syntax errors. Any thread may call it after
+// start-up.
 void TakeTextsAsStrings(gnmi::SetRequest& request);
 
 }  // namespace nucleus
