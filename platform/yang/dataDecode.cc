@@ -437,7 +437,7 @@ class Decoder {
       if (!dry()) {
         if (holder == nullptr) holder = frames_[depth + 1].node = ensureChild(depth, schema, &holderCreated);
         bool created = false;
-        entry.node = TreeAccess::EnsureEntry(tree_, *holder, entry.keys, stamp_, &created);
+        entry.node = TreeAccess::EnsureEntry(tree_, *holder, entry.keys, stamp_, &created, true);
         // An entry this call already changed, met again, came twice in the array.
         repeated = !created && entry.node->stamp() == stamp_;
         changed |= created;
@@ -453,6 +453,7 @@ class Decoder {
       changed |= entryChanged;
     }
     changed |= holderCreated;
+    if (holder != nullptr) TreeAccess::SortEntries(*holder);
     if (changed && holder != nullptr) TreeAccess::SetStamp(*holder, stamp_);
     return changed;
   }
