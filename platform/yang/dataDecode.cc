@@ -272,18 +272,21 @@ class Decoder {
     Step& parent = frames_[depth];
     const auto children = parent.schema->Dir.children();
     const SchemaNode* child = nullptr;
+    uint32_t position = 0;
     // A few children may be absent in between; texts of other lengths
     // compare without reading their bytes.
     for (uint32_t at = parent.nextChild; at < children.size() && at < parent.nextChild + 8; ++at) {
       if (sameName(children[at]->Name, name)) {
         child = children[at];
-        parent.nextChild = at + 1;
+        position = at;
         break;
       }
     }
-    if (child == nullptr) {
-      child = parent.schema->Child(name);
-      if (child != nullptr) parent.nextChild = model_.Position(*child) + 1;
+    if (child == nullptr && (child = parent.schema->Child(name)) != nullptr) position = model_.Position(*child);
+    // An entry's keys come first; the members after them start over in
+    // schema order, so a key leaves the place to look unchanged.
+    if (child != nullptr && !(parent.shape == Node::Shape::kEntry && keyOf(parent, *child) != nullptr)) {
+      parent.nextChild = position + 1;
     }
     if (child == nullptr || (child->Kind != NodeKind::kDirectory && child->Kind != NodeKind::kLeaf)) {
       violationAt(depth + 1, member, "no such node in the model");
