@@ -233,6 +233,12 @@ TEST_F(DataFileTest, BadDataFilesFailTheStart) {
        R"([{"index":0},{"index":1},{"index":0}]}}]}})",
        "list entry /interfaces/interface[name=Ethernet1]/subinterfaces/subinterface[index=0] appears more than once"},
       {R"({"m:top":{"list":[{"config":{}}]}})", "list entry 1 of /top/list has no key leaf"},
+      {R"({"m:top":)" + [] {
+         std::string object = "1";
+         for (int i = 0; i < 300; ++i) object = R"({"a":)" + object + "}";
+         return object;
+       }() + "}",
+       "nests deeper than 256 levels"},
   };
   for (const auto& [text, message] : cases) {
     TargetOptions options;

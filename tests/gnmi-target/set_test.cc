@@ -159,6 +159,133 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
   EXPECT_EQ(Json("/interfaces"), before);
 }
 
+// Replacing an entry with a value that drops several of its children, as
+// subscribers watch: the entry becomes the value, each dropped child a delete.
+TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
+  Start();
+  auto stream = client->Subscribe(ctx);
+  ASSERT_TRUE(stream.ok());
+  gnmi::SubscribeRequest subscribe;
+  subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
+  gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
+  *subscription->mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]");
+  subscription->set_mode(gnmi::ON_CHANGE);
+  ASSERT_FALSE((*stream)->Write(subscribe));
+  for (bool synced = false; !synced;) {
+    auto response = (*stream)->Read();
+    ASSERT_TRUE(response.ok() && *response != nullptr);
+    synced = (*response)->sync_response();
+  }
+  gnmi::SetRequest request;
+  *request.add_replace() = JsonUpdate("/interfaces/interface[name=Ethernet1]",
+                                      R"({"name":"Ethernet1","config":{"name":"Ethernet1","mtu":9000}})");
+  ASSERT_TRUE(Set(request).ok());
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"),
+            R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"name":"Ethernet1","mtu":9000}})");
+  std::vector<std::string> deleted;
+  while (deleted.empty()) {
+    auto response = (*stream)->Read();
+    ASSERT_TRUE(response.ok() && *response != nullptr);
+    for (const gnmi::Path& path : (*response)->update().delete_()) deleted.push_back(PathString({}, path));
+  }
+  const std::string entry = "/interfaces/interface[name=Ethernet1]";
+  EXPECT_EQ(deleted, (std::vector<std::string>{entry + "/config/type", entry + "/config/enabled",
+                                               entry + "/config/description", entry + "/state",
+                                               entry + "/subinterfaces"}));
+  // The other entries are still found by their keys.
+  EXPECT_EQ(Json("/interfaces/interface[name=Loopback0]/config/mtu"), "65535");
+}
+
+// Entries made, found and taken back through the list's index: a failing
+// request's new entries are gone, and later requests find the right ones.
+TEST_F(SetTest, EntriesAreFoundByTheirKeysAfterEveryChange) {
+  TargetOptions options;
+  options.interfaces = 1000;
+  Start(options);
+  gnmi::SetRequest failing;
+  *failing.add_update() = JsonUpdate("/interfaces/interface[name=New1]/config/mtu", "1");
+  *failing.add_update() = JsonUpdate("/interfaces/interface", R"([{"name":"New2"},{"name":"Ethernet7","config":{"mtu":2}}])");
+  *failing.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet5]");
+  *failing.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet3]/name", R"("Ethernet4")");
+  grpc::Status status = Set(failing);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("disagrees with the path"), std::string::npos) << status.error_message();
+  EXPECT_EQ(Json("/interfaces/interface[name=New1]"), "");
+  EXPECT_EQ(Json("/interfaces/interface[name=New2]"), "");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]/config/mtu"), "1500");
+
+  gnmi::SetRequest request;
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet5]");
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet5]/config/mtu", "5");
+  *request.add_update() = JsonUpdate("/interfaces/interface", R"([{"name":"New2","config":{"mtu":2}},{"name":"Ethernet7","config":{"mtu":7}}])");
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=New2]/config/description", R"("two")");
+  ASSERT_TRUE(Set(request).ok());
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]"),
+            R"({"openconfig-interfaces:name":"Ethernet5","openconfig-interfaces:config":{"mtu":5}})");
+  EXPECT_EQ(Json("/interfaces/interface[name=New2]/config"),
+            R"({"openconfig-interfaces:mtu":2,"openconfig-interfaces:description":"two"})");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet7]/config/mtu"), "7");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1000]/config/mtu"), "1500");
+}
+
+// Paths are bounded on every RPC and values in depth, so no request can
+// build a tree that the walks over it cannot take.
+TEST_F(SetTest, DeepPathsAndValuesAreRefused) {
+  Start();
+  std::string deepPath = "/interfaces";
+  for (int i = 0; i < 30000; ++i) deepPath += "/a";
+  gnmi::SetRequest deep;
+  *deep.add_update() = JsonUpdate(deepPath, "1");
+  grpc::Status status = Set(deep);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("the path has 30001 elements; at most 64"), std::string::npos)
+      << status.error_message().substr(0, 300);
+  auto get = client->Get(ctx, GetOf(deepPath));
+  EXPECT_EQ(get.error().code(), base::Code::kInvalidArgument);
+  auto stream = client->Subscribe(ctx);
+  ASSERT_TRUE(stream.ok());
+  gnmi::SubscribeRequest subscribe;
+  *subscribe.mutable_subscribe()->add_subscription()->mutable_path() = PathOfText(deepPath);
+  ASSERT_FALSE((*stream)->Write(subscribe));
+  auto answer = (*stream)->Read();
+  EXPECT_EQ(answer.error().code(), base::Code::kInvalidArgument);
+
+  auto nested = [](int depth) {
+    std::string object = "1";
+    for (int i = 0; i < depth; ++i) object = R"({"b":)" + object + "}";
+    return object;
+  };
+  gnmi::SetRequest deepValue;
+  *deepValue.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/x", nested(200));
+  status = Set(deepValue);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("nests deeper than 128 levels"), std::string::npos) << status.error_message();
+  // As deep as both allow: the tree still answers.
+  std::string longest = "/interfaces";
+  for (int i = 1; i < 64; ++i) longest += "/a";
+  gnmi::SetRequest deepest;
+  *deepest.add_update() = JsonUpdate(longest, nested(127));
+  ASSERT_TRUE(Set(deepest).ok());
+  EXPECT_NE(Json("/interfaces"), "");
+}
+
+// Deleting a top-level container empties the model, which stays writable.
+TEST_F(SetTest, DeletedTopLevelContainersAreWritable) {
+  Start();
+  gnmi::SetRequest remove;
+  *remove.add_delete_() = PathOfText("/interfaces");
+  ASSERT_TRUE(Set(remove).ok());
+  EXPECT_EQ(client->Get(ctx, GetOf("/interfaces")).error().code(), base::Code::kNotFound);
+  gnmi::SetRequest update;
+  *update.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", "9000");
+  ASSERT_TRUE(Set(update).ok());
+  EXPECT_EQ(Json("/interfaces"),
+            R"({"openconfig-interfaces:interface":[{"name":"Ethernet1","config":{"mtu":9000}}]})");
+  auto capabilities = client->Capabilities(ctx, {});
+  ASSERT_TRUE(capabilities.ok());
+  EXPECT_EQ(capabilities->supported_models(0).name(), "openconfig-interfaces");
+}
+
 TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
   Start();
   gnmi::SetRequest request;
