@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,8 +71,8 @@ class Store {
     std::lock_guard lock(feedMutex_);
     Changes changes;
     if (published_ <= seen) return changes;
-    auto first = feed_.begin();
-    while (first != feed_.end() && (*first)->to <= seen) ++first;
+    auto first = std::upper_bound(feed_.begin(), feed_.end(), seen,
+                                  [](uint64_t version, const auto& set) { return version < set->to; });
     if (first == feed_.end() || (*first)->from > seen) return std::nullopt;
     for (auto at = first; at != feed_.end(); ++at) {
       if (!(*at)->complete || (at != first && (*at)->from != (*std::prev(at))->to)) return std::nullopt;
@@ -82,10 +83,13 @@ class Store {
   }
 
   // Waits until a write after version seen is published, the deadline passes
-  // or the store stops; returns the latest published version then.
+  // or the store stops; returns the latest published version then. Waits for
+  // no change (seen UINT64_MAX) wait for the stop alone, so writes never wake them.
   uint64_t WaitForChange(uint64_t seen, Clock::time_point deadline) const {
     std::unique_lock lock(feedMutex_);
-    changed_.wait_until(lock, deadline, [&] { return stopped_ || published_ > seen; });
+    (seen == UINT64_MAX ? stopping_ : changed_).wait_until(lock, deadline, [&] {
+      return stopped_ || published_ > seen;
+    });
     return published_;
   }
 
@@ -95,6 +99,7 @@ class Store {
       stopped_ = true;
     }
     changed_.notify_all();
+    stopping_.notify_all();
   }
 
   bool stopped() const {
@@ -123,7 +128,7 @@ class Store {
   mutable std::atomic<int> listeners_{0};
 
   mutable std::mutex feedMutex_;  // guards the members below
-  mutable std::condition_variable changed_;
+  mutable std::condition_variable changed_, stopping_;
   uint64_t published_;
   std::deque<std::shared_ptr<const ChangeSet>> feed_;
   size_t feedLeaves_ = 0;

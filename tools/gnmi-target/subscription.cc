@@ -18,6 +18,10 @@ using Responses = std::vector<gnmi::SubscribeResponse>;
 // The longest the stream sleeps before it looks for a cancelled client again.
 constexpr auto kCancelPoll = std::chrono::milliseconds(50);
 constexpr auto kDefaultSample = std::chrono::seconds(1);
+// ON_CHANGE rounds go at most this often on one stream: under a burst of
+// writes a stream sends one notification per round rather than one per write,
+// which would leave the writers waiting for the CPU.
+constexpr auto kChangeRound = std::chrono::milliseconds(5);
 // Bounds of the sample and heartbeat intervals: a tiny one would flood the
 // client, a huge one overflow the clock.
 constexpr auto kShortestInterval = std::chrono::milliseconds(1);
@@ -114,28 +118,33 @@ class Subscriber {
         fromTree.push_back(entry);
         continue;
       }
+      // One notification per node the subscription's path names, as from the
+      // tree, over consecutive writes; a write's removals start a new one, so
+      // they come after what was set before them and before what was set after.
+      Responses round;
+      const gnmi::Path* named = nullptr;
       for (const auto& set : *changes) {
-        Responses round(1);
-        for (const gnmi::Path& path : set->removed)
-          if (OnOneBranch(*elems, path)) *round.back().mutable_update()->add_delete_() = path;
-        // One notification per node the subscription's path names, as from the tree.
-        const gnmi::Path* named = nullptr;
+        for (const gnmi::Path& path : set->removed) {
+          if (!OnOneBranch(*elems, path)) continue;
+          if (named != nullptr || round.empty()) round.emplace_back();
+          named = nullptr;
+          *round.back().mutable_update()->add_delete_() = path;
+        }
         for (const ChangeSet::Leaf& leaf : set->leaves) {
           if (static_cast<size_t>(leaf.path.elem_size()) < elems->size() || !OnOneBranch(*elems, leaf.path)) continue;
           if (named == nullptr || !sameNode(*named, leaf.path, elems->size())) round.emplace_back();
           named = &leaf.path;
           AppendUpdate(leaf.node, leaf.path, encoding(), *round.back().mutable_update());
         }
-        for (gnmi::SubscribeResponse& response : round) {
-          gnmi::Notification& notification = *response.mutable_update();
-          if (notification.delete__size() == 0 && notification.update_size() == 0) continue;
-          notification.set_timestamp(nowNanos());
-          setPrefix(notification);
-          bytes += response.ByteSizeLong();
-          if (bytes > rules_.maxAnswerBytes) return AnswerTooLarge(rules_.maxAnswerBytes);
-          responses.push_back(std::move(response));
-        }
         entry->sent = set->to;
+      }
+      for (gnmi::SubscribeResponse& response : round) {
+        gnmi::Notification& notification = *response.mutable_update();
+        notification.set_timestamp(nowNanos());
+        setPrefix(notification);
+        bytes += response.ByteSizeLong();
+        if (bytes > rules_.maxAnswerBytes) return AnswerTooLarge(rules_.maxAnswerBytes);
+        responses.push_back(std::move(response));
       }
     }
     return fromTree.empty() ? grpc::Status::OK : collect(fromTree, true, responses);
@@ -242,13 +251,17 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
                            Sender& sender, const Store& store) {
   uint64_t seen = 0;
   for (const Entry& entry : entries) seen = std::max(seen, entry.sent);
+  Clock::time_point nextChanges = Clock::now();
   while (true) {
     Clock::time_point wake = Clock::now() + kCancelPoll;
+    bool pending = false;  // changes wait for the next round: later writes need not wake the stream
     for (const Entry& entry : entries) {
       if (entry.mode == gnmi::SAMPLE) wake = std::min(wake, entry.nextSample);
       if (entry.heartbeat.count() > 0) wake = std::min(wake, entry.nextHeartbeat);
+      pending = pending || (entry.mode == gnmi::ON_CHANGE && seen > entry.sent);
     }
-    seen = store.WaitForChange(seen, wake);
+    if (pending) wake = std::min(wake, nextChanges);
+    seen = store.WaitForChange(pending ? UINT64_MAX : seen, wake);
     if (context.IsCancelled() || store.stopped()) return cancelled();
 
     Clock::time_point now = Clock::now();
@@ -262,10 +275,11 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
         entry.nextSample += entry.sample;
         if (entry.nextSample < now) entry.nextSample = now + entry.sample;
         (entry.subscription->suppress_redundant() ? changed : full).push_back(&entry);
-      } else if (entry.mode == gnmi::ON_CHANGE && seen > entry.sent) {
+      } else if (entry.mode == gnmi::ON_CHANGE && seen > entry.sent && now >= nextChanges) {
         onChange.push_back(&entry);
       }
     }
+    if (!onChange.empty()) nextChanges = now + kChangeRound;
     if (grpc::Status status = sender.round(subscriber, full, false); !status.ok()) return status;
     if (grpc::Status status = sender.round(subscriber, changed, true); !status.ok()) return status;
     if (grpc::Status status = sender.changes(subscriber, onChange); !status.ok()) return status;
