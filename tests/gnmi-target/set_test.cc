@@ -286,6 +286,30 @@ TEST_F(SetTest, DeletedTopLevelContainersAreWritable) {
   EXPECT_EQ(capabilities->supported_models(0).name(), "openconfig-interfaces");
 }
 
+// A Set whose deadline passes while another holds the tree is not applied.
+// The first empties a long interface list; the second, sent while it runs,
+// sets a description. Had the second come first, the first would have
+// removed its change again, so either order leaves no description.
+TEST_F(SetTest, SetsPastTheirDeadlineChangeNothing) {
+  TargetOptions options;
+  options.interfaces = 50000;
+  Start(options);
+  gnmi::SetRequest slow;
+  *slow.add_replace() = JsonUpdate("/interfaces/interface", "[]");
+  std::thread first([&] { EXPECT_TRUE(Set(slow).ok()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  gnmi::SetRequest late;
+  *late.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/description", R"("late")");
+  grpc::ClientContext call;
+  call.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(20));
+  gnmi::SetResponse ignored;
+  grpc::Status status = gnmi::gNMI::NewStub(client->channel())->Set(&call, late, &ignored);
+  first.join();
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"), "");
+  EXPECT_EQ(target->setCalls(), 2u);
+}
+
 TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
   Start();
   gnmi::SetRequest request;

@@ -254,14 +254,15 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
   Clock::time_point nextChanges = Clock::now();
   while (true) {
     Clock::time_point wake = Clock::now() + kCancelPoll;
-    bool pending = false;  // changes wait for the next round: later writes need not wake the stream
+    // Until the next ON_CHANGE round, or while changes wait for it, writes need not wake the stream.
+    bool resting = Clock::now() < nextChanges;
     for (const Entry& entry : entries) {
       if (entry.mode == gnmi::SAMPLE) wake = std::min(wake, entry.nextSample);
       if (entry.heartbeat.count() > 0) wake = std::min(wake, entry.nextHeartbeat);
-      pending = pending || (entry.mode == gnmi::ON_CHANGE && seen > entry.sent);
+      resting = resting || (entry.mode == gnmi::ON_CHANGE && seen > entry.sent);
     }
-    if (pending) wake = std::min(wake, nextChanges);
-    seen = store.WaitForChange(pending ? UINT64_MAX : seen, wake);
+    if (resting) wake = std::min(wake, nextChanges);
+    seen = store.WaitForChange(resting ? UINT64_MAX : seen, wake);
     if (context.IsCancelled() || store.stopped()) return cancelled();
 
     Clock::time_point now = Clock::now();
