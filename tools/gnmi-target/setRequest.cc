@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <limits>
 #include <unordered_set>
@@ -41,7 +42,10 @@ base::Result<Scalar> scalarOf(const gnmi::TypedValue& typed, std::string_view na
   switch (typed.value_case()) {
     case gnmi::TypedValue::kStringVal: return Scalar(typed.string_val());
     case gnmi::TypedValue::kBoolVal: return Scalar(typed.bool_val());
-    case gnmi::TypedValue::kFloatVal: return Scalar(static_cast<double>(typed.float_val()));
+    case gnmi::TypedValue::kFloatVal:
+      // JSON has no text for these, and every answer is JSON or typed from it.
+      if (!std::isfinite(typed.float_val())) return base::InvalidArgumentError("a float value must be finite");
+      return Scalar(static_cast<double>(typed.float_val()));
     case gnmi::TypedValue::kDecimalVal: return Scalar(decimalText(typed.decimal_val()));
     case gnmi::TypedValue::kIntVal:
       if (Is64BitLeaf(name)) return Scalar(std::to_string(typed.int_val()));
@@ -202,6 +206,9 @@ class Setter {
             return entry.get();
     }
     if (!create) return static_cast<Node*>(nullptr);
+    std::vector<std::string_view> names;
+    for (const auto& key : keys) names.push_back(key.first);
+    if (base::Error err = checkKeyNames(list, names); err) return err;
     std::vector<std::pair<std::string_view, Scalar>> typed;
     for (const auto& [keyName, text] : keys) {
       // A new key takes the type its siblings' keys have: integers stay integers.
@@ -266,6 +273,22 @@ class Setter {
     return {};
   }
 
+  // A new entry's key names must be its list's: the model's for a list whose
+  // model is known, else those of the entries it has.
+  static base::Error checkKeyNames(const Node& list, std::vector<std::string_view> names) {
+    std::vector<std::string_view> wanted;
+    if (std::string_view known = KnownListKey(list); !known.empty()) wanted.push_back(known);
+    else if (!list.children.empty())
+      for (const Node* key : EntryKeys(*list.children.front())) wanted.push_back(key->name.view());
+    if (wanted.empty()) return {};
+    std::sort(names.begin(), names.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (names == wanted) return {};
+    std::string text;
+    for (std::string_view name : wanted) text.append(text.empty() ? "" : ", ").append(Quoted(name));
+    return base::InvalidArgumentError("the entries of list " + Quoted(list.name) + " are keyed by " + text);
+  }
+
   // Entries are matched by their keys through the list's index, so a value
   // costs what its entries cost, whatever the list's length.
   base::Error entries(Node& list, const Node& value, bool replace) {
@@ -278,10 +301,13 @@ class Setter {
         return base::InvalidArgumentError("entry " + std::to_string(i + 1) + " of the value has no key leaf");
       std::vector<std::string_view> names;
       for (const Node* key : keys) names.push_back(key->name.view());
-      if (i == 0) keyNames = names;
-      else if (names != keyNames)
+      if (i == 0) {
+        keyNames = names;
+        if (base::Error err = checkKeyNames(list, names); err) return err;
+      } else if (names != keyNames) {
         return base::InvalidArgumentError("entry " + std::to_string(i + 1) +
                                           " of the value has other keys than the first");
+      }
       const auto& index = edit_.tree().EntryIndex(list);
       auto found = index.find(EntryKeyText(wanted));
       Node* entry = found != index.end() ? found->second : nullptr;

@@ -34,11 +34,6 @@ constexpr KnownList kKnownLists[] = {
     {"openconfig-interfaces", "subinterface", "index"},
 };
 
-std::string_view knownKey(const Node& list) {
-  for (const KnownList& known : kKnownLists)
-    if (known.module == list.module && known.list == list.name) return known.key;
-  return {};
-}
 
 std::string entryText(const std::string& listPath, const Node& entry) { return listPath + EntryKeyText(entry); }
 
@@ -50,7 +45,7 @@ base::Error checkLists(const Node& node, std::string& path) {
     size_t length = path.size();
     path.append("/").append(child->name.view());
     if (child->kind == Node::Kind::kList) {
-      std::string_view key = knownKey(*child);
+      std::string_view key = KnownListKey(*child);
       std::set<std::string> seen;
       for (size_t i = 0; i < child->children.size(); ++i) {
         const Node& entry = *child->children[i];
@@ -74,6 +69,12 @@ base::Error checkLists(const Node& node, std::string& path) {
 }
 
 }  // namespace
+
+std::string_view KnownListKey(const Node& list) {
+  for (const KnownList& known : kKnownLists)
+    if (known.module == list.module && known.list == list.name) return known.key;
+  return {};
+}
 
 const Node* Node::child(std::string_view childName) const {
   for (const auto& node : children)

@@ -180,6 +180,10 @@ class Tree {
 // this finds them without a schema.
 std::vector<const Node*> EntryKeys(const Node& entry);
 
+// The key of a list whose model this simulator knows (an interface's name, a
+// subinterface's index), or "".
+std::string_view KnownListKey(const Node& list);
+
 // The key leaf of a list entry named key (one of EntryKeys), or nullptr.
 const Node* EntryKey(const Node& entry, std::string_view key);
 
