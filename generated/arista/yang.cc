@@ -46,6 +46,10 @@ constexpr yang::EnumPathRow<kPathWidth> kPaths[] = {
     {"/interfaces/interface/subinterfaces/subinterface/state/oper-status", {2}},
 };
 
+constexpr yang::ModuleRoot kModuleRoots[] = {
+    {"/interfaces", "openconfig-interfaces"},
+};
+
 // The binding's package operations, over the tables above.
 using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 
@@ -54,6 +58,7 @@ using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }
 const yang::EnumTypes& EnumTypes() { return Package::Types(); }
 const yang::SchemaTree* SchemaTree() { return Package::Tree(); }
+std::span<const yang::ModuleRoot> ModuleRoots() { return kModuleRoots; }
 base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }
 void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }
 void Init() { initFrom(ySchema()); }

@@ -15,6 +15,7 @@
 #include "platform/base/result.h"
 #include "platform/yang/binding.h"
 #include "platform/yang/enumeration.h"
+#include "platform/yang/moduleRoot.h"
 #include "platform/yang/keyedList.h"
 #include "platform/yang/modelSchema.h"
 #include "platform/yang/options.h"
@@ -30,6 +31,8 @@ const yang::EnumRegistry& EnumRegistry();
 const yang::EnumTypes& EnumTypes();
 // The schema tree loaded by Init(); null before, or when loading failed.
 const yang::SchemaTree* SchemaTree();
+// Every data path where the module changes, with the module, in path order.
+std::span<const yang::ModuleRoot> ModuleRoots();
 // The gzip schema document built into the binary.
 std::string_view ySchema();
 

@@ -1905,6 +1905,30 @@ constexpr yang::EnumPathRow<kPathWidth> kPaths[] = {
     {"/system/ssh-server/state/protocol-version", {180, -1}},
 };
 
+constexpr yang::ModuleRoot kModuleRoots[] = {
+    {"/acl", "openconfig-acl"},
+    {"/bgp", "openconfig-bgp"},
+    {"/components", "openconfig-platform"},
+    {"/components/component/state/equipment-failure", "openconfig-alarms"},
+    {"/components/component/state/equipment-mismatch", "openconfig-alarms"},
+    {"/interfaces", "openconfig-interfaces"},
+    {"/interfaces/interface/aggregation", "openconfig-if-aggregate"},
+    {"/interfaces/interface/aggregation/switched-vlan", "openconfig-vlan"},
+    {"/interfaces/interface/config/tpid", "openconfig-vlan"},
+    {"/interfaces/interface/ethernet", "openconfig-if-ethernet"},
+    {"/interfaces/interface/ethernet/config/aggregate-id", "openconfig-if-aggregate"},
+    {"/interfaces/interface/ethernet/state/aggregate-id", "openconfig-if-aggregate"},
+    {"/interfaces/interface/ethernet/switched-vlan", "openconfig-vlan"},
+    {"/interfaces/interface/routed-vlan", "openconfig-vlan"},
+    {"/interfaces/interface/state/tpid", "openconfig-vlan"},
+    {"/interfaces/interface/subinterfaces/subinterface/vlan", "openconfig-vlan"},
+    {"/local-routes", "openconfig-local-routing"},
+    {"/messages", "openconfig-messages"},
+    {"/network-instances", "openconfig-network-instance"},
+    {"/routing-policy", "openconfig-routing-policy"},
+    {"/system", "openconfig-system"},
+};
+
 // The binding's package operations, over the tables above.
 using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 
@@ -1913,6 +1937,7 @@ using Package = yang::BindingPackage<kTypes, kEnumRows, kPaths, &ySchema>;
 const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }
 const yang::EnumTypes& EnumTypes() { return Package::Types(); }
 const yang::SchemaTree* SchemaTree() { return Package::Tree(); }
+std::span<const yang::ModuleRoot> ModuleRoots() { return kModuleRoots; }
 base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }
 void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }
 void Init() { initFrom(ySchema()); }

@@ -10,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/base/result.h"
 #include "platform/yang/enumeration.h"
+#include "platform/yang/moduleRoot.h"
 #include "platform/yang/schemaTree.h"
 
 namespace openconfig {
@@ -21,6 +22,8 @@ const yang::EnumRegistry& EnumRegistry();
 const yang::EnumTypes& EnumTypes();
 // The schema tree loaded by Init(); null before, or when loading failed.
 const yang::SchemaTree* SchemaTree();
+// Every data path where the module changes, with the module, in path order.
+std::span<const yang::ModuleRoot> ModuleRoots();
 // The gzip schema document built into the binary.
 std::string_view ySchema();
 

@@ -8,6 +8,8 @@
 
 #include "platform/base/quote.h"
 #include "platform/yang/dataPath.h"
+#include "platform/yang/internal/compiledPattern.h"
+#include "platform/yang/internal/leafrefTarget.h"
 #include "platform/yang/recordType.h"
 #include "platform/yang/scalar.h"
 
@@ -70,34 +72,6 @@ size_t characters(std::string_view text) {
   size_t count = 0;
   for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
   return count;
-}
-
-const re2::RE2& compiled(std::atomic<const re2::RE2*>& slot, std::string_view pattern) {
-  if (const re2::RE2* ready = slot.load(std::memory_order_acquire)) return *ready;
-  auto fresh = std::make_unique<re2::RE2>(pattern, re2::RE2::Quiet);
-  const re2::RE2* expected = nullptr;
-  // Another thread may have compiled it first; then its copy wins and ours goes.
-  if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
-  return *expected;
-}
-
-// The node a leafref's path names, relative to leaf or from the root.
-const SchemaNode* leafrefTarget(const SchemaNode& leaf, std::string_view path) {
-  const SchemaNode* at = &leaf;
-  if (path.starts_with('/')) {
-    while (at->Parent != nullptr) at = at->Parent;
-  }
-  size_t begin = 0;
-  while (begin < path.size() && at != nullptr) {
-    size_t end = path.find('/', begin);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view step = path.substr(begin, end - begin);
-    begin = end + 1;
-    step = step.substr(0, step.find('['));  // predicates do not change the schema node
-    if (step.empty() || step == ".") continue;
-    at = step == ".." ? at->Parent : at->Child(StripPrefix(step));
-  }
-  return at;
 }
 
 class Validator {
@@ -190,7 +164,7 @@ class Validator {
       return ValueText(value) + " matches no member of the union " + std::string(type.Name);
     }
     if (type.Kind == TypeKind::kLeafref) {
-      const SchemaNode* target = leafrefTarget(leaf, type.Path);
+      const SchemaNode* target = LeafrefTarget(leaf, type.Path);
       if (target == nullptr || target->Type == nullptr) return "the leafref target " + std::string(type.Path) + " is missing";
       if (chain >= kMaxLeafrefChain) return "leafrefs chain deeper than " + std::to_string(kMaxLeafrefChain);
       return check(*target, *target->Type, value, chain + 1);
@@ -230,7 +204,7 @@ class Validator {
     const bool posix = !type.POSIXPattern.empty();
     const auto patterns = posix ? type.POSIXPattern : type.Pattern;
     for (size_t i = 0; i < patterns.size(); ++i) {
-      const re2::RE2& re = compiled(type.compiledPatterns[i], patterns[i]);
+      const re2::RE2& re = CompiledPattern(type.compiledPatterns[i], patterns[i]);
       if (!re.ok()) return "the pattern " + base::Quote(patterns[i]) + " is invalid: " + re.error();
       if (posix ? !re2::RE2::PartialMatch(text, re) : !re2::RE2::FullMatch(text, re)) {
         return base::Quote(text) + " does not match the pattern " + base::Quote(patterns[i]);

@@ -163,6 +163,7 @@ class Emitter:
         if self.records:
             out.append('#include "platform/yang/binding.h"')
         out.append('#include "platform/yang/enumeration.h"')
+        out.append('#include "platform/yang/moduleRoot.h"')
         if self.records:
             out += ['#include "platform/yang/keyedList.h"', '#include "platform/yang/modelSchema.h"',
                     '#include "platform/yang/options.h"',
@@ -184,6 +185,8 @@ class Emitter:
             "const yang::EnumTypes& EnumTypes();",
             "// The schema tree loaded by Init(); null before, or when loading failed.",
             "const yang::SchemaTree* SchemaTree();",
+            "// Every data path where the module changes, with the module, in path order.",
+            "std::span<const yang::ModuleRoot> ModuleRoots();",
             "// The gzip schema document built into the binary.",
             "std::string_view ySchema();",
             "",
@@ -309,6 +312,9 @@ class Emitter:
             indexes = [self.type_index[t] for t in self.catalogue.paths[path]]
             indexes += [-1] * (width - len(indexes))
             out.append("    {%s, {%s}}," % (_quote(path), ", ".join(str(i) for i in indexes)))
+        out += ["};", "", "constexpr yang::ModuleRoot kModuleRoots[] = {"]
+        for path, module in self._module_roots():
+            out.append("    {%s, %s}," % (_quote(path), _quote(module)))
         out += [
             "};",
             "",
@@ -318,11 +324,24 @@ class Emitter:
         ]
         return out
 
+    def _module_roots(self):
+        rows = []
+
+        def visit(node):
+            for child in node.children:
+                if child.namespace != node.namespace:
+                    rows.append((child.data_path(), child.namespace))
+                visit(child)
+
+        visit(self.root)
+        return sorted(rows, key=lambda row: row[0].encode())
+
     def _package_code(self):
         out = [
             "const yang::EnumRegistry& EnumRegistry() { return Package::Registry(); }",
             "const yang::EnumTypes& EnumTypes() { return Package::Types(); }",
             "const yang::SchemaTree* SchemaTree() { return Package::Tree(); }",
+            "std::span<const yang::ModuleRoot> ModuleRoots() { return kModuleRoots; }",
 
             "base::Result<std::shared_ptr<yang::SchemaTree>> UnzipSchema() { return Package::Unzip(); }",
             "void initFrom(std::string_view gzipDocument) { Package::InitFrom(gzipDocument); }",
