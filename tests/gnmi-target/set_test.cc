@@ -260,13 +260,49 @@ TEST_F(SetTest, DeepPathsAndValuesAreRefused) {
   status = Set(deepValue);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_NE(status.error_message().find("nests deeper than 128 levels"), std::string::npos) << status.error_message();
-  // As deep as both allow: the tree still answers.
+  // As deep as the bounds allow: the model refuses it, and the tree still answers.
   std::string longest = "/interfaces";
   for (int i = 1; i < 64; ++i) longest += "/a";
   gnmi::SetRequest deepest;
   *deepest.add_update() = JsonUpdate(longest, nested(127));
-  ASSERT_TRUE(Set(deepest).ok());
+  status = Set(deepest);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("/interfaces/a: "), std::string::npos) << status.error_message();
   EXPECT_NE(Json("/interfaces"), "");
+}
+
+// Values that fit the tree's shape must fit the model as configuration: the
+// answer names the data path and the reason, and the tree stays as it was.
+TEST_F(SetTest, ValuesOutsideTheModelAreRefused) {
+  Start();
+  const std::string eth1 = "/interfaces/interface[name=Ethernet1]";
+  std::string before = Json("/interfaces");
+  const struct {
+    gnmi::Update update;
+    std::string reason;
+  } cases[] = {
+      {JsonUpdate(eth1 + "/state/oper-status", R"("DOWN")"),
+       eth1 + "/state: state data, not configuration"},
+      {JsonUpdate(eth1 + "/config/mtu", "70000"), eth1 + "/config/mtu: 70000 is outside the range"},
+      {JsonUpdate(eth1 + "/config", R"({"type":"ethernetCsmacd"})"), "lacks its module"},
+      {JsonUpdate(eth1 + "/config/colour", R"("red")"), eth1 + "/config/colour: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    gnmi::SetRequest request;
+    *request.add_update() = JsonUpdate(eth1 + "/config/description", R"("first")");
+    *request.add_update() = c.update;
+    grpc::Status status = Set(request);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_NE(status.error_message().find(c.reason), std::string::npos) << status.error_message();
+    EXPECT_EQ(Json("/interfaces"), before);
+  }
+  // The simulator itself still moves state.
+  ASSERT_FALSE(target->SetInterfaceCounter("Ethernet1", "in-errors", 3));
+  EXPECT_EQ(Json(eth1 + "/state/counters/in-errors"), R"("3")");
+  gnmi::SetRequest valid;
+  *valid.add_update() = JsonUpdate(eth1 + "/config", R"({"type":"iana-if-type:softwareLoopback","mtu":9000})");
+  EXPECT_TRUE(Set(valid).ok());
 }
 
 // Deleting a top-level container empties the model, which stays writable.

@@ -9,6 +9,7 @@
 
 #include "tools/gnmi-target/edit.h"
 #include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
@@ -124,7 +125,9 @@ class Setter {
     if (!value.ok()) return value.error();
     Node* node = nullptr;
     if (base::Error err = walk(update.path(), &(*value)->node, node); err) return err;
-    return apply(*node, (*value)->node, replace);
+    if (base::Error err = apply(*node, (*value)->node, replace); err) return err;
+    // What fits the tree must also fit the model, configuration only.
+    return CheckConfigUpdate(prefix_, update);
   }
 
  private:

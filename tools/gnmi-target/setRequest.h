@@ -18,10 +18,14 @@ namespace gnmitarget {
 // - Replace makes the node exactly the value; update merges the value into it.
 //   Missing nodes on the way are created, list entries with their keys.
 // - Values: json_ietf_val, json_val or a scalar TypedValue (strings, integers,
-//   booleans, floats, decimals, leaf-lists), each only when its encoding is
-//   served (JSON_IETF, JSON, PROTO). The value's shape must fit the node: a
-//   scalar for a leaf, an array of scalars for a leaf-list, an object for a
-//   container or list entry, an array of objects for a list.
+//   booleans, finite floats, decimals, leaf-lists), each only when its
+//   encoding is served (JSON_IETF, JSON, PROTO). The value's shape must fit
+//   the node: a scalar for a leaf, an array of scalars for a leaf-list, an
+//   object for a container or list entry, an array of objects for a list.
+//   New entries are keyed as their list's entries are.
+// - Each update and replace must then fit the OpenConfig catalogue as
+//   configuration (modelCheck.h): the violations' paths and reasons, state
+//   nodes refused.
 // InvalidArgument for a malformed path or value, NotFound for a path outside
 // the tree's models, Unimplemented for an encoding not served.
 base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings);

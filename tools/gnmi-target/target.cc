@@ -13,6 +13,7 @@
 #include "tools/gnmi-target/exampleDevice.h"
 #include "tools/gnmi-target/faults.h"
 #include "tools/gnmi-target/listenAddress.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/service.h"
 #include "tools/gnmi-target/store.h"
 
@@ -49,6 +50,7 @@ base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
   if (!text.ok()) return text.error();
   auto tree = Tree::Parse(*text);
   if (!tree.ok()) return base::InvalidArgumentError(options.dataFile + ": " + tree.error().message());
+  if (base::Error err = CheckDocument(*text); err) return base::InvalidArgumentError(options.dataFile + ": " + err.message());
   return tree;
 }
 

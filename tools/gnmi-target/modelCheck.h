@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/base/error.h"
+#include "platform/gnmi/gnmi.pb.h"
+
+namespace gnmitarget {
+
+// Checks data against the OpenConfig catalogue the probe's tools use, through
+// the catalogue's data tree (platform/yang): names, types, ranges, patterns,
+// enumerations, identities and list keys, each violation naming the data path
+// and the reason. Nothing is stored: a check decodes into an empty tree in dry
+// run. The catalogue is loaded once, at the first call; thread-safe.
+
+// A Set's update or replace: configuration only, so state nodes are refused
+// ("state data, not configuration"). InvalidArgument with the violations.
+base::Error CheckConfigUpdate(const gnmi::Path& prefix, const gnmi::Update& update);
+
+// A whole RFC 7951 document, state data included. InvalidArgument with the violations.
+base::Error CheckDocument(std::string_view json);
+
+}  // namespace gnmitarget
