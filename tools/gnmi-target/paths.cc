@@ -45,7 +45,7 @@ base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
                                       std::to_string(kMaxPathElems));
   for (size_t i = 0; i < elems.size(); ++i) {
     const gnmi::PathElem& elem = elems[i];
-    if (elem.name().empty())
+    if (SplitName(elem.name()).second.empty())
       return base::InvalidArgumentError("path element " + std::to_string(i + 1) + " has no name");
     if (elem.name() == "...") return base::InvalidArgumentError("path element \"...\" is not supported");
     for (const auto& [key, value] : elem.key())
