@@ -25,6 +25,25 @@ class SetTest : public TargetTest {
     return gnmi::gNMI::NewStub(client->channel())->Set(&call, request, response ? response : &ignored);
   }
 
+  // An ON_CHANGE stream of path in PROTO, read up to its sync response.
+  std::unique_ptr<gnmi::SubscribeStream> Subscribed(const std::string& path) {
+    auto stream = client->Subscribe(ctx);
+    EXPECT_TRUE(stream.ok());
+    if (!stream.ok()) return nullptr;
+    gnmi::SubscribeRequest subscribe;
+    subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
+    gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
+    *subscription->mutable_path() = PathOfText(path);
+    subscription->set_mode(gnmi::ON_CHANGE);
+    EXPECT_FALSE((*stream)->Write(subscribe));
+    while (true) {
+      auto response = (*stream)->Read();
+      EXPECT_TRUE(response.ok() && *response != nullptr);
+      if (!response.ok() || *response == nullptr) return nullptr;
+      if ((*response)->sync_response()) return std::move(*stream);
+    }
+  }
+
   // The JSON_IETF text at path, or "" when it names nothing.
   std::string Json(const std::string& path) {
     auto response = client->Get(ctx, GetOf(path, gnmi::JSON_IETF));
@@ -163,19 +182,8 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
 // subscribers watch: the entry becomes the value, each dropped child a delete.
 TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
   Start();
-  auto stream = client->Subscribe(ctx);
-  ASSERT_TRUE(stream.ok());
-  gnmi::SubscribeRequest subscribe;
-  subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
-  gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
-  *subscription->mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]");
-  subscription->set_mode(gnmi::ON_CHANGE);
-  ASSERT_FALSE((*stream)->Write(subscribe));
-  for (bool synced = false; !synced;) {
-    auto response = (*stream)->Read();
-    ASSERT_TRUE(response.ok() && *response != nullptr);
-    synced = (*response)->sync_response();
-  }
+  auto stream = Subscribed("/interfaces/interface[name=Ethernet1]");
+  ASSERT_NE(stream, nullptr);
   gnmi::SetRequest request;
   *request.add_replace() = JsonUpdate("/interfaces/interface[name=Ethernet1]",
                                       R"({"name":"Ethernet1","config":{"name":"Ethernet1","mtu":9000}})");
@@ -184,7 +192,7 @@ TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
             R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"name":"Ethernet1","mtu":9000}})");
   std::vector<std::string> deleted;
   while (deleted.empty()) {
-    auto response = (*stream)->Read();
+    auto response = stream->Read();
     ASSERT_TRUE(response.ok() && *response != nullptr);
     for (const gnmi::Path& path : (*response)->update().delete_()) deleted.push_back(PathString({}, path));
   }
@@ -376,26 +384,15 @@ TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {
 
 TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
   Start();
-  auto stream = client->Subscribe(ctx);
-  ASSERT_TRUE(stream.ok());
-  gnmi::SubscribeRequest subscribe;
-  subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
-  gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
-  *subscription->mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]/config");
-  subscription->set_mode(gnmi::ON_CHANGE);
-  ASSERT_FALSE((*stream)->Write(subscribe));
-  while (true) {
-    auto response = (*stream)->Read();
-    ASSERT_TRUE(response.ok() && *response != nullptr);
-    if ((*response)->sync_response()) break;
-  }
+  auto stream = Subscribed("/interfaces/interface[name=Ethernet1]/config");
+  ASSERT_NE(stream, nullptr);
   gnmi::SetRequest request;
   *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/config/description");
   *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", "9000");
   ASSERT_TRUE(Set(request).ok());
   std::vector<std::string> seen;
   while (seen.size() < 2) {
-    auto response = (*stream)->Read();
+    auto response = stream->Read();
     ASSERT_TRUE(response.ok() && *response != nullptr);
     const gnmi::Notification& notification = (*response)->update();
     for (const gnmi::Update& update : notification.update())
