@@ -19,6 +19,8 @@ const yang::DataModel& catalogue() {
 
 }  // namespace
 
+void LoadCatalogue() { catalogue(); }
+
 base::Error CheckConfigUpdate(const gnmi::Path& prefix, const gnmi::Update& update) {
   yang::DataTree scratch(catalogue());
   yang::DataDecodeOptions options;

@@ -13,6 +13,9 @@ namespace gnmitarget {
 // and the reason. Nothing is stored: a check decodes into an empty tree in dry
 // run. The catalogue is loaded once, at the first call; thread-safe.
 
+// Loads the catalogue now, so the first check does not wait for it.
+void LoadCatalogue();
+
 // A Set's update or replace: configuration only, so state nodes are refused
 // ("state data, not configuration"). InvalidArgument with the violations.
 base::Error CheckConfigUpdate(const gnmi::Path& prefix, const gnmi::Update& update);

@@ -119,6 +119,7 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   auto tree = loadTree(options);
   if (!tree.ok()) return tree.error();
   server->store = std::make_unique<Store>(std::move(*tree));
+  LoadCatalogue();
   // Loading leaves freed blocks behind (a data file's text and parse); give them back.
   malloc_trim(0);
   auto creds = credentials(options);
