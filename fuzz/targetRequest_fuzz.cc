@@ -1,6 +1,6 @@
 // gnmi-target's request handling on a loaded tree: the input is a serialized
 // gnmi::SetRequest, applied to the example device through the store as the
-// Set RPC applies it; its paths (prefix joined) are then asked as Get paths
+// Set RPC applies it, with the catalogue's verdicts; its paths (prefix joined) are then asked as Get paths
 // and subscription paths. The first byte picks the device: even the example
 // device, odd three generated interfaces. The tree's own checks are the oracle:
 // - a refused Set leaves the tree's text exactly as it was, and feeds nothing;
@@ -15,6 +15,7 @@
 #include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/exampleDevice.h"
 #include "tools/gnmi-target/jsonText.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/store.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store.Write([&](Tree& tree) {
     before = WriteJson(tree.root(), true);
     version = tree.version();
-    applied = ApplySet(tree, request, *encodings);
+    applied = ApplySet(tree, request, *encodings, CheckConfigUpdates(request));
     after = WriteJson(tree.root(), true);
   });
   auto changes = store.ChangesSince(version);

@@ -21,12 +21,17 @@ const yang::DataModel& catalogue() {
 
 void LoadCatalogue() { catalogue(); }
 
-base::Error CheckConfigUpdate(const gnmi::Path& prefix, const gnmi::Update& update) {
+std::vector<base::Error> CheckConfigUpdates(const gnmi::SetRequest& request) {
   yang::DataTree scratch(catalogue());
   yang::DataDecodeOptions options;
   options.configOnly = true;
   options.dryRun = true;
-  return yang::ViolationsError(yang::DecodeUpdate(scratch, prefix, update, yang::DecodeMode::kMerge, options));
+  std::vector<base::Error> verdicts;
+  for (const auto* updates : {&request.replace(), &request.update()})
+    for (const gnmi::Update& update : *updates)
+      verdicts.push_back(yang::ViolationsError(
+          yang::DecodeUpdate(scratch, request.prefix(), update, yang::DecodeMode::kMerge, options)));
+  return verdicts;
 }
 
 base::Error CheckDocument(std::string_view json) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/gnmi/gnmi.pb.h"
@@ -16,9 +17,10 @@ namespace gnmitarget {
 // Loads the catalogue now, so the first check does not wait for it.
 void LoadCatalogue();
 
-// A Set's update or replace: configuration only, so state nodes are refused
-// ("state data, not configuration"). InvalidArgument with the violations.
-base::Error CheckConfigUpdate(const gnmi::Path& prefix, const gnmi::Update& update);
+// The verdict on each replace, then each update, of a Set, in request order:
+// configuration only, so state nodes are refused ("state data, not
+// configuration"). InvalidArgument with the violations, or no error.
+std::vector<base::Error> CheckConfigUpdates(const gnmi::SetRequest& request);
 
 // A whole RFC 7951 document, state data included. InvalidArgument with the violations.
 base::Error CheckDocument(std::string_view json);

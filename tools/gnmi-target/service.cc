@@ -5,6 +5,7 @@
 
 #include "tools/gnmi-target/encode.h"
 #include "tools/gnmi-target/limits.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/subscription.h"
@@ -180,9 +181,11 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
   const base::Error late =
       base::DeadlineExceededError("the call's deadline passed before the Set was applied; nothing changed");
   if (expired()) return statusOf(late);
+  // The model's verdicts need no tree, so they are made before the lock.
+  std::vector<base::Error> verdicts = CheckConfigUpdates(*request);
   base::Result<gnmi::SetResponse> applied = base::Error();
   store_.Write([&](Tree& tree) {
-    applied = expired() ? base::Result<gnmi::SetResponse>(late) : ApplySet(tree, *request, encodings_);
+    applied = expired() ? base::Result<gnmi::SetResponse>(late) : ApplySet(tree, *request, encodings_, verdicts);
   });
   if (!applied.ok()) return statusOf(applied.error());
   response->Swap(&*applied);

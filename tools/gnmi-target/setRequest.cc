@@ -9,7 +9,6 @@
 
 #include "tools/gnmi-target/edit.h"
 #include "tools/gnmi-target/encode.h"
-#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
@@ -117,7 +116,8 @@ class Setter {
     return {};
   }
 
-  base::Error write(const gnmi::Update& update, bool replace) {
+  // verdict: the catalogue's on this update, which counts once the tree took it.
+  base::Error write(const gnmi::Update& update, bool replace, const base::Error& verdict) {
     auto requested = RequestElems(prefix_, update.path());
     if (!requested.ok()) return requested.error();
     std::string_view name = requested->empty() ? "" : SplitName(requested->back().name()).second;
@@ -126,8 +126,7 @@ class Setter {
     Node* node = nullptr;
     if (base::Error err = walk(update.path(), &(*value)->node, node); err) return err;
     if (base::Error err = apply(*node, (*value)->node, replace); err) return err;
-    // What fits the tree must also fit the model, configuration only.
-    return CheckConfigUpdate(prefix_, update);
+    return verdict;
   }
 
  private:
@@ -337,7 +336,8 @@ base::Error failed(std::string_view operation, const gnmi::Path& path, const bas
 
 }  // namespace
 
-base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings) {
+base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings,
+                                         const std::vector<base::Error>& verdicts) {
   gnmi::SetResponse response;
   Edit edit(tree);
   Setter setter(edit, request.prefix(), encodings);
@@ -350,9 +350,12 @@ base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& req
     if (base::Error err = setter.remove(path); err) return failed("delete", path, err);
     result(path, gnmi::UpdateResult::DELETE);
   }
+  size_t written = 0;
   for (bool replace : {true, false}) {
     for (const gnmi::Update& update : replace ? request.replace() : request.update()) {
-      if (base::Error err = setter.write(update, replace); err)
+      const base::Error& verdict = written < verdicts.size() ? verdicts[written] : base::Error();
+      ++written;
+      if (base::Error err = setter.write(update, replace, verdict); err)
         return failed(replace ? "replace" : "update", update.path(), err);
       result(update.path(), replace ? gnmi::UpdateResult::REPLACE : gnmi::UpdateResult::UPDATE);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/base/result.h"
 #include "platform/gnmi/gnmi.pb.h"
 #include "tools/gnmi-target/encodings.h"
@@ -23,11 +25,12 @@ namespace gnmitarget {
 //   the node: a scalar for a leaf, an array of scalars for a leaf-list, an
 //   object for a container or list entry, an array of objects for a list.
 //   New entries are keyed as their list's entries are.
-// - Each update and replace must then fit the OpenConfig catalogue as
-//   configuration (modelCheck.h): the violations' paths and reasons, state
-//   nodes refused.
+// - An update or replace the tree takes fails with its verdict, the
+//   catalogue's (CheckConfigUpdates, made before the lock is taken): one
+//   error per replace, then per update, in request order.
 // InvalidArgument for a malformed path or value, NotFound for a path outside
 // the tree's models, Unimplemented for an encoding not served.
-base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings);
+base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings,
+                                         const std::vector<base::Error>& verdicts);
 
 }  // namespace gnmitarget
