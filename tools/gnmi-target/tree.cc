@@ -34,7 +34,6 @@ constexpr KnownList kKnownLists[] = {
     {"openconfig-interfaces", "subinterface", "index"},
 };
 
-
 std::string entryText(const std::string& listPath, const Node& entry) { return listPath + EntryKeyText(entry); }
 
 // Refuses list entries without their key leaves and entries whose keys repeat
