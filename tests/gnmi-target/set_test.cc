@@ -112,8 +112,8 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"outside the models", false, JsonUpdate("/system/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
-       "update /system/config/hostname: "},
+      {"outside the models", false, JsonUpdate("/nosuch/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
+       "update /nosuch/config/hostname: "},
       {"object for a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config/mtu", R"({"a":1})"),
        grpc::StatusCode::INVALID_ARGUMENT, "a leaf takes a scalar"},
       {"array for a container", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", "[1,2]"),
@@ -173,7 +173,7 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
   std::string before = Json("/interfaces");
   gnmi::SetRequest emptied;
   *emptied.add_replace() = JsonUpdate("/interfaces/interface", "[]");
-  *emptied.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *emptied.add_update() = JsonUpdate("/nosuch/config/hostname", R"("r1")");
   EXPECT_EQ(Set(emptied).error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(Json("/interfaces"), before);
 }
@@ -311,6 +311,24 @@ TEST_F(SetTest, ValuesOutsideTheModelAreRefused) {
   gnmi::SetRequest valid;
   *valid.add_update() = JsonUpdate(eth1 + "/config", R"({"type":"iana-if-type:softwareLoopback","mtu":9000})");
   EXPECT_TRUE(Set(valid).ok());
+}
+
+// A top-level container the device has no data of is written as the catalogue has it.
+TEST_F(SetTest, TheCataloguesTopLevelContainersAreWritable) {
+  Start();
+  gnmi::SetRequest request;
+  *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *request.add_update() = JsonUpdate("/openconfig-network-instance:network-instances/network-instance[name=default]/config",
+                                     R"({"name":"default"})");
+  ASSERT_TRUE(Set(request).ok());
+  EXPECT_EQ(Json("/system"), R"({"openconfig-system:config":{"hostname":"r1"}})");
+  EXPECT_EQ(Json("/network-instances/network-instance[name=default]/config/name"), R"("default")");
+  gnmi::SetRequest badName;
+  *badName.add_update() = JsonUpdate("/system/config/hostname", R"("-not a hostname")");
+  grpc::Status status = Set(badName);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("/system/config/hostname: "), std::string::npos) << status.error_message();
+  EXPECT_EQ(Json("/system/config/hostname"), R"("r1")");
 }
 
 // Deleting a top-level container empties the model, which stays writable.

@@ -34,6 +34,14 @@ std::vector<base::Error> CheckConfigUpdates(const gnmi::SetRequest& request) {
   return verdicts;
 }
 
+std::string_view CatalogueTopModule(std::string_view module, std::string_view name) {
+  const yang::DataModel& model = catalogue();
+  const yang::SchemaNode* top = model.root().Child(name);
+  if (top == nullptr || !top->IsContainer()) return {};
+  std::string_view found = model.ModuleOf(*top);
+  return module.empty() || module == found ? found : std::string_view();
+}
+
 base::Error CheckDocument(std::string_view json) {
   yang::DataTree scratch(catalogue());
   yang::DataDecodeOptions options;

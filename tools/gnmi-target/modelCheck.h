@@ -22,6 +22,10 @@ void LoadCatalogue();
 // configuration"). InvalidArgument with the violations, or no error.
 std::vector<base::Error> CheckConfigUpdates(const gnmi::SetRequest& request);
 
+// The module of the catalogue's top-level container name, of module when
+// that is not ""; "" when the catalogue has none.
+std::string_view CatalogueTopModule(std::string_view module, std::string_view name);
+
 // A whole RFC 7951 document, state data included. InvalidArgument with the violations.
 base::Error CheckDocument(std::string_view json);
 

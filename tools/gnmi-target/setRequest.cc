@@ -9,6 +9,7 @@
 
 #include "tools/gnmi-target/edit.h"
 #include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
@@ -155,10 +156,13 @@ class Setter {
       if (child == nullptr) {
         if (value == nullptr) return {};
         if (at == &root) {
-          // A top-level member deleted earlier comes back as the tree first had it.
+          // A top-level member deleted earlier comes back as the tree first
+          // had it; one the tree never had, as the catalogue has it.
           const TopLevel* top = edit_.tree().FindTopLevel(wanted, name);
-          if (top == nullptr) return base::NotFoundError("no model holds " + Quoted(elem.name()));
-          child = &edit_.AddChild(root, name, top->kind, top->module);
+          std::string_view catalogued = top == nullptr ? CatalogueTopModule(wanted, name) : std::string_view();
+          if (top == nullptr && catalogued.empty()) return base::NotFoundError("no model holds " + Quoted(elem.name()));
+          child = top != nullptr ? &edit_.AddChild(root, name, top->kind, top->module)
+                                 : &edit_.AddChild(root, name, Node::Kind::kContainer, catalogued);
         } else {
           Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
           child = &edit_.AddChild(*at, name, kind, module);

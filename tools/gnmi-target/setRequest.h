@@ -15,7 +15,8 @@ namespace gnmitarget {
 // text beginning with the operation and its path.
 //
 // - Paths name one node: no "*", list elements keyed (a list without keys
-//   names the whole list), below the top level, which holds the device's models.
+//   names the whole list), below the top level: the tree's top-level members
+//   and the OpenConfig catalogue's top-level containers.
 // - Delete removes the node; a missing one is no error; key leaves stay.
 // - Replace makes the node exactly the value; update merges the value into it.
 //   Missing nodes on the way are created, list entries with their keys.
