@@ -123,7 +123,7 @@ TEST_F(SetTest, ARequestWhoseThirdOperationFailsChangesNothing) {
     std::string code;
   } cases[] = {
       {{"--update", kEth1 + R"(/config/mtu={"a": 1})"}, "InvalidArgument"},
-      {{"--update", "/lldp/config/enabled=true"}, "NotFound"},
+      {{"--update", R"(/nosuch/config/hostname="r1")"}, "NotFound"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

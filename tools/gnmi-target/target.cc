@@ -7,6 +7,7 @@
 #include "tools/gnmi-target/exampleDevice.h"
 #include "tools/gnmi-target/listenAddress.h"
 #include "tools/gnmi-target/upkeep.h"
+#include "tools/gnmi-target/modelCheck.h"
 
 namespace gnmitarget {
 
@@ -35,6 +36,7 @@ base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
   if (!text.ok()) return base::InvalidArgumentError("data file: " + text.error().message());
   auto tree = Tree::Parse(*text);
   if (!tree.ok()) return base::InvalidArgumentError(options.dataFile + ": " + tree.error().message());
+  if (base::Error err = CheckDocument(*text); err) return base::InvalidArgumentError(options.dataFile + ": " + err.message());
   return tree;
 }
 
@@ -47,6 +49,7 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
     return base::InvalidArgumentError("a password needs a user name: without one no credentials are demanded");
   auto tree = loadTree(options);
   if (!tree.ok()) return tree.error();
+  LoadCatalogue();
   // Loading leaves freed blocks behind (a data file's text and parse); give them back.
   malloc_trim(0);
   auto credentials = ServerCredentialsOf(options);
