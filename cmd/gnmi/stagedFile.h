@@ -14,4 +14,9 @@ namespace probe {
 // ends. Errors: "OPTION: " and the reading error of base::ReadBoundedFile.
 base::Result<std::string> StagePemFile(const std::string& option, const std::string& path);
 
+// The same for a secret file of several lines (a NATS credentials file):
+// read under the secret-file rules (base::ReadSecretFile), the read buffer
+// wiped once copied.
+base::Result<std::string> StageSecretFile(const std::string& option, const std::string& path, bool allowOpenMode);
+
 }  // namespace probe

@@ -14,6 +14,7 @@
 #include "cmd/gnmi/jsonOutput.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
+#include "cmd/gnmi/telemetryOutputs.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
@@ -153,6 +154,7 @@ class Subscribe final : public Subcommand {
     app.add_option("--origin", options_.Origin, "origin of every path");
     app.add_option("--target", options_.Target, "target named in the prefix");
     AddFormatOption(app, formatText_, kFormats);
+    telemetryOptions_.Add(app);
     app.footer(
         "\nIt ends when the device ends the stream, when --timeout (the whole subscription's\n"
         "deadline here) runs out, on SIGINT or SIGTERM, or in poll mode at the end of standard\n"
@@ -184,6 +186,9 @@ class Subscribe final : public Subcommand {
     // Built here only to refuse a malformed path before anything is sent.
     auto request = gnmi::NewSubscribeRequest(options_);
     if (!request.ok()) return base::InvalidArgumentError(request.error().message());
+    auto telemetry = telemetryOptions_.Resolve();
+    if (!telemetry.ok()) return telemetry.error();
+    telemetry_ = std::move(*telemetry);
     return {};
   }
 
@@ -195,14 +200,19 @@ class Subscribe final : public Subcommand {
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   gnmi::SubscribeOptions options_;
+  TelemetryOptions telemetryOptions_;
+  TelemetrySettings telemetry_;
 };
 
 // Takes responses until the queue is closed and prints each; an error
 // response ends the process, as the transport's printing task does.
-void printResponses(gnmi::ResponseQueue& queue, OutputFormat format) {
+// With outputs, every response is handed to them too, as from target.
+void printResponses(gnmi::ResponseQueue& queue, OutputFormat format, TelemetryOutputs* outputs,
+                    const std::string& target) {
   while (std::optional<std::shared_ptr<gnmi::SubscribeResponse>> response = queue.Take()) {
     if (*response == nullptr) continue;
     const gnmi::SubscribeResponse& one = **response;
+    if (outputs != nullptr) outputs->Receive(target, one);
     base::Error err;
     if (format == OutputFormat::kJson && one.response_case() == gnmi::SubscribeResponse::kUpdate) {
       // Dropped on failure, as the toolkit's subscription lines drop theirs.
@@ -222,6 +232,13 @@ int Subscribe::Run(const Connection& connection) {
     ReportError(client.error().message());
     return 1;
   }
+  auto outputs = TelemetryOutputs::Open(telemetry_);
+  if (!outputs.ok()) {
+    ReportError(outputs.error().message());
+    return 1;
+  }
+  const std::string target = options_.Target.empty() ? connection.address : options_.Target;
+  (*outputs)->StreamOpened();
   std::atomic<bool> stopped{false};
   std::optional<PollRelay> relay;
   // `relay` is set before, and reset after, every thread that may call this.
@@ -253,12 +270,14 @@ int Subscribe::Run(const Connection& connection) {
   ::sigaction(SIGTERM, &action, nullptr);
 
   gnmi::ResponseQueue queue;
-  std::thread printer(printResponses, std::ref(queue), format_);
+  std::thread printer(printResponses, std::ref(queue), format_, outputs->get(), std::cref(target));
   base::Error err = relay && relay->ok()
                         ? gnmi::SubscribeErr(ctx, **client, options_, queue, relay->promptFd(), relay->answerFd())
                         : gnmi::SubscribeErr(ctx, **client, options_, queue);
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();
+  (*outputs)->StreamEnded(target);
+  (*outputs)->Drain(std::chrono::seconds(5));
   const char wake = 0;
   base::WriteAll(signalPipe[1], std::string_view(&wake, 1));
   signalWatcher.join();
