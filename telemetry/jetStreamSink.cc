@@ -85,8 +85,9 @@ JetStreamSink::~JetStreamSink() {
     jsPubOptions_Init(&wait);
     wait.MaxWait = 1000;
     js_PublishAsyncComplete(js_, &wait);
+    // The library keeps no list before the first publication (and fails on asking for it).
     natsMsgList pending{};
-    if (js_PublishAsyncGetPendingList(&pending, js_) == NATS_OK) natsMsgList_Destroy(&pending);
+    if (published_ && js_PublishAsyncGetPendingList(&pending, js_) == NATS_OK) natsMsgList_Destroy(&pending);
     jsCtx_Destroy(js_);
   }
 }
@@ -146,6 +147,7 @@ void JetStreamSink::publishLoop() {
                                     static_cast<int>(message.data.size()));
       if (s == NATS_OK) s = natsMsgHeader_Set(msg, "Nats-Msg-Id", message.id.c_str());
       if (s == NATS_OK) s = js_PublishMsgAsync(js_, &msg, &publish);
+      if (s == NATS_OK) published_ = true;
       natsMsg_Destroy(msg);  // a no-op once the library owns it
       if (s != NATS_OK) {
         refused = true;

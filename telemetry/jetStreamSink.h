@@ -82,6 +82,7 @@ class JetStreamSink final : public Sink {
   std::deque<Message> buffer_;
   int64_t inFlight_ = 0;
   bool stopping_ = false;
+  bool published_ = false;  // by the publishing thread, read after it ended
   std::thread publisher_;
 };
 

@@ -1,6 +1,8 @@
 #include "telemetry/prometheusSink.h"
 
-#include <exception>
+#include <prometheus/metric_family.h>
+
+#include <optional>
 
 #include "telemetry/leafSchema.h"
 #include "telemetry/leafValue.h"
@@ -54,53 +56,26 @@ bool within(std::string_view key, std::string_view deleted) {
 
 }  // namespace
 
-PrometheusSink::PrometheusSink(prometheus::Registry& registry, const yang::SchemaNode* schemaRoot,
-                               const yang::EnumTypes* enumTypes)
-    : registry_(registry), schemaRoot_(schemaRoot), enumTypes_(enumTypes) {}
+PrometheusSink::PrometheusSink(const yang::SchemaNode* schemaRoot, const yang::EnumTypes* enumTypes)
+    : schemaRoot_(schemaRoot), enumTypes_(enumTypes) {}
 
-PrometheusSink::~PrometheusSink() {
-  std::lock_guard lock(mutex_);
-  for (auto& [target, series] : targets_) {
-    for (auto& [key, one] : series) remove(one);
-  }
-}
-
-PrometheusSink::Metric* PrometheusSink::metricOf(const std::string& name, const std::string& schemaPath,
+PrometheusSink::Metric& PrometheusSink::metricOf(const std::string& name, const std::string& schemaPath,
                                                  std::span<const gnmi::PathElem* const> path) {
   auto found = metrics_.find(schemaPath);
-  if (found != metrics_.end()) return found->second.get();
+  if (found != metrics_.end()) return *found->second;
   const yang::SchemaNode* leaf = schemaRoot_ != nullptr ? FindSchemaNode(*schemaRoot_, path) : nullptr;
   auto metric = std::make_unique<Metric>();
+  metric->name = name;
+  metric->help = "gNMI leaf " + schemaPath;
   const Reading reading = readingOf(leaf);
   if (reading == Reading::kEnumeration && enumTypes_ != nullptr) {
     auto types = enumTypes_->find(schemaPath);
     if (types != enumTypes_->end()) metric->enumTypes = &types->second;
   }
-  if (reading == Reading::kNone || (reading == Reading::kEnumeration && metric->enumTypes == nullptr)) {
-    // Recorded too, so the schema is looked up once per leaf.
-    return metrics_.emplace(schemaPath, std::move(metric)).first->second.get();
-  }
-  const std::string help = "gNMI leaf " + schemaPath;
-  // The registry refuses a name registered before as the other kind (two
-  // schema paths that read alike once made names); that leaf is left out.
-  try {
-    if (leaf != nullptr && IsCounter(*leaf)) {
-      metric->counters = &prometheus::BuildCounter().Name(name).Help(help).Register(registry_);
-    } else {
-      metric->gauges = &prometheus::BuildGauge().Name(name).Help(help).Register(registry_);
-    }
-  } catch (const std::exception&) {
-    metric->counters = nullptr;
-    metric->gauges = nullptr;
-  }
-  return metrics_.emplace(schemaPath, std::move(metric)).first->second.get();
-}
-
-void PrometheusSink::remove(Series& series) {
-  if (series.gauge != nullptr) series.metric->gauges->Remove(series.gauge);
-  if (series.counter != nullptr) series.metric->counters->Remove(series.counter);
-  series.gauge = nullptr;
-  series.counter = nullptr;
+  // Recorded also when not kept, so that the schema is looked up once per leaf.
+  metric->kept = reading == Reading::kNumber || (reading == Reading::kEnumeration && metric->enumTypes != nullptr);
+  if (leaf != nullptr && IsCounter(*leaf)) metric->type = prometheus::MetricType::Counter;
+  return *metrics_.emplace(schemaPath, std::move(metric)).first->second;
 }
 
 void PrometheusSink::set(TargetSeries& targetSeries, const std::string& key, const Update& update) {
@@ -110,42 +85,23 @@ void PrometheusSink::set(TargetSeries& targetSeries, const std::string& key, con
   Series* series = existing != targetSeries.end() ? &existing->second : nullptr;
   if (series == nullptr) {
     SeriesName name = NameSeries(update.target, update.path);
-    Metric* metric = metricOf(name.metric, name.schemaPath, update.path);
-    if (metric->gauges == nullptr && metric->counters == nullptr) return;
-    series = &targetSeries.emplace(key, Series{.metric = metric, .labels = std::move(name.labels)}).first->second;
+    Metric& metric = metricOf(name.metric, name.schemaPath, update.path);
+    if (!metric.kept) return;
+    series = &targetSeries.emplace(key, Series{.metric = &metric, .labels = std::move(name.labels)}).first->second;
   }
   Metric& metric = *series->metric;
   std::optional<double> value;
   if (metric.enumTypes != nullptr) {
     std::optional<std::string> text = TextValue(val);
     if (text) value = enumValue(*metric.enumTypes, *text);
-    if (!value) return;
-    auto label = series->labels.find("value");
-    if (label == series->labels.end() || label->second != *text) {
-      // Another name is another series: the one of the old name goes.
-      remove(*series);
-      series->labels.insert_or_assign("value", std::move(*text));
-    }
+    // Another name is another series: the one of the old name goes, as the label changes.
+    if (value) series->labels.insert_or_assign("value", std::move(*text));
   } else {
     value = NumericValue(val);
-    if (!value) return;
   }
-  try {
-    if (metric.counters != nullptr) {
-      if (series->counter != nullptr && *value < series->last) remove(*series);  // the device's counter was reset
-      if (series->counter == nullptr) {
-        series->counter = &metric.counters->Add(series->labels);
-        series->last = series->counter->Value();
-      }
-      series->counter->Increment(*value - series->last);
-      series->last = *value;
-    } else {
-      if (series->gauge == nullptr) series->gauge = &metric.gauges->Add(series->labels);
-      series->gauge->Set(*value);
-    }
-  } catch (const std::exception&) {
-    // Label values the library refuses: the leaf is left out.
-  }
+  if (!value) return;
+  series->value = *value;
+  if (metric.live.insert(series).second) ++seriesCount_;
 }
 
 void PrometheusSink::Receive(const Update& update) {
@@ -162,7 +118,7 @@ void PrometheusSink::Receive(const Update& update) {
       ++it;
       continue;
     }
-    remove(it->second);
+    seriesCount_ -= it->second.metric->live.erase(&it->second);
     it = series.erase(it);
   }
 }
@@ -171,17 +127,38 @@ void PrometheusSink::StreamEnded(std::string_view target) {
   std::lock_guard lock(mutex_);
   auto found = targets_.find(std::string(target));
   if (found == targets_.end()) return;
-  for (auto& [key, series] : found->second) remove(series);
+  for (auto& [key, series] : found->second) seriesCount_ -= series.metric->live.erase(&series);
   targets_.erase(found);
+}
+
+std::vector<prometheus::MetricFamily> PrometheusSink::Collect() const {
+  std::vector<prometheus::MetricFamily> out;
+  std::lock_guard lock(mutex_);
+  // Two schema paths may read alike once made names ("a-b", "a_b"): one family each name.
+  std::unordered_map<std::string_view, size_t> byName;
+  for (const auto& [schemaPath, metric] : metrics_) {
+    if (metric->live.empty()) continue;
+    auto [at, added] = byName.emplace(metric->name, out.size());
+    if (added) out.push_back({.name = metric->name, .help = metric->help, .type = metric->type});
+    prometheus::MetricFamily& family = out[at->second];
+    family.metric.reserve(family.metric.size() + metric->live.size());
+    for (const Series* series : metric->live) {
+      prometheus::ClientMetric& one = family.metric.emplace_back();
+      one.label.reserve(series->labels.size());
+      for (const auto& [name, value] : series->labels) one.label.push_back({name, value});
+      if (family.type == prometheus::MetricType::Counter) {
+        one.counter.value = series->value;
+      } else {
+        one.gauge.value = series->value;
+      }
+    }
+  }
+  return out;
 }
 
 size_t PrometheusSink::seriesCount() const {
   std::lock_guard lock(mutex_);
-  size_t count = 0;
-  for (const auto& [target, series] : targets_) {
-    for (const auto& [key, one] : series) count += (one.gauge != nullptr || one.counter != nullptr) ? 1 : 0;
-  }
-  return count;
+  return seriesCount_;
 }
 
 }  // namespace telemetry

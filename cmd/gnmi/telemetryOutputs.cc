@@ -104,11 +104,10 @@ base::Result<std::unique_ptr<TelemetryOutputs>> TelemetryOutputs::Open(const Tel
     auto endpoint = telemetry::MetricsEndpoint::Start(settings.prometheus);
     if (!endpoint.ok()) return base::UnavailableError("--prometheus: " + endpoint.error().message());
     outputs->endpoint_ = std::move(*endpoint);
-    outputs->registry_ = std::make_shared<prometheus::Registry>();
     const yang::SchemaTree* schema = openconfig::SchemaTree();
-    outputs->prometheus_ = std::make_unique<telemetry::PrometheusSink>(
-        *outputs->registry_, schema != nullptr ? &schema->Root() : nullptr, &openconfig::EnumTypes());
-    outputs->endpoint_->Add(outputs->registry_);
+    outputs->prometheus_ = std::make_shared<telemetry::PrometheusSink>(schema != nullptr ? &schema->Root() : nullptr,
+                                                                       &openconfig::EnumTypes());
+    outputs->endpoint_->Add(outputs->prometheus_);
     outputs->endpoint_->Add(outputs->figures_);
   }
   if (settings.nats) {

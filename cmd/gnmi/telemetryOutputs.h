@@ -71,8 +71,7 @@ class TelemetryOutputs {
   // publisher before its connection.
   std::shared_ptr<telemetry::CollectorFigures> figures_ = std::make_shared<telemetry::CollectorFigures>();
   std::unique_ptr<telemetry::MetricsEndpoint> endpoint_;
-  std::shared_ptr<prometheus::Registry> registry_;
-  std::unique_ptr<telemetry::PrometheusSink> prometheus_;
+  std::shared_ptr<telemetry::PrometheusSink> prometheus_;
   std::unique_ptr<telemetry::NatsConnection> nats_;
   std::unique_ptr<telemetry::JetStreamSink> jetStream_;
 };

@@ -141,5 +141,16 @@ TEST(JetStreamSink, RefusesAPrefixThatIsNoSubject) {
   }
 }
 
+// A subscription whose device sends nothing: the sink ends without having published.
+TEST(JetStreamSink, EndsCleanlyWithoutHavingPublished) {
+  NatsServer server("nats-idle");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url()});
+  ASSERT_NE(publisher.sink, nullptr);
+  EXPECT_TRUE(publisher.sink->Drain(1s));
+  publisher.sink.reset();
+  EXPECT_TRUE(ReadStream(server.url(), "GNMI_TEST", false).found) << "the stream is made at the start";
+}
+
 }  // namespace
 }  // namespace telemetrytest

@@ -4,7 +4,6 @@
 #include "telemetry/prometheusSink.h"
 
 #include <gtest/gtest.h>
-#include <prometheus/registry.h>
 #include <prometheus/text_serializer.h>
 
 #include "generated/openconfig/yang.h"
@@ -25,21 +24,19 @@ class PrometheusSinkTest : public ::testing::Test {
   static void SetUpTestSuite() { openconfig::Init(); }
 
   void SetUp() override {
-    registry_ = std::make_shared<prometheus::Registry>();
-    sink_.emplace(*registry_, &openconfig::SchemaTree()->Root(), &openconfig::EnumTypes());
+    sink_ = std::make_shared<telemetry::PrometheusSink>(&openconfig::SchemaTree()->Root(), &openconfig::EnumTypes());
   }
 
   // The text Prometheus scrapes.
-  std::string exposition() { return prometheus::TextSerializer().Serialize(registry_->Collect()); }
+  std::string exposition() { return prometheus::TextSerializer().Serialize(sink_->Collect()); }
 
-  std::shared_ptr<prometheus::Registry> registry_;
-  std::optional<telemetry::PrometheusSink> sink_;
+  std::shared_ptr<telemetry::PrometheusSink> sink_;
 };
 
 TEST_F(PrometheusSinkTest, RealPrometheusReadsCountersWithKeyLabelsAndLosesDeletedSeries) {
   auto endpoint = telemetry::MetricsEndpoint::Start("127.0.0.1:0");
   ASSERT_TRUE(endpoint.ok()) << endpoint.error().message();
-  (*endpoint)->Add(registry_);
+  (*endpoint)->Add(sink_);
   PrometheusServer prometheus("prometheus-counters", (*endpoint)->port());
   ASSERT_TRUE(prometheus.Start());
 
