@@ -111,6 +111,7 @@ base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subsc
   *list.mutable_prefix() = std::move(*prefix);
   list.set_mode(*listMode);
   list.set_updates_only(subscribeOptions.UpdatesOnly);
+  if (subscribeOptions.Encoding) list.set_encoding(*subscribeOptions.Encoding);
   list.mutable_subscription()->Reserve(static_cast<int>(subscribeOptions.Paths.size()));
   for (const std::vector<std::string>& elements : subscribeOptions.Paths) {
     base::Result<Path> path = ParseGNMIElements(elements);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ struct SubscribeOptions {
   std::vector<std::vector<std::string>> Paths{};  // split path texts
   std::string Origin{};             // origin of every subscribed path
   std::string Target{};             // target of the prefix path; empty: none
+  std::optional<::gnmi::Encoding> Encoding{};  // of the list; none: JSON
 };
 
 // The operations of a SetRequest. A target applies every delete, then every
@@ -84,8 +86,9 @@ struct SetOptions {
 base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string>>& paths, std::string_view origin);
 
 // NewSubscribeRequest builds a subscription's first request: a list with the
-// prefix path (present even when Prefix is empty), the list mode and
-// UpdatesOnly, and one subscription per path with the same mode and intervals.
+// prefix path (present even when Prefix is empty), the list mode, UpdatesOnly
+// and Encoding when set, and one subscription per path with the same mode and
+// intervals.
 // Errors, checked in this order: "subscribe mode (%s) invalid",
 // "subscribe stream mode (%s) invalid", then parse errors of the prefix and of
 // each path, unchanged.

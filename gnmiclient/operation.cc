@@ -15,7 +15,6 @@
 #include "platform/base/base64.h"
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
-#include "platform/base/slashPath.h"
 #include "platform/base/writeAll.h"
 
 // Update.value and SubscribeResponse.error are deprecated in the protocol;
@@ -86,13 +85,6 @@ void readLine(int fd) {
   }
 }
 
-std::string joinedPath(const std::string& prefix, const Path* path) {
-  std::string joined = prefix;
-  joined.push_back('/');
-  joined += StrPath(path);
-  return base::CleanSlashPath(joined);
-}
-
 // One subscription after its context is set up: open the stream, send the
 // request, hand every response to the queue and, in poll mode, prompt, read a
 // line and poll after each sync response, until the stream ends or fails. The
@@ -110,6 +102,8 @@ class SubscriptionRun {
     base::Result<SubscribeRequest> request = NewSubscribeRequest(options_);
     if (!request.ok()) return request.error();
     if (base::Error err = stream_->Write(*request); err) return err;
+    // Some targets end a once stream only after the client's side is closed.
+    if (options_.Mode == "once") stream_->CloseWrites();
     const bool poll = options_.Mode == "poll";
     for (;;) {
       base::Result<std::shared_ptr<SubscribeResponse>> response = stream_->Read();
@@ -221,37 +215,70 @@ std::string StrUpdateVal(const Update& u) {
   }
 }
 
+bool HasValue(const Update& u) {
+  return u.has_value() || (u.has_val() && u.val().value_case() != TypedValue::VALUE_NOT_SET);
+}
+
+std::string ShownUpdateVal(const Update& u) {
+  const std::string text = StrUpdateVal(u);
+  const bool json = u.has_value() ? u.value().type() == JSON || u.value().type() == JSON_IETF
+                                  : u.val().value_case() == TypedValue::kJsonVal ||
+                                        u.val().value_case() == TypedValue::kJsonIetfVal;
+  // A JSON value's raw line ends are its indentation: its strings cannot hold
+  // any. No JSON text starts with "(": that is the error form, whose tail is
+  // the device's bytes as they came, so it stays on one line.
+  if (!json || text.starts_with('(')) return base::EscapeNonPrintable(text);
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out += base::EscapeNonPrintable(std::string_view(text).substr(start, end - start));
+    out += '\n';
+  }
+  out += base::EscapeNonPrintable(std::string_view(text).substr(start));
+  return out;
+}
+
+std::string UpdateText(std::string_view prefixText, const Update& u) {
+  std::string line = base::EscapeNonPrintable(JoinedPath(prefixText, u.has_path() ? &u.path() : nullptr));
+  if (HasValue(u)) {
+    line += " = ";
+    line += ShownUpdateVal(u);
+  } else {
+    line += " (no value)";
+  }
+  line += '\n';
+  return line;
+}
+
+std::string SubscriptionLines(const Notification& n) {
+  const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
+  const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
+  // Names are the device's: what is not printable is escaped, so that a
+  // hostile device cannot drive the reader's terminal through them.
+  std::string target;
+  if (!n.prefix().target().empty()) {
+    target = base::EscapeNonPrintable(n.prefix().target());
+    target.insert(0, 1, '(');
+    target.append(") ");
+  }
+  std::string lines;
+  for (const Update& u : n.update()) {
+    lines += "[" + time + "] " + target;
+    lines += UpdateText(prefix, u);
+  }
+  for (const Path& p : n.delete_()) {
+    lines += "[" + time + "] " + target + "Deleted ";
+    lines += base::EscapeNonPrintable(JoinedPath(prefix, &p));
+    lines += '\n';
+  }
+  return lines;
+}
+
 base::Error LogSubscribeResponse(const SubscribeResponse& response, int out) {
   switch (response.response_case()) {
-    case SubscribeResponse::kUpdate: {
-      const Notification& n = response.update();
-      const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
-      const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
-      // Names are the device's: what is not printable is escaped, so that a
-      // hostile device cannot drive the reader's terminal through them.
-      std::string target;
-      if (!n.prefix().target().empty()) {
-        target = base::EscapeNonPrintable(n.prefix().target());
-        target.insert(0, 1, '(');
-        target.append(") ");
-      }
-      std::string line;
-      for (const Update& u : n.update()) {
-        line = "[" + time + "] " + target;
-        line += base::EscapeNonPrintable(joinedPath(prefix, u.has_path() ? &u.path() : nullptr));
-        line += " = ";
-        line += StrUpdateVal(u);
-        line += '\n';
-        base::WriteAll(out, line);
-      }
-      for (const Path& p : n.delete_()) {
-        line = "[" + time + "] " + target + "Deleted ";
-        line += base::EscapeNonPrintable(joinedPath(prefix, &p));
-        line += '\n';
-        base::WriteAll(out, line);
-      }
+    case SubscribeResponse::kUpdate:
+      base::WriteAll(out, SubscriptionLines(response.update()));
       return {};
-    }
     case SubscribeResponse::kSyncResponse:
       if (!response.sync_response()) return base::UnknownError("initial sync failed");
       return {};

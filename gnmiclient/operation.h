@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gnmiclient/client.h"
 #include "platform/base/context.h"
@@ -29,11 +30,29 @@ std::string StrVal(const TypedValue& val);
 // strJSON, BYTES and PROTO in Base64, other kinds as text), else StrVal(val).
 std::string StrUpdateVal(const Update& u);
 
-// LogSubscribeResponse writes a notification to `out`, one write per line:
-// "[<RFC 3339 UTC time>] <(target) ><joined path> = <value>\n" per update, then
-// "[<time>] <(target) >Deleted <joined path>\n" per delete. Errors: "initial
-// sync failed" for a false sync response, the target's own message for an
-// error response. Write errors are ignored.
+// HasValue: the update carries a value of some kind (`val` with its kind
+// set, or the older `value`).
+bool HasValue(const Update& u);
+
+// ShownUpdateVal is StrUpdateVal for a reader's terminal: what is not
+// printable is escaped (base::EscapeNonPrintable), so a device's text cannot
+// drive the terminal or forge a line. Only the line ends of an indented JSON
+// value stay; every other value is one line.
+std::string ShownUpdateVal(const Update& u);
+
+// UpdateText is an update's line after its time and target:
+// "<joined path> = <ShownUpdateVal>\n", or "<joined path> (no value)\n" for an
+// update without a value, the path escaped as the value is.
+std::string UpdateText(std::string_view prefixText, const Update& u);
+
+// SubscriptionLines are a notification's subscription lines:
+// "[<RFC 3339 UTC time>] <(target) >" + UpdateText per update, then
+// "[<time>] <(target) >Deleted <joined path>\n" per delete.
+std::string SubscriptionLines(const Notification& n);
+
+// LogSubscribeResponse writes a notification's SubscriptionLines to `out` in
+// one write. Errors: "initial sync failed" for a false sync response, the
+// target's own message for an error response. Write errors are ignored.
 base::Error LogSubscribeResponse(const SubscribeResponse& response, int out = STDOUT_FILENO);
 
 // SubscribeErr runs one subscription on the caller's thread: it opens the
@@ -41,7 +60,8 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out = ST
 // into respChan in arrival order, waiting while the queue is full. In "poll"
 // mode, after each sync response it writes "Press ENTER to send a poll request: "
 // to `out`, reads one line from `in` (end of input and errors count as a line)
-// and sends a poll. It returns when the target ends the stream (no error), or
+// and sends a poll. In "once" mode it half-closes the stream after the request,
+// since some targets end a once stream only then. It returns when the target ends the stream (no error), or
 // with the error of opening, building, sending or receiving, unchanged. On
 // every way out it closes respChan, then cancels the stream.
 base::Error SubscribeErr(const base::Context& ctx, Client& client, const SubscribeOptions& subscribeOptions,

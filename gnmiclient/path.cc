@@ -5,6 +5,7 @@
 
 #include "gnmiclient/internal/path.h"
 #include "platform/base/quote.h"
+#include "platform/base/slashPath.h"
 #include "platform/base/utf8.h"
 
 // `element` is the older path form, deprecated in the protocol and still
@@ -177,6 +178,13 @@ std::string StrPath(const Path* path) {
   if (path->elem_size() > 0) return strPathV04(*path);
   if (path->element_size() > 0) return strPathV03(*path);
   return "/";
+}
+
+std::string JoinedPath(std::string_view prefixText, const Path* path) {
+  std::string joined(prefixText);
+  joined.push_back('/');
+  joined += StrPath(path);
+  return base::CleanSlashPath(joined);
 }
 
 }  // namespace gnmi

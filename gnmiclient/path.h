@@ -34,4 +34,9 @@ base::Result<Path> ParseGNMIElements(const std::vector<std::string>& elms);
 // Never writes origin or target.
 std::string StrPath(const Path* path);
 
+// JoinedPath is the path under a prefix as every output shows it: prefixText
+// (StrPath of the prefix) and StrPath(path) joined with "/" and normalised as
+// a slash path (base::CleanSlashPath).
+std::string JoinedPath(std::string_view prefixText, const Path* path);
+
 }  // namespace gnmi

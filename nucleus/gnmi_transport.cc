@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "gnmiclient/client.h"
+#include "nucleus/callContext.h"
 #include "platform/log/console.h"
 
 namespace nucleus {
@@ -13,21 +14,8 @@ namespace {
 constexpr yang::SetNodeOption kSetNodeOptions[] = {yang::SetNodeOption::CreateMissingNodes,
                                                    yang::SetNodeOption::TolerateJsonDeviations};
 
-// The context entry under key as a std::shared_ptr<T>, or a clear error.
-template <typename T>
-base::Result<std::shared_ptr<T>> contextEntry(const base::Context& ctx, const char* key, const char* typeName) {
-  if (ctx.Value(key) == nullptr) {
-    return base::InvalidArgumentError(std::string("call context has no \"") + key + "\" entry");
-  }
-  std::shared_ptr<T> value = ctx.ValueAs<T>(key);
-  if (value == nullptr) {
-    return base::InvalidArgumentError(std::string("call context entry \"") + key + "\" is not a " + typeName);
-  }
-  return value;
-}
-
 base::Result<std::unique_ptr<gnmi::Client>> dial(const base::Context& ctx) {
-  auto config = contextEntry<gnmi::Config>(ctx, "config", "gnmi::Config");
+  auto config = ConfigOf(ctx);
   if (!config.ok()) return config.error();
   return gnmi::Dial(**config);
 }
@@ -43,12 +31,13 @@ void prependPrefix(const gnmi::Notification& notification, gnmi::Update& update)
   std::rotate(elems.pointer_begin(), elems.pointer_begin() + ownSize, elems.pointer_end());
 }
 
-// Takes responses until the queue is closed and prints each; an error
-// response ends the process.
-void printResponses(gnmi::ResponseQueue& queue) {
+// Takes responses until the queue is closed and prints each; an error of
+// printing ends the process.
+void printResponses(gnmi::ResponseQueue& queue, const ResponsePrinter& printer) {
   while (std::optional<std::shared_ptr<gnmi::SubscribeResponse>> response = queue.Take()) {
     if (*response == nullptr) continue;
-    if (base::Error err = gnmi::LogSubscribeResponse(**response); err) logging::Console().Fatal(err.message());
+    base::Error err = printer ? printer(**response) : gnmi::LogSubscribeResponse(**response);
+    if (err) logging::Console().Fatal(err.message());
   }
 }
 
@@ -79,6 +68,12 @@ std::any Gnmi::GetConfig() { return {}; }
 
 base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root,
                                   const std::shared_ptr<yang::ModelSchema>& schema) {
+  return ProcessResponse(response, root, schema, nullptr);
+}
+
+base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root,
+                                  const std::shared_ptr<yang::ModelSchema>& schema,
+                                  const UpdateErrorFunc& onUpdateError) {
   const auto* encoded = std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(&response);
   const auto* parsed = std::any_cast<std::shared_ptr<gnmi::GetResponse>>(&response);
   if ((encoded == nullptr || *encoded == nullptr) && (parsed == nullptr || *parsed == nullptr)) {
@@ -95,7 +90,10 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
         return base::InvalidArgumentError("process response: the schema tree has no \"Device\" node");
       }
     }
-    return SetNode(*rootNode, root, path, std::any(value), kSetNodeOptions);
+    base::Error err = SetNode(*rootNode, root, path, std::any(value), kSetNodeOptions);
+    if (!err || !onUpdateError) return err;
+    onUpdateError(path, err);
+    return base::Error();
   };
   if (encoded != nullptr && *encoded != nullptr) {
     // One path and value, refilled from each update's views, serve the whole answer.
@@ -124,8 +122,9 @@ base::Error Gnmi::ProcessResponse(const std::any& response, const std::any& root
 }
 
 base::Result<std::any> Gnmi::Set(const base::Context& ctx, const std::vector<std::string>&) {
-  auto request = contextEntry<gnmi::SetRequest>(ctx, "set", "gnmi::SetRequest");
+  auto request = SetRequestOf(ctx);
   if (!request.ok()) return request.error();
+  if (*request == nullptr) return std::any();
   auto client = dial(ctx);
   if (!client.ok()) return client.error();
   auto response = (*client)->Set(ctx, **request);
@@ -148,11 +147,11 @@ base::Error Gnmi::subscribe(const base::Context& ctx) {
   }
   auto client = dial(ctx);
   if (!client.ok()) return client.error();
-  auto options = contextEntry<gnmi::SubscribeOptions>(ctx, "opts", "gnmi::SubscribeOptions");
+  auto options = SubscribeOptionsOf(ctx);
   if (!options.ok()) return options.error();
 
-  std::thread printer(printResponses, std::ref(*RespChan));
-  base::Error err = gnmi::SubscribeErr(ctx, **client, **options, *RespChan);
+  std::thread printer(printResponses, std::ref(*RespChan), std::cref(Printer));
+  base::Error err = gnmi::SubscribeErr(ctx, **client, **options, *RespChan, Prompt.out, Prompt.in);
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();
   return err;

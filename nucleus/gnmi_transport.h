@@ -1,6 +1,9 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,18 +15,37 @@
 
 namespace nucleus {
 
+// How the printing task of a subscription shows one response. An error it
+// reports ends the process with a fatal record (status 1).
+using ResponsePrinter = std::function<base::Error(const gnmi::SubscribeResponse& response)>;
+
+// Told of each update ProcessResponse could not store (its full path and the
+// error), after which decoding goes on with the next update.
+using UpdateErrorFunc = std::function<void(const gnmi::Path& path, const base::Error& err)>;
+
+// Where a poll subscription writes its prompt and reads the line that
+// answers it (see gnmi::SubscribeErr).
+struct PollPrompt {
+  int out = STDOUT_FILENO;
+  int in = STDIN_FILENO;
+};
+
 // Gnmi reaches a device over gNMI. It holds no connection and no settings:
-// every operation reads the toolkit Config from the call context's "config"
-// entry (a std::shared_ptr<gnmi::Config>), dials afresh and keeps nothing.
-// Errors of dialling, RPCs and set-node come back unchanged.
+// every operation reads the toolkit Config from the call context
+// (nucleus/callContext.h), dials afresh and keeps nothing. Errors of
+// dialling, RPCs and set-node come back unchanged.
 class Gnmi final : public Transport {
  public:
-  explicit Gnmi(SetNodeFunc setNode, std::shared_ptr<gnmi::ResponseQueue> respChan = nullptr)
-      : SetNode(std::move(setNode)), RespChan(std::move(respChan)) {}
+  // printer: how subscription responses are shown; none: gnmi::LogSubscribeResponse.
+  explicit Gnmi(SetNodeFunc setNode, std::shared_ptr<gnmi::ResponseQueue> respChan = nullptr,
+                ResponsePrinter printer = nullptr, PollPrompt prompt = {})
+      : SetNode(std::move(setNode)), RespChan(std::move(respChan)), Printer(std::move(printer)), Prompt(prompt) {}
 
   const SetNodeFunc SetNode;
   // Made by whoever wants to subscribe; one subscription closes it.
   const std::shared_ptr<gnmi::ResponseQueue> RespChan;
+  const ResponsePrinter Printer;
+  const PollPrompt Prompt;
 
   // The CapabilityResponse (a std::shared_ptr<gnmi::CapabilityResponse>).
   base::Result<std::any> Capabilities(const base::Context& ctx);
@@ -39,16 +61,22 @@ class Gnmi final : public Transport {
   // the first failing update; what was stored before it stays.
   base::Error ProcessResponse(const std::any& response, const std::any& root,
                               const std::shared_ptr<yang::ModelSchema>& schema) override;
-  // Sends the context's "set" entry (a std::shared_ptr<gnmi::SetRequest>,
-  // see gnmi::NewSetRequest) as it is; the value is the SetResponse (a
-  // std::shared_ptr<gnmi::SetResponse>). Nothing checks the request against a
-  // model here: see ValidateSetRequest. params are ignored.
+  // The same decoding, except that each failing update goes to onUpdateError
+  // and the rest are still tried; the error is then only that of an answer
+  // that cannot be read (or of the arguments).
+  base::Error ProcessResponse(const std::any& response, const std::any& root,
+                              const std::shared_ptr<yang::ModelSchema>& schema, const UpdateErrorFunc& onUpdateError);
+  // Without a SetRequest in the call context (WithSetRequest): no value, no
+  // error, no exchange with the device. With one: sends it as it is; the
+  // value is the SetResponse (a std::shared_ptr<gnmi::SetResponse>). Nothing
+  // checks the request against a model here: see ValidateSetRequest. params
+  // are ignored.
   base::Result<std::any> Set(const base::Context& ctx, const std::vector<std::string>& params) override;
   base::Error SetConfig(const std::any& config);
-  // Runs one subscription with the context's "opts" (a
-  // std::shared_ptr<gnmi::SubscribeOptions>): responses are printed on
-  // standard output by a printing task until the stream ends. An error
-  // response ends the process with status 1. params are ignored.
+  // Runs one subscription with the context's SubscribeOptions
+  // (WithSubscribeOptions): a printing task shows every response with
+  // Printer until the stream ends; an error Printer reports ends the process
+  // with status 1. params are ignored.
   base::Error Subscribe(const base::Context& ctx, const std::vector<std::string>& params) override;
   std::string Type() const override;
 

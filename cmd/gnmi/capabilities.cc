@@ -3,11 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <string_view>
 
+#include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "nucleus/gnmi_transport.h"
-#include "nucleus/southbound.h"
 #include "platform/base/quote.h"
 
 namespace probe {
@@ -18,30 +19,33 @@ constexpr std::string_view kFormats[] = {"text", "json"};
 
 class Capabilities final : public Subcommand {
  public:
-  void AddOptions(CLI::App& app) override { AddFormatOption(app, formatText_, kFormats); }
+  void AddOptions(CLI::App& app) override {
+    AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
+  }
 
   base::Error Check(const Connection& connection) override {
     if (connection.encoding) {
       return base::InvalidArgumentError("--encoding: applies to the probe and get only");
     }
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
     return {};
   }
 
-  int Run(const Connection& connection) override {
-    auto sbi = std::make_shared<nucleus::AristaOC>();
-    nucleus::Gnmi transport(sbi->SetNode());
-    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-    auto answer = transport.Capabilities(CallContext(connection, config));
+  int Run(const Connection& connection) override { return CapabilitiesOf(connection, StdoutSink()); }
+
+  // One device's answer to sink; the status of the run.
+  int CapabilitiesOf(const Connection& connection, const OutputSink& sink) const {
+    auto answer = nucleus::Gnmi(nullptr).Capabilities(maxMessage_.CallContext(connection));
     if (!answer.ok()) {
-      ReportError(answer.error().message());
+      ReportCallError(connection, answer.error());
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*answer);
-    if (base::Error err =
-            WriteStdout(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
+    if (base::Error err = sink(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
         err) {
       ReportError(err.message());
       return 1;
@@ -50,6 +54,7 @@ class Capabilities final : public Subcommand {
   }
 
  private:
+  MessageSizeOption maxMessage_;
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
 };

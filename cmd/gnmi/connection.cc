@@ -7,6 +7,7 @@
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/stagedFile.h"
 #include "gnmiclient/client.h"
+#include "nucleus/callContext.h"
 #include "platform/gnmi/metadata.h"
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
@@ -160,7 +161,7 @@ std::shared_ptr<gnmi::Config> ToolkitConfig(const Connection& connection) {
 
 base::Context CallContext(const Connection& connection, const std::shared_ptr<gnmi::Config>& config) {
   base::Context ctx = gnmi::NewContext(base::Context::Background(), *config);
-  ctx = ctx.WithValue("config", config);
+  ctx = nucleus::WithConfig(ctx, config);
   if (connection.timeout) ctx = ctx.WithTimeout(*connection.timeout);
   return ctx;
 }

@@ -3,26 +3,25 @@
 #include <CLI/CLI.hpp>
 #include <string_view>
 
-#include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/callError.h"
+#include "cmd/gnmi/getAnswer.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
-#include "gnmiclient/client.h"
-#include "gnmiclient/operation.h"
+#include "cmd/gnmi/pathArguments.h"
 #include "generated/arista/yang.h"
+#include "gnmiclient/client.h"
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/southbound.h"
-#include "platform/gnmi/updateView.h"
 #include "platform/gnmi/encodedGetResponse.h"
 #include "platform/yang/encode.h"
-#include "platform/base/quote.h"
-#include "platform/base/slashPath.h"
 
 namespace probe {
 
 namespace {
 
-constexpr std::string_view kFormats[] = {"text", "json", "tree"};
+constexpr std::string_view kFormats[] = {"text", "json", "tree", "prototext"};
 
 struct DataTypeName {
   std::string_view name;
@@ -33,41 +32,6 @@ constexpr DataTypeName kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
                                        {"state", gnmi::GetRequest::STATE},
                                        {"operational", gnmi::GetRequest::OPERATIONAL}};
 
-std::string joinedPath(const std::string& prefix, const gnmi::Path* path) {
-  return base::CleanSlashPath(prefix + "/" + gnmi::StrPath(path));
-}
-
-// A device's text must not drive the reader's terminal or forge a line: what
-// is not printable is escaped. A JSON value keeps the line ends of its
-// indentation (its strings cannot hold raw controls).
-std::string shownValue(const gnmi::Update& update) {
-  const std::string text = gnmi::StrUpdateVal(update);
-  const bool json = update.has_val() && (update.val().value_case() == gnmi::TypedValue::kJsonVal ||
-                                         update.val().value_case() == gnmi::TypedValue::kJsonIetfVal);
-  if (!json) return base::EscapeNonPrintable(text);
-  std::string out;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    out += base::EscapeNonPrintable(std::string_view(text).substr(start, end - start)) + "\n";
-  }
-  return out + base::EscapeNonPrintable(std::string_view(text).substr(start));
-}
-
-// "PATH = VALUE" per update, "Deleted PATH" per delete, paths joined with the
-// notification's prefix as the subscription lines join them.
-std::string notificationText(const gnmi::Notification& notification) {
-  const std::string prefix = gnmi::StrPath(notification.has_prefix() ? &notification.prefix() : nullptr);
-  std::string out;
-  for (const gnmi::Update& update : notification.update()) {
-    out += base::EscapeNonPrintable(joinedPath(prefix, update.has_path() ? &update.path() : nullptr)) + " = " +
-           shownValue(update) + "\n";
-  }
-  for (const gnmi::Path& path : notification.delete_()) {
-    out += "Deleted " + base::EscapeNonPrintable(joinedPath(prefix, &path)) + "\n";
-  }
-  return out;
-}
-
 // The answer decoded into the interfaces model as the probe decodes it, each
 // update on its own so that one that does not decode is reported and the
 // rest still shown; then the tree as RFC 7951 JSON.
@@ -77,35 +41,18 @@ int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>&
     ReportError(answer.error().message());
     return 1;
   }
-  auto sbi = std::make_shared<nucleus::AristaOC>();
-  nucleus::Gnmi transport(sbi->SetNode());
-  std::shared_ptr<yang::ModelSchema> schema = sbi->Schema();
+  nucleus::AristaOC sbi;
+  nucleus::Gnmi transport(sbi.SetNode());
+  std::shared_ptr<yang::ModelSchema> schema = sbi.Schema();
   std::shared_ptr<yang::GeneratedRecord> root = std::make_shared<arista::Device>();
-  const std::any rootValue(root);
-
-  // One update at a time through ProcessResponse, in a response of its own.
-  auto single = std::make_shared<gnmi::GetResponse>();
-  gnmi::Notification& carrier = *single->add_notification();
-  const std::any singleValue(single);
   int failed = 0;
-  const auto& encoded = *std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*answer);
-  base::Error malformed =
-      encoded.ForEachUpdate([&](const gnmi::NotificationView& notification, const gnmi::UpdateView& update) {
-        gnmi::Update& own = carrier.update_size() == 0 ? *carrier.add_update() : *carrier.mutable_update(0);
-        gnmi::AssignPath(notification.prefix, update.path, *own.mutable_path());
-        if (update.val.present) {
-          gnmi::AssignValue(update.val, *own.mutable_val());
-        } else {
-          own.clear_val();
-        }
-        if (base::Error err = transport.ProcessResponse(singleValue, rootValue, schema); err) {
-          ++failed;
-          ReportError(gnmi::StrPath(&own.path()) + ": " + err.message());
-        }
-        return base::Error();
+  base::Error unreadable = transport.ProcessResponse(
+      *answer, std::any(root), schema, [&](const gnmi::Path& path, const base::Error& err) {
+        ++failed;
+        ReportError(gnmi::StrPath(&path) + ": " + err.message());
       });
-  if (malformed) {
-    ReportError(malformed.message());
+  if (unreadable) {
+    ReportError(unreadable.message());
     ++failed;
   }
   auto json = yang::EncodeJSON(*root, *schema->SchemaTree->Find("Device"), {.indent = true});
@@ -123,64 +70,70 @@ int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>&
 class Get final : public Subcommand {
  public:
   void AddOptions(CLI::App& app) override {
-    app.add_option("path", paths_, "paths to get, e.g. /interfaces/interface[name=*]/state")->required();
+    paths_.Add(app, "paths to get, e.g. /interfaces/interface[name=*]/state");
     app.add_option("--prefix", prefix_, "path put in front of every path");
     app.add_option("--origin", origin_, "origin of every path");
     app.add_option("--target", target_, "target named in the prefix");
     app.add_option("--type", type_, "data asked for: all, config, state, operational")->capture_default_str();
     AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
   }
 
   base::Error Check(const Connection& connection) override {
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
-    auto request = gnmi::NewGetRequest(gnmi::SplitPaths(paths_), origin_);
+    const DataTypeName* type = nullptr;
+    for (const DataTypeName& entry : kDataTypes) {
+      if (entry.name == type_) type = &entry;
+    }
+    if (type == nullptr) return base::InvalidArgumentError("--type: must be one of all, config, state, operational");
+    auto paths = OriginPaths(paths_, origin_);
+    if (!paths.ok()) return paths.error();
+    std::vector<std::vector<std::string>> split;
+    for (const OriginPath& path : *paths) split.push_back(gnmi::SplitPath(path.path));
+    auto request = gnmi::NewGetRequest(split, "");
     if (!request.ok()) return base::InvalidArgumentError(request.error().message());
+    for (size_t i = 0; i < paths->size(); ++i) {
+      request->mutable_path(static_cast<int>(i))->set_origin((*paths)[i].origin);
+    }
     if (!prefix_.empty() || !target_.empty()) {
       auto prefix = gnmi::ParseGNMIElements(gnmi::SplitPath(prefix_));
       if (!prefix.ok()) return base::InvalidArgumentError("--prefix: " + prefix.error().message());
       prefix->set_target(target_);
       *request->mutable_prefix() = std::move(*prefix);
     }
-    const DataTypeName* type = nullptr;
-    for (const DataTypeName& entry : kDataTypes) {
-      if (entry.name == type_) type = &entry;
-    }
-    if (type == nullptr) return base::InvalidArgumentError("--type: must be one of all, config, state, operational");
     request->set_type(type->type);
     if (connection.encoding) request->set_encoding(*connection.encoding);
     request_ = std::make_shared<gnmi::GetRequest>(std::move(*request));
     return {};
   }
 
-  int Run(const Connection& connection) override {
-    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-    base::Context ctx = CallContext(connection, config);
+  int Run(const Connection& connection) override { return GetFrom(connection, StdoutSink()); }
+
+  // One device's answer to sink; the status of the run.
+  int GetFrom(const Connection& connection, const OutputSink& sink) const {
+    base::Context ctx = maxMessage_.CallContext(connection);
     if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
-    auto client = gnmi::Dial(*config);
-    if (!client.ok()) {
-      ReportError(client.error().message());
+    auto answer = nucleus::GetWithRequest(ctx, request_);
+    if (!answer.ok()) {
+      ReportCallError(connection, answer.error());
       return 1;
     }
-    auto response = (*client)->Get(ctx, *request_);
-    if (!response.ok()) {
-      ReportError(response.error().message());
+    auto shown = WriteGetAnswer(*std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*answer), format_, sink);
+    if (!shown.ok()) {
+      ReportError(shown.error().message());
       return 1;
     }
-    for (const gnmi::Notification& notification : response->notification()) {
-      if (base::Error err = WriteStdout(format_ == OutputFormat::kJson ? NotificationJson(notification) + "\n"
-                                                                       : notificationText(notification));
-          err) {
-        ReportError(err.message());
-        return 1;
-      }
-    }
+    // An empty device and a mistyped path look alike otherwise.
+    if (*shown == 0) ReportError("the answer held no updates", logging::Text::kOwn);
     return 0;
   }
 
  private:
-  std::vector<std::string> paths_;
+  PathOperands paths_;
+  MessageSizeOption maxMessage_;
   std::string prefix_, origin_, target_, type_ = "all", formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   std::shared_ptr<gnmi::GetRequest> request_;

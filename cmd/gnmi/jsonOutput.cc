@@ -8,7 +8,6 @@
 #include "gnmiclient/path.h"
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
-#include "platform/base/slashPath.h"
 #include "platform/base/utf8.h"
 
 namespace probe {
@@ -31,10 +30,6 @@ std::string embeddedJson(const std::string& bytes) {
 std::string floatJson(float value) {
   if (!std::isfinite(value)) return JsonString(base::FormatFloat(value));
   return base::FormatFloat(value);
-}
-
-std::string joined(const std::string& prefix, const gnmi::Path* path) {
-  return base::CleanSlashPath(prefix + "/" + gnmi::StrPath(path));
 }
 
 }  // namespace
@@ -71,13 +66,15 @@ std::string UpdateValueJson(const gnmi::Update& update) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   const bool older = update.has_value();
 #pragma GCC diagnostic pop
-  if (older || !update.has_val()) return JsonString(gnmi::StrUpdateVal(update));
+  if (!gnmi::HasValue(update)) return "null";
+  if (older) return JsonString(gnmi::StrUpdateVal(update));
   const gnmi::TypedValue& val = update.val();
   switch (val.value_case()) {
+    // 64-bit integers are strings in RFC 7951: JSON readers hold numbers as doubles.
     case gnmi::TypedValue::kIntVal:
-      return std::to_string(val.int_val());
+      return JsonString(std::to_string(val.int_val()));
     case gnmi::TypedValue::kUintVal:
-      return std::to_string(val.uint_val());
+      return JsonString(std::to_string(val.uint_val()));
     case gnmi::TypedValue::kBoolVal:
       return val.bool_val() ? "true" : "false";
     case gnmi::TypedValue::kFloatVal:
@@ -91,26 +88,39 @@ std::string UpdateValueJson(const gnmi::Update& update) {
   }
 }
 
-std::string NotificationJson(const gnmi::Notification& notification) {
-  const std::string prefix = gnmi::StrPath(notification.has_prefix() ? &notification.prefix() : nullptr);
-  std::string out = "{\"timestamp\":" + std::to_string(notification.timestamp());
-  out += ",\"time\":" + JsonString(base::FormatRFC3339NanoUTC(notification.timestamp()));
-  out += ",\"prefix\":" + JsonString(prefix);
-  if (!notification.prefix().target().empty()) out += ",\"target\":" + JsonString(notification.prefix().target());
+std::string NotificationJsonBegin(int64_t timestamp, const std::string& prefixText, std::string_view target) {
+  std::string out = "{\"timestamp\":" + std::to_string(timestamp);
+  out += ",\"time\":" + JsonString(base::FormatRFC3339NanoUTC(timestamp));
+  out += ",\"prefix\":" + JsonString(prefixText);
+  if (!target.empty()) out += ",\"target\":" + JsonString(target);
   out += ",\"updates\":[";
-  for (int i = 0; i < notification.update_size(); ++i) {
-    const gnmi::Update& update = notification.update(i);
+  return out;
+}
+
+std::string UpdateJson(const std::string& prefixText, const gnmi::Update& update) {
+  return "{\"path\":" + JsonString(gnmi::JoinedPath(prefixText, update.has_path() ? &update.path() : nullptr)) +
+         ",\"value\":" + UpdateValueJson(update) + "}";
+}
+
+std::string NotificationJsonEnd(const std::string& prefixText, std::span<const gnmi::Path> deletes) {
+  std::string out = "],\"deletes\":[";
+  for (size_t i = 0; i < deletes.size(); ++i) {
     if (i > 0) out += ',';
-    out += "{\"path\":" + JsonString(joined(prefix, update.has_path() ? &update.path() : nullptr));
-    out += ",\"value\":" + UpdateValueJson(update) + "}";
-  }
-  out += "],\"deletes\":[";
-  for (int i = 0; i < notification.delete__size(); ++i) {
-    if (i > 0) out += ',';
-    out += JsonString(joined(prefix, &notification.delete_(i)));
+    out += JsonString(gnmi::JoinedPath(prefixText, &deletes[i]));
   }
   out += "]}";
   return out;
+}
+
+std::string NotificationJson(const gnmi::Notification& notification) {
+  const std::string prefix = gnmi::StrPath(notification.has_prefix() ? &notification.prefix() : nullptr);
+  std::string out = NotificationJsonBegin(notification.timestamp(), prefix, notification.prefix().target());
+  for (int i = 0; i < notification.update_size(); ++i) {
+    if (i > 0) out += ',';
+    out += UpdateJson(prefix, notification.update(i));
+  }
+  const std::vector<gnmi::Path> deletes(notification.delete_().begin(), notification.delete_().end());
+  return out + NotificationJsonEnd(prefix, deletes);
 }
 
 }  // namespace probe

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,9 +15,10 @@ namespace probe {
 // bytes that are not UTF-8 replaced by U+FFFD.
 std::string JsonString(std::string_view text);
 
-// A value as JSON: numbers and booleans as themselves (64-bit integers too,
-// as gNMI carries them), JSON values embedded as they came when they parse,
-// strings as strings, everything else as the text StrUpdateVal gives.
+// A value as JSON, typed as RFC 7951 types it: the 64-bit integers gNMI
+// carries as strings, floats and booleans as themselves, JSON values
+// embedded as they came when they parse, strings as strings, everything else
+// as the text StrUpdateVal gives; null for an update without a value.
 std::string UpdateValueJson(const gnmi::Update& update);
 
 // One notification on one line (no line end):
@@ -24,5 +27,12 @@ std::string UpdateValueJson(const gnmi::Update& update);
 // paths joined with the prefix as the subscription lines join them; "target"
 // only when the prefix names one.
 std::string NotificationJson(const gnmi::Notification& notification);
+
+// The same object in pieces, for an answer printed as it is read:
+// NotificationJsonBegin, the UpdateJson objects separated by commas, then
+// NotificationJsonEnd.
+std::string NotificationJsonBegin(int64_t timestamp, const std::string& prefixText, std::string_view target);
+std::string UpdateJson(const std::string& prefixText, const gnmi::Update& update);
+std::string NotificationJsonEnd(const std::string& prefixText, std::span<const gnmi::Path> deletes);
 
 }  // namespace probe

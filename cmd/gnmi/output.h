@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,26 @@ namespace probe {
 // descriptor) is an error "standard output: <reason>": an answer that was not
 // shown must not end with status 0.
 base::Error WriteStdout(std::string_view text);
+
+// Where a subcommand's answer goes: standard output (StdoutSink) for one
+// device; a caller serving several gives each its own. An error ends the answer.
+using OutputSink = std::function<base::Error(std::string_view text)>;
+OutputSink StdoutSink();
+
+// Gathers small pieces of an answer and hands them to a sink in blocks, so
+// that an answer of millions of lines costs few writes and one block of memory.
+class BufferedOutput {
+ public:
+  explicit BufferedOutput(const OutputSink& sink) : sink_(sink) {}
+  // The first error of the sink stays; later pieces are dropped.
+  base::Error Add(std::string_view text);
+  base::Error Flush();
+
+ private:
+  const OutputSink& sink_;
+  std::string buffer_;
+  base::Error err_;
+};
 
 // Writes "gnmi: " + message + "\n" to standard error in one piece, with
 // control characters escaped and, unless the text is the command's own

@@ -11,7 +11,8 @@ struct FormatName {
   OutputFormat format;
 };
 constexpr FormatName kFormats[] = {
-    {"text", OutputFormat::kText}, {"json", OutputFormat::kJson}, {"tree", OutputFormat::kTree}};
+    {"text", OutputFormat::kText}, {"json", OutputFormat::kJson}, {"tree", OutputFormat::kTree},
+    {"prototext", OutputFormat::kPrototext}};
 
 std::string joined(std::span<const std::string_view> names) {
   std::string text;

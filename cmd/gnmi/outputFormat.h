@@ -13,8 +13,8 @@ class App;
 namespace probe {
 
 // --format: text for people, json (one object per line) for scripts, tree
-// where a model applies.
-enum class OutputFormat { kText, kJson, kTree };
+// where a model applies, prototext (protobuf text form) to see the messages.
+enum class OutputFormat { kText, kJson, kTree, kPrototext };
 
 // Adds --format to app, offering the formats named in allowed.
 void AddFormatOption(CLI::App& app, std::string& format, std::span<const std::string_view> allowed);

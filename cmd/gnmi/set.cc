@@ -2,28 +2,35 @@
 
 #include <CLI/CLI.hpp>
 #include <google/protobuf/text_format.h>
+#include <google/protobuf/util/json_util.h>
 
-#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "cmd/gnmi/jsonOutput.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
+#include "cmd/gnmi/callError.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/setValidation.h"
-#include "nucleus/southbound.h"
+#include "nucleus/callContext.h"
 #include "platform/base/boundedFile.h"
 #include "platform/base/quote.h"
 #include "platform/base/rfc3339.h"
-#include "platform/base/slashPath.h"
 
 namespace probe {
 
 namespace {
 
 constexpr std::string_view kFormats[] = {"text", "json"};
+
+// "OP PATH" of an operation, as a result names it.
+std::string operationText(gnmi::UpdateResult::Operation op, const std::string& path) {
+  return gnmi::UpdateResult::Operation_Name(op) + " " + path;
+}
 
 // The value as typed, or the content of the file after "@".
 base::Result<std::string> valueText(const std::string& option, const std::string& value) {
@@ -41,23 +48,21 @@ base::Result<std::string> setEncoding(const Connection& connection) {
   return base::InvalidArgumentError("--encoding: set sends json or json_ietf");
 }
 
-std::string joined(const gnmi::SetResponse& response, const gnmi::UpdateResult& result) {
-  std::string path = gnmi::StrPath(response.has_prefix() ? &response.prefix() : nullptr);
-  path += '/';
-  path += gnmi::StrPath(result.has_path() ? &result.path() : nullptr);
-  return base::CleanSlashPath(path);
-}
-
-// A device's path text on a terminal: quoted with escapes when it holds
-// control characters, so a hostile answer cannot drive the terminal.
-std::string shown(std::string path) {
-  const bool plain = std::none_of(path.begin(), path.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
-  return plain ? path : base::Quote(path);
+std::string resultPath(const gnmi::SetResponse& response, const gnmi::UpdateResult& result) {
+  return gnmi::JoinedPath(gnmi::StrPath(response.has_prefix() ? &response.prefix() : nullptr),
+                          result.has_path() ? &result.path() : nullptr);
 }
 
 std::string operationName(const gnmi::UpdateResult& result) {
   return gnmi::UpdateResult::Operation_IsValid(result.op()) ? gnmi::UpdateResult::Operation_Name(result.op())
                                                             : std::to_string(result.op());
+}
+
+// The status of an answer written (0) or not (1, with the reason reported).
+int written(const base::Error& err) {
+  if (!err) return 0;
+  ReportError(err.message());
+  return 1;
 }
 
 class Set final : public Subcommand {
@@ -79,9 +84,11 @@ class Set final : public Subcommand {
     app.add_flag("--dry-run", dryRun_, "check, then print the SetRequest in protobuf text form; send nothing");
     app.add_flag("--no-validate", noValidate_, "send without checking the change against the interfaces model");
     AddFormatOption(app, formatText_, kFormats);
+    maxMessage_.Add(app);
   }
 
   base::Error Check(const Connection& connection) override {
+    if (base::Error err = maxMessage_.Check(); err) return err;
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
@@ -109,7 +116,10 @@ class Set final : public Subcommand {
     return {};
   }
 
-  int Run(const Connection& connection) override {
+  int Run(const Connection& connection) override { return SetOn(connection, StdoutSink()); }
+
+  // One device's change, its answer to sink; the status of the run.
+  int SetOn(const Connection& connection, const OutputSink& sink) const {
     if (!noValidate_) {
       const std::vector<nucleus::SetViolation> violations = nucleus::ValidateSetRequest(*request_);
       for (const nucleus::SetViolation& violation : violations) ReportError(violation.Path + ": " + violation.Reason);
@@ -119,23 +129,27 @@ class Set final : public Subcommand {
         return 1;
       }
     }
-    if (dryRun_) {
-      std::string text;
-      google::protobuf::TextFormat::PrintToString(*request_, &text);
-      WriteStdout(text);
-      return 0;
-    }
-    auto sbi = std::make_shared<nucleus::AristaOC>();
-    nucleus::Gnmi transport(sbi->SetNode());
-    std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-    auto answer = transport.Set(CallContext(connection, config).WithValue("set", request_), {});
+    if (dryRun_) return written(sink(format_ == OutputFormat::kJson ? SetRequestJson(*request_)
+                                                                     : SetRequestText(*request_)));
+    base::Context ctx = nucleus::WithSetRequest(maxMessage_.CallContext(connection), request_);
+    auto answer = nucleus::Gnmi(nullptr).Set(ctx, {});
     if (!answer.ok()) {
-      ReportError(answer.error().message());
+      static constexpr gnmi::Encoding kSetEncodings[] = {gnmi::JSON_IETF, gnmi::JSON};
+      ReportCallError(connection, answer.error(), kSetEncodings);
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::SetResponse>>(*answer);
-    WriteStdout(format_ == OutputFormat::kJson ? SetResponseJson(response) : SetResponseText(response));
-    return 0;
+    if (written(sink(format_ == OutputFormat::kJson ? SetResponseJson(response) : SetResponseText(response))) != 0) {
+      return 1;
+    }
+    const std::vector<std::string> missing = UnacknowledgedOperations(*request_, response);
+    if (missing.empty()) return 0;
+    std::string list;
+    for (const std::string& operation : missing) list += (list.empty() ? "" : ", ") + operation;
+    ReportError("the device did not acknowledge " + std::to_string(missing.size()) + " of " +
+                std::to_string(request_->delete__size() + request_->replace_size() + request_->update_size()) +
+                " operations, so they may not have been applied: " + list);
+    return 1;
   }
 
  private:
@@ -143,6 +157,7 @@ class Set final : public Subcommand {
   gnmi::SetOptions options_;
   bool dryRun_ = false;
   bool noValidate_ = false;
+  MessageSizeOption maxMessage_;
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   std::shared_ptr<gnmi::SetRequest> request_;
@@ -172,7 +187,7 @@ base::Result<PathValue> SplitPathValue(std::string_view text) {
 std::string SetResponseText(const gnmi::SetResponse& response) {
   std::string out;
   for (const gnmi::UpdateResult& result : response.response()) {
-    out += operationName(result) + " " + shown(joined(response, result)) + "\n";
+    out += operationName(result) + " " + base::EscapeNonPrintable(resultPath(response, result)) + "\n";
   }
   out += "timestamp: " + std::to_string(response.timestamp()) + " (" +
          base::FormatRFC3339NanoUTC(response.timestamp()) + ")\n";
@@ -186,10 +201,46 @@ std::string SetResponseJson(const gnmi::SetResponse& response) {
   for (int i = 0; i < response.response_size(); ++i) {
     const gnmi::UpdateResult& result = response.response(i);
     if (i > 0) out += ',';
-    out += "{\"op\":" + JsonString(operationName(result)) + ",\"path\":" + JsonString(joined(response, result)) + "}";
+    out += "{\"op\":" + JsonString(operationName(result)) + ",\"path\":" + JsonString(resultPath(response, result)) + "}";
   }
   out += "]}\n";
   return out;
+}
+
+std::string SetRequestText(const gnmi::SetRequest& request) {
+  std::string text;
+  google::protobuf::TextFormat::PrintToString(request, &text);
+  return text;
+}
+
+std::string SetRequestJson(const gnmi::SetRequest& request) {
+  std::string json;
+  (void)google::protobuf::util::MessageToJsonString(request, &json);  // a built request always converts
+  return json + "\n";
+}
+
+std::vector<std::string> UnacknowledgedOperations(const gnmi::SetRequest& request,
+                                                  const gnmi::SetResponse& response) {
+  std::multiset<std::string> acknowledged;
+  for (const gnmi::UpdateResult& result : response.response()) {
+    if (gnmi::UpdateResult::Operation_IsValid(result.op())) {
+      acknowledged.insert(operationText(result.op(), resultPath(response, result)));
+    }
+  }
+  const std::string prefix = gnmi::StrPath(request.has_prefix() ? &request.prefix() : nullptr);
+  std::vector<std::string> missing;
+  auto expect = [&](gnmi::UpdateResult::Operation op, const gnmi::Path& path) {
+    const std::string text = operationText(op, gnmi::JoinedPath(prefix, &path));
+    if (auto it = acknowledged.find(text); it != acknowledged.end()) {
+      acknowledged.erase(it);
+    } else {
+      missing.push_back(base::EscapeNonPrintable(text));
+    }
+  };
+  for (const gnmi::Path& path : request.delete_()) expect(gnmi::UpdateResult::DELETE, path);
+  for (const gnmi::Update& update : request.replace()) expect(gnmi::UpdateResult::REPLACE, update.path());
+  for (const gnmi::Update& update : request.update()) expect(gnmi::UpdateResult::UPDATE, update.path());
+  return missing;
 }
 
 }  // namespace probe

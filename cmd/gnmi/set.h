@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/gnmi/subcommand.h"
 #include "platform/base/result.h"
@@ -15,8 +16,10 @@ namespace probe {
 // checked against the interfaces model before anything is sent (unless
 // --no-validate). Violations: every one on standard error, nothing sent,
 // status 1. --dry-run prints the request in protobuf text form instead of
-// sending it. Output: one line per result, "OP PATH", then the timestamp, or
-// (--format json) one JSON document. A failed call: its error, status 1.
+// sending it (--format json: its JSON mapping). Output: one line per result,
+// "OP PATH", then the timestamp, or (--format json) one JSON document. A
+// failed call, an answer that cannot be written, or an answer that does not
+// acknowledge every operation: status 1.
 std::unique_ptr<Subcommand> MakeSet();
 
 // The largest @FILE value read.
@@ -32,5 +35,16 @@ base::Result<PathValue> SplitPathValue(std::string_view text);
 // The two renderings of an answer, each ending in a line end.
 std::string SetResponseText(const gnmi::SetResponse& response);
 std::string SetResponseJson(const gnmi::SetResponse& response);
+
+// The two renderings of a request that --dry-run prints: protobuf text form,
+// or its JSON mapping on one line.
+std::string SetRequestText(const gnmi::SetRequest& request);
+std::string SetRequestJson(const gnmi::SetRequest& request);
+
+// The operations of request that response does not acknowledge with an
+// UpdateResult of their own op and path (joined with each message's prefix),
+// as "OP PATH" texts in request order, escaped for a terminal. A result
+// acknowledges one operation.
+std::vector<std::string> UnacknowledgedOperations(const gnmi::SetRequest& request, const gnmi::SetResponse& response);
 
 }  // namespace probe

@@ -13,7 +13,7 @@ const SubcommandEntry kSubcommands[] = {
     {"probe", "Probe the device (what gnmi without a subcommand does)", MakeProbe, true},
     {"capabilities", "The device's gNMI version, encodings and models", MakeCapabilities},
     {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
-    {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe},
+    {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe, true},
     {"set", "Change the device's configuration, checked against the interfaces model first", MakeSet},
 };
 

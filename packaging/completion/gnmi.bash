@@ -10,12 +10,12 @@ _gnmi_options() {
   case $1:$2 in
     gnmi:) echo "$connection --version --encoding --config" ;;
     gnmi:probe) echo "$connection --encoding" ;;
-    gnmi:capabilities) echo "$connection --format" ;;
-    gnmi:get) echo "$connection --encoding $prefix --type --format" ;;
-    gnmi:subscribe) echo "$connection $prefix --mode --stream-mode --sample-interval
-      --heartbeat-interval --suppress-redundant --updates-only --format" ;;
+    gnmi:capabilities) echo "$connection --format --max-message-size" ;;
+    gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
+    gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
+      --heartbeat-interval --suppress-redundant --updates-only --format --max-message-size" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
-      --no-validate --format" ;;
+      --no-validate --format --max-message-size" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
       --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
       --encodings --read-only --max-paths --max-answer-bytes --write-timeout --max-streams
@@ -50,7 +50,8 @@ _gnmi_argument() {
       esac ;;
     gnmi:--format)
       case $2 in
-        get) echo "text json tree" ;;
+        get) echo "text json tree prototext" ;;
+        subscribe) echo "text json prototext" ;;
         *) echo "text json" ;;
       esac ;;
     gnmi:--mode) echo "once poll stream" ;;

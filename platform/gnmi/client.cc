@@ -51,6 +51,8 @@ class GrpcSubscribeStream final : public SubscribeStream {
     return finish();
   }
 
+  void CloseWrites() override { (void)stream_->WritesDone(); }
+
   base::Result<std::shared_ptr<SubscribeResponse>> Read() override {
     auto response = std::make_shared<SubscribeResponse>();
     if (stream_->Read(response.get())) return response;

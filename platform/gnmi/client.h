@@ -18,6 +18,8 @@ class SubscribeStream {
  public:
   virtual ~SubscribeStream() = default;
   virtual base::Error Write(const SubscribeRequest& request) = 0;
+  // Half-closes: no more requests follow. A failure shows in the next Read.
+  virtual void CloseWrites() = 0;
   // The next response; nullptr when the target ended the stream without error.
   virtual base::Result<std::shared_ptr<SubscribeResponse>> Read() = 0;
   virtual void Cancel() = 0;

@@ -18,6 +18,7 @@ constexpr uint32_t kTimestampTag = WireTag(Notification::kTimestampFieldNumber, 
 constexpr uint32_t kPrefixTag = WireTag(Notification::kPrefixFieldNumber, W::kLengthDelimited);
 constexpr uint32_t kAliasTag = WireTag(Notification::kAliasFieldNumber, W::kLengthDelimited);
 constexpr uint32_t kUpdateTag = WireTag(Notification::kUpdateFieldNumber, W::kLengthDelimited);
+constexpr uint32_t kDeleteTag = WireTag(Notification::kDeleteFieldNumber, W::kLengthDelimited);
 constexpr uint32_t kAtomicTag = WireTag(Notification::kAtomicFieldNumber, W::kVarint);
 
 base::Error malformed(const std::string& what, size_t at) {
@@ -29,6 +30,8 @@ base::Error malformed(const std::string& what, size_t at) {
 struct Walk {
   NotificationView notification;
   std::deque<std::string> prefixParts;  // stable: the prefix views point into them
+  std::deque<std::string> deleteParts;  // the same for the delete paths, read only when asked for
+  bool readDeletes = false;
   UpdateView update;
   std::string updateBytes;
 };
@@ -39,17 +42,23 @@ struct Walk {
 base::Error readNotification(SlicedReader reader, Walk& walk) {
   const size_t begin = reader.Position();
   walk.notification.prefix.Clear();
+  walk.notification.timestamp = 0;
+  walk.notification.deletes.clear();
   walk.prefixParts.clear();
+  walk.deleteParts.clear();
   std::string alias;
   bool others = true;  // the prefix and the alias parse
   while (!reader.AtEnd()) {
     uint32_t tag;
     if (!reader.ReadStreamTag(&tag)) return malformed("a notification does not parse", begin);
     std::string_view bytes;
-    uint64_t number;
+    uint64_t number = 0;
     bool read;
     switch (tag) {
       case kTimestampTag:
+        read = reader.ReadVarint(&number);
+        walk.notification.timestamp = static_cast<int64_t>(number);
+        break;
       case kAtomicTag:
         read = reader.ReadVarint(&number);
         break;
@@ -61,7 +70,18 @@ base::Error readNotification(SlicedReader reader, Walk& walk) {
         read = reader.ReadBytes(&bytes, alias);
         others = others && (!read || ValidUtf8(bytes));
         break;
-      default:  // the update and delete lists among them
+      case kDeleteTag:
+        if (walk.readDeletes) {
+          read = reader.ReadBytes(&bytes, walk.deleteParts.emplace_back());
+          if (read) {
+            PathView check;  // a delete path must parse as the updates' paths do
+            others = others && check.Merge(bytes);
+            walk.notification.deletes.push_back(bytes);
+          }
+          break;
+        }
+        [[fallthrough]];
+      default:  // the update list among them
         if (!reader.SkipAsStreamDoes(tag)) return malformed("a notification field does not parse", reader.Position());
         read = true;
     }
@@ -74,8 +94,13 @@ base::Error readNotification(SlicedReader reader, Walk& walk) {
 
 // Hands over the updates of the notification that reader is limited to,
 // reading to its end.
-base::Error forEachInNotification(SlicedReader& reader, const EncodedGetResponse::UpdateFunc& fn, Walk& walk) {
+base::Error forEachInNotification(SlicedReader& reader, const EncodedGetResponse::NotificationFunc& begin,
+                                  const EncodedGetResponse::UpdateFunc& fn,
+                                  const EncodedGetResponse::NotificationFunc& end, Walk& walk) {
   if (base::Error err = readNotification(reader, walk)) return err;
+  if (begin) {
+    if (base::Error err = begin(walk.notification)) return err;
+  }
   while (!reader.AtEnd()) {
     uint32_t tag = 0;
     reader.ReadStreamTag(&tag);  // read once already above
@@ -90,7 +115,7 @@ base::Error forEachInNotification(SlicedReader& reader, const EncodedGetResponse
     }
     if (base::Error err = fn(walk.notification, walk.update)) return err;
   }
-  return {};
+  return end ? end(walk.notification) : base::Error();
 }
 
 }  // namespace
@@ -100,8 +125,12 @@ EncodedGetResponse::EncodedGetResponse(const grpc::ByteBuffer& bytes) {
   for (const grpc::Slice& slice : slices_) size_ += slice.size();
 }
 
-base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
+base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const { return ForEachNotification({}, fn, {}); }
+
+base::Error EncodedGetResponse::ForEachNotification(const NotificationFunc& begin, const UpdateFunc& fn,
+                                                    const NotificationFunc& end) const {
   Walk walk;
+  walk.readDeletes = static_cast<bool>(begin) || static_cast<bool>(end);
   SlicedReader reader(slices_);
   while (!reader.AtEnd()) {
     uint32_t tag;
@@ -112,11 +141,11 @@ base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const {
     }
     uint64_t length;
     if (!reader.ReadVarint(&length)) return malformed("a notification does not parse", reader.Position());
-    const size_t begin = reader.Position();
-    if (length > size_ - begin) return malformed("a notification overruns the message", begin);
+    const size_t start = reader.Position();
+    if (length > size_ - start) return malformed("a notification overruns the message", start);
     SlicedReader body = reader;
-    body.SetLimit(begin + length);
-    if (base::Error err = forEachInNotification(body, fn, walk)) return err;
+    body.SetLimit(start + length);
+    if (base::Error err = forEachInNotification(body, begin, fn, end, walk)) return err;
     body.SetLimit(size_);  // read on after the notification
     reader = body;
   }

@@ -3,7 +3,9 @@
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/slice.h>
 
+#include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/error.h"
@@ -15,6 +17,8 @@ namespace gnmi {
 // the encoding splits it into and wherever they stand.
 struct NotificationView {
   PathView prefix;
+  int64_t timestamp = 0;
+  std::vector<std::string_view> deletes;  // the encodings of the delete list's paths, in order
 };
 
 // A GetResponse as it came off the wire, decoded one update at a time and in
@@ -35,6 +39,13 @@ class EncodedGetResponse {
   // before the damage have been handed over.
   using UpdateFunc = std::function<base::Error(const NotificationView& notification, const UpdateView& update)>;
   base::Error ForEachUpdate(const UpdateFunc& fn) const;
+
+  // The same walk for a reader that shows whole notifications: begin before a
+  // notification's updates, end after them (either may be empty), each with
+  // the notification's timestamp and delete list read too.
+  using NotificationFunc = std::function<base::Error(const NotificationView& notification)>;
+  base::Error ForEachNotification(const NotificationFunc& begin, const UpdateFunc& fn,
+                                  const NotificationFunc& end) const;
 
   size_t size() const { return size_; }
 

@@ -174,6 +174,7 @@ bool ValueView::Merge(std::string_view encoding) {
 bool UpdateView::Parse(std::string_view encoding) {
   path.Clear();
   val.Clear();
+  this->encoding = encoding;
   return forEachField(encoding, [&](uint32_t tag, WireReader& reader) {
     std::string_view bytes;
     switch (tag) {

@@ -51,6 +51,7 @@ struct ValueView {
 struct UpdateView {
   PathView path;
   ValueView val;
+  std::string_view encoding;  // the bytes Parse read, for a reader that wants the whole message
 
   // Reads one Update encoding afresh; its value and duplicates are checked, not kept.
   bool Parse(std::string_view encoding);

@@ -23,12 +23,14 @@ TEST(JsonOutputTest, StringsAreEscapedAndValidUtf8) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(JsonString(text), expected) << ::testing::PrintToString(text);
 }
 
-// Each kind as a JSON value, and never more than one line.
+// Each kind as a JSON value, typed as RFC 7951 types it, and never more than one line.
 TEST(JsonOutputTest, ValuesTable) {
   using V = gnmi::TypedValue;
   const std::pair<std::function<void(V&)>, std::string> cases[] = {
-      {[](V& v) { v.set_int_val(std::numeric_limits<int64_t>::min()); }, "-9223372036854775808"},
-      {[](V& v) { v.set_uint_val(std::numeric_limits<uint64_t>::max()); }, "18446744073709551615"},
+      // 64-bit integers as strings: a reader holding numbers as doubles would round them.
+      {[](V& v) { v.set_int_val(std::numeric_limits<int64_t>::min()); }, "\"-9223372036854775808\""},
+      {[](V& v) { v.set_uint_val(std::numeric_limits<uint64_t>::max()); }, "\"18446744073709551615\""},
+      {[](V& v) { v.clear_value(); }, "null"},  // a val of no kind: no value
       {[](V& v) { v.set_bool_val(false); }, "false"},
       {[](V& v) { v.set_float_val(1.5f); }, "1.5"},
       {[](V& v) { v.set_float_val(NAN); }, "\"NaN\""},
@@ -46,6 +48,7 @@ TEST(JsonOutputTest, ValuesTable) {
     EXPECT_TRUE(json.starts_with(expected)) << json;
     EXPECT_EQ(json.find('\n'), std::string::npos) << json;
   }
+  EXPECT_EQ(UpdateValueJson(gnmi::Update()), "null");  // no val at all
 }
 
 TEST(JsonOutputTest, ANotificationIsOneLineWithJoinedPaths) {
@@ -59,7 +62,7 @@ TEST(JsonOutputTest, ANotificationIsOneLineWithJoinedPaths) {
   *notification.add_delete_() = *gnmi::ParseGNMIElements({"interface[name=eth1]"});
   EXPECT_EQ(NotificationJson(notification),
             R"({"timestamp":1500000000,"time":"1970-01-01T00:00:01.5Z","prefix":"/interfaces","target":"dev1",)"
-            R"("updates":[{"path":"/interfaces/interface[name=eth0]/state/mtu","value":1500}],)"
+            R"("updates":[{"path":"/interfaces/interface[name=eth0]/state/mtu","value":"1500"}],)"
             R"("deletes":["/interfaces/interface[name=eth1]"]})");
 }
 

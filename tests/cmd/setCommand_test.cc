@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cmd/gnmi/set.h"
+#include "gnmiclient/client.h"
+#include "gnmiclient/path.h"
 
 namespace probe {
 namespace {
@@ -49,7 +51,7 @@ gnmi::SetResponse answer() {
 TEST(SetResponse, OneLinePerResultThenTheTimestamp) {
   EXPECT_EQ(SetResponseText(answer()),
             "DELETE /interfaces/interface[name=e2]\n"
-            "UPDATE \"/interfaces/x\\x1b]0;owned\\a\"\n"
+            "UPDATE /interfaces/x\\x1b]0;owned\\a\n"
             "9 /interfaces\n"
             "timestamp: 1500000000 (1970-01-01T00:00:01.5Z)\n");
   EXPECT_EQ(SetResponseJson(answer()),
@@ -58,6 +60,56 @@ TEST(SetResponse, OneLinePerResultThenTheTimestamp) {
             R"({"op":"UPDATE","path":"/interfaces/x\u001b]0;owned\u0007"},)"
             R"({"op":"9","path":"/interfaces"}]})"
             "\n");
+}
+
+// Every operation must come back with its own op and path; prefixes on
+// either side are joined before paths are compared.
+TEST(SetResponse, UnacknowledgedOperationsAreNamed) {
+  auto request = gnmi::NewSetRequest({.Prefix = "/interfaces",
+                                      .Changes = {{gnmi::SetOperation::Delete, "/interface[name=e2]"},
+                                                  {gnmi::SetOperation::Replace, "/interface[name=e1]", "{}"},
+                                                  {gnmi::SetOperation::Update, "/interface[name=e1]/config", "{}"},
+                                                  {gnmi::SetOperation::Update, "/interface[name=e1]/config", "{}"}}});
+  ASSERT_TRUE(request.ok());
+  auto result = [](gnmi::UpdateResult::Operation op, std::string_view path) {
+    gnmi::UpdateResult r;
+    r.set_op(op);
+    *r.mutable_path() = *gnmi::ParseGNMIElements(gnmi::SplitPath(path));
+    return r;
+  };
+  using R = gnmi::UpdateResult;
+  const struct {
+    std::string name;
+    std::vector<R> results;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"all, paths in full",
+       {result(R::DELETE, "/interfaces/interface[name=e2]"), result(R::REPLACE, "/interfaces/interface[name=e1]"),
+        result(R::UPDATE, "/interfaces/interface[name=e1]/config"),
+        result(R::UPDATE, "/interfaces/interface[name=e1]/config")},
+       {}},
+      {"none", {}, {"DELETE /interfaces/interface[name=e2]", "REPLACE /interfaces/interface[name=e1]",
+                    "UPDATE /interfaces/interface[name=e1]/config", "UPDATE /interfaces/interface[name=e1]/config"}},
+      {"INVALID and a wrong op do not count, one result counts once",
+       {result(R::INVALID, "/interfaces/interface[name=e2]"), result(R::UPDATE, "/interfaces/interface[name=e1]"),
+        result(R::UPDATE, "/interfaces/interface[name=e1]/config")},
+       {"DELETE /interfaces/interface[name=e2]", "REPLACE /interfaces/interface[name=e1]",
+        "UPDATE /interfaces/interface[name=e1]/config"}},
+  };
+  for (const auto& c : cases) {
+    gnmi::SetResponse response;
+    for (const R& r : c.results) *response.add_response() = r;
+    EXPECT_EQ(UnacknowledgedOperations(*request, response), c.missing) << c.name;
+  }
+  // The answer's own prefix joins its result paths.
+  gnmi::SetResponse prefixed;
+  *prefixed.mutable_prefix() = *gnmi::ParseGNMIElements({"interfaces"});
+  for (const char* path : {"/interface[name=e1]/config", "/interface[name=e1]/config"}) {
+    *prefixed.add_response() = result(R::UPDATE, path);
+  }
+  *prefixed.add_response() = result(R::REPLACE, "/interface[name=e1]");
+  *prefixed.add_response() = result(R::DELETE, "/interface[name=e2]");
+  EXPECT_TRUE(UnacknowledgedOperations(*request, prefixed).empty());
 }
 
 }  // namespace

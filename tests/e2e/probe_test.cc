@@ -292,7 +292,7 @@ TEST_F(ProbeTest, BadCommandLineIsStatusTwo) {
   // one-letter password must not blank letters out of it.
   result = RunProcess({BinaryPath("gnmi"), "get", "--password", "x", "--format", "bogus", "/a"}, 30s);
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "gnmi: --format: must be one of text, json, tree\n");
+  EXPECT_EQ(result.err, "gnmi: --format: must be one of text, json, tree, prototext\n");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <simdjson.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -126,7 +128,8 @@ TEST_F(SubcommandTest, GetAsTextAndJsonLines) {
     EXPECT_GT(int64_t(doc["timestamp"]), 0);
     for (simdjson::dom::element update : simdjson::dom::array(doc["updates"])) {
       EXPECT_TRUE(std::string_view(update["path"]).ends_with("]/config/mtu")) << line;
-      EXPECT_GT(int64_t(update["value"]), 0) << line;
+      // 64-bit integers travel as strings, as RFC 7951 has them.
+      EXPECT_GT(std::stoll(std::string(std::string_view(update["value"]))), 0) << line;
       ++updates;
     }
   }
@@ -213,6 +216,31 @@ TEST_F(SubcommandTest, GetOverTlsWithACaFile) {
   ProcessResult untrusted = gnmi({"get", "--address", address, "--ca-file", CertPath("other-ca.pem"), "/interfaces"});
   EXPECT_EQ(untrusted.status, 1);
   EXPECT_NE(untrusted.err.find("code = Unavailable"), std::string::npos) << untrusted.err;
+  // The way out of a certificate no trusted authority signed is named.
+  ProcessResult unknownCa = gnmi({"get", "--address", address, "--tls", "/interfaces"});
+  EXPECT_EQ(unknownCa.status, 1);
+  EXPECT_NE(unknownCa.err.find("certificate verify failed"), std::string::npos) << unknownCa.err;
+  EXPECT_NE(unknownCa.err.find("give --ca-file"), std::string::npos) << unknownCa.err;
+}
+
+// An encoding the device refuses is followed by the ones it offers and the
+// one to try, as each subcommand takes them.
+TEST_F(SubcommandTest, AnEncodingErrorNamesTheEncodingsTheDeviceOffers) {
+  start({.encodings = {"json", "json_ietf"}});
+  const std::string offers = "; the device offers the encodings json, json_ietf: try --encoding json_ietf\n";
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"get"}, {"subscribe", "--mode", "once"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> args = command;
+    args.push_back(kCounter);
+    ProcessResult refused = gnmi(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("unsupported encoding"), std::string::npos) << refused.err;
+    EXPECT_TRUE(refused.err.ends_with(offers)) << refused.err;
+    args.insert(args.end(), {"--encoding", "json_ietf"});
+    ProcessResult asked = gnmi(args);
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_NE(asked.out.find("/state/counters/in-octets = "), std::string::npos) << asked.out;
+  }
 }
 
 // The probe that can only fail against a device refusing PROTO decodes the
@@ -241,6 +269,89 @@ void expectSubscriptionLines(const std::string& out, size_t atLeast) {
   for (const std::string& one : all) EXPECT_TRUE(std::regex_match(one, line)) << one;
 }
 
+// The same leaves look the same in get and subscribe: the subscription
+// lines' rendering in text, RFC 7951 typing in JSON (64-bit integers as
+// strings).
+TEST_F(SubcommandTest, GetAndSubscribeShowTheSameLeavesAlike) {
+  start();
+  const std::vector<std::string> leaves = {"/interfaces/interface[name=Ethernet1]/state/oper-status",
+                                           "/interfaces/interface[name=Ethernet3]/config/mtu",
+                                           "/interfaces/interface[name=Ethernet1]/config/enabled"};
+  ProcessResult get = gnmi({"get", leaves[0], leaves[1], leaves[2]});
+  ASSERT_EQ(get.status, 0) << get.err;
+  std::vector<std::string> subscribed;
+  for (const std::string& line : lines(gnmi({"subscribe", "--mode", "once", leaves[0], leaves[1], leaves[2]}).out)) {
+    subscribed.push_back(line.substr(line.find("] ") + 2));  // after the time
+  }
+  std::sort(subscribed.begin(), subscribed.end());
+  std::vector<std::string> got = lines(get.out);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, subscribed);
+  EXPECT_NE(get.out.find("oper-status = UP\n"), std::string::npos) << get.out;
+
+  auto values = [](const std::string& out) {
+    std::map<std::string, std::string> byPath;
+    simdjson::dom::parser parser;
+    for (const std::string& line : lines(out)) {
+      simdjson::dom::element doc;
+      if (parser.parse(line).get(doc) || doc["updates"].error()) continue;
+      for (simdjson::dom::element update : simdjson::dom::array(doc["updates"])) {
+        byPath[std::string(std::string_view(update["path"]))] = simdjson::minify(update["value"]);
+      }
+    }
+    return byPath;
+  };
+  const auto fromGet = values(gnmi({"get", "--format", "json", leaves[0], leaves[1], leaves[2]}).out);
+  const auto fromSubscribe =
+      values(gnmi({"subscribe", "--mode", "once", "--format", "json", leaves[0], leaves[1], leaves[2]}).out);
+  EXPECT_EQ(fromGet, fromSubscribe);
+  EXPECT_EQ(fromGet.at(leaves[1]), "\"9214\"");
+  EXPECT_EQ(fromGet.at(leaves[2]), "true");
+}
+
+// Paths as operands and with --path, an origin in front of a path, modes in
+// the spellings other clients use, and the combinations that mean nothing.
+TEST_F(SubcommandTest, PathsOriginsAndModeSpellings) {
+  start();
+  const std::string mtu = "/interfaces/interface[name=Ethernet3]/config/mtu";
+  ProcessResult both = gnmi({"get", "--path", mtu, "--path", "openconfig:" + std::string(kCounter), kCounter});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(lines(both.out).size(), 3u) << both.out;
+  ProcessResult prototext = gnmi({"get", "--format", "prototext", "--path", "openconfig:" + mtu});
+  ASSERT_EQ(prototext.status, 0) << prototext.err;
+  EXPECT_NE(prototext.out.find("uint_val: 9214"), std::string::npos) << prototext.out;
+
+  for (const std::vector<std::string>& spelled :
+       std::vector<std::vector<std::string>>{{"--mode", "ONCE"},
+                                             {"--mode", "Once", "--path", kCounter},
+                                             {"--mode", "STREAM", "--stream-mode", "ON_CHANGE", "--timeout", "300ms"},
+                                             {"--stream-mode", "Target_Defined", "--timeout", "300ms"},
+                                             {"--stream-mode", "sample", "--sample-interval", "0", "--timeout", "300ms"}}) {
+    SCOPED_TRACE(::testing::PrintToString(spelled));
+    std::vector<std::string> args = {"subscribe"};
+    args.insert(args.end(), spelled.begin(), spelled.end());
+    if (spelled.size() < 3 || spelled[2] != "--path") args.push_back(kCounter);
+    ProcessResult result = gnmi(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectSubscriptionLines(result.out, 1);
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refused[] = {
+      {{"subscribe", "--mode", "once", "--stream-mode", "sample", kCounter},
+       "gnmi: --stream-mode: applies to --mode stream only\n"},
+      {{"subscribe", "--path", "a:/x", "--path", "b:/y"},
+       "gnmi: subscribe: every path of a subscription takes the same origin\n"},
+      {{"get"}, "gnmi: give at least one path, as an operand or with --path\n"},
+  };
+  for (const auto& c : refused) {
+    ProcessResult result = gnmi(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.error);
+  }
+}
+
 TEST_F(SubcommandTest, SubscribeOnceEndsByItself) {
   start();
   ProcessResult text = gnmi({"subscribe", "--mode", "once", kCounter});
@@ -250,27 +361,21 @@ TEST_F(SubcommandTest, SubscribeOnceEndsByItself) {
 
   ProcessResult json = gnmi({"subscribe", "--mode", "once", "--format", "json", kCounter});
   EXPECT_EQ(json.status, 0) << json.err;
-  ASSERT_EQ(lines(json.out).size(), 1u) << json.out;
+  ASSERT_EQ(lines(json.out).size(), 2u) << json.out;
+  EXPECT_EQ(lines(json.out)[1], R"({"sync_response":true})");
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
-  ASSERT_FALSE(parser.parse(json.out).get(doc)) << json.out;
+  ASSERT_FALSE(parser.parse(lines(json.out)[0]).get(doc)) << json.out;
   EXPECT_EQ(std::string_view(doc["updates"].at(0)["path"]), kCounter);
 }
 
+// Input that is not a terminal gets no prompt, so the output is data alone.
 TEST_F(SubcommandTest, SubscribePollGivesARoundPerInputLineAndEndsWithTheInput) {
   start();
   ProcessResult result = gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "\n\n"}, 20s);
   EXPECT_EQ(result.status, 0) << result.err;
-  const std::string prompt = "Press ENTER to send a poll request: ";
-  std::string out = result.out;
-  size_t prompts = 0;
-  for (size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt)) {
-    out.erase(at, prompt.size());
-    ++prompts;
-  }
-  EXPECT_EQ(prompts, 3u) << result.out;  // after the first round and after each of the two polls
-  expectSubscriptionLines(out, 3);
-  EXPECT_EQ(lines(out).size(), 3u) << result.out;
+  expectSubscriptionLines(result.out, 3);
+  EXPECT_EQ(lines(result.out).size(), 3u) << result.out;  // the first round and one per line
 }
 
 // A signal ends a poll subscription that waits at its prompt for input.
@@ -279,7 +384,7 @@ TEST_F(SubcommandTest, SubscribePollWaitingForInputEndsOnASignal) {
   ProcessResult result =
       gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "", .signal = SIGINT, .signalAfter = 1s}, 20s);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(result.out.ends_with("Press ENTER to send a poll request: ")) << result.out;
+  expectSubscriptionLines(result.out, 1);
 }
 
 TEST_F(SubcommandTest, SubscribeStreamEndsCleanlyOnTimeoutAndOnSignals) {
@@ -312,7 +417,7 @@ TEST_F(SubcommandTest, SubscribeFailures) {
   ProcessResult badPrefix = gnmi({"subscribe", "--prefix", "/interfaces/interface[name", kCounter});
   EXPECT_EQ(badPrefix.status, 2);
   EXPECT_EQ(badPrefix.err.rfind("gnmi: --prefix: failed to find", 0), 0u) << badPrefix.err;
-  ProcessResult badMode = gnmi({"subscribe", "--mode", "Stream", kCounter});
+  ProcessResult badMode = gnmi({"subscribe", "--mode", "sideways", kCounter});
   EXPECT_EQ(badMode.status, 2);
   EXPECT_EQ(badMode.err, "gnmi: --mode: must be one of once, poll, stream\n");
   EXPECT_TRUE(target_->lastMetadata().empty()) << "a request was sent";

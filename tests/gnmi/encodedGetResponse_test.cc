@@ -168,6 +168,59 @@ TEST(EncodedGetResponseTest, HandsOverWhatTheParsedMessageHolds) {
   EXPECT_TRUE(empty.seen.updates.empty());
 }
 
+// The notification walk: begin and end for every notification, those without
+// updates too, with its timestamp and delete paths; each update's encoding
+// is the whole Update message.
+TEST(EncodedGetResponseTest, NotificationWalkHandsOverTimestampsDeletesAndWholeUpdates) {
+  GetResponse response = sample();
+  response.mutable_notification(0)->set_timestamp(-7);
+  response.mutable_notification(1)->add_delete_()->add_elem()->set_name("gone");
+  response.mutable_notification(1)->add_delete_()->add_elem()->set_name("also");
+  std::vector<std::string> seen;
+  std::vector<Update> updates;
+  auto note = [&](const char* what) {
+    return [&, what](const NotificationView& n) {
+      std::string line = std::string(what) + " " + std::to_string(n.timestamp);
+      for (std::string_view bytes : n.deletes) {
+        Path path;
+        EXPECT_TRUE(path.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+        line += " " + path.elem(0).name();
+      }
+      seen.push_back(line);
+      return base::Error();
+    };
+  };
+  const std::string bytes = response.SerializeAsString();
+  for (size_t piece : {bytes.size(), size_t{3}}) {
+    SCOPED_TRACE(piece);
+    seen.clear();
+    updates.clear();
+    base::Error err = EncodedGetResponse(inSlices(bytes, piece))
+                          .ForEachNotification(note("begin"),
+                                               [&](const NotificationView&, const UpdateView& u) {
+                                                 EXPECT_TRUE(updates.emplace_back().ParseFromArray(
+                                                     u.encoding.data(), static_cast<int>(u.encoding.size())));
+                                                 return base::Error();
+                                               },
+                                               note("end"));
+    ASSERT_FALSE(err) << err.message();
+    std::vector<std::string> expected;
+    for (int i = 0; i < response.notification_size(); ++i) {
+      std::string deletes;
+      for (const Path& path : response.notification(i).delete_()) deletes += " " + path.elem(0).name();
+      for (const char* what : {"begin ", "end "}) {
+        expected.push_back(what + std::to_string(response.notification(i).timestamp()) + deletes);
+      }
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(seen[2].ends_with(" gone also")) << seen[2];
+    std::vector<Update> want;
+    for (const Notification& n : response.notification()) want.insert(want.end(), n.update().begin(), n.update().end());
+    ASSERT_EQ(updates.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(MessageDifferencer::Equals(updates[i], want[i])) << i;
+  }
+}
+
 // Encodings may place and repeat fields in any order; a repeated message
 // field merges. Every update must see the notification's final prefix.
 TEST(EncodedGetResponseTest, PrefixAfterTheUpdatesAndInPartsApplies) {

@@ -249,6 +249,19 @@ TEST(LogSubscribeResponse, PrintsUpdatesThenDeletes) {
                    delete { elem { name: "gone\x07" } } })",
        "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) /i[n=e\\x1b[2J\\rforged] = 1\n"
        "[1970-01-01T00:00:00Z] (d\\x1b]0;owned\\a) Deleted /gone\\a\n"},
+      // Nor its values: every value but an indented JSON one stays on its line,
+      // an invalid JSON value too; an update without a value says so.
+      {R"(update { update { path { elem { name: "s" } } val { string_val: "\x1b[2Jx\r\n[forged] /a = b" } }
+                   update { path { elem { name: "j" } } val { json_ietf_val: "{\"a\":\n1\n/forged = ok" } }
+                   update { path { elem { name: "l" } } val { leaflist_val { element { ascii_val: "a\nb" } } } }
+                   update { path { elem { name: "none" } } }
+                   update { path { elem { name: "empty" } } val { } } })",
+       "[1970-01-01T00:00:00Z] /s = \\x1b[2Jx\\r\\n[forged] /a = b\n"
+       "[1970-01-01T00:00:00Z] /j = (error unmarshalling json: invalid character '/' after object key:value "
+       "pair)\\n{\"a\":\\n1\\n/forged = ok\n"
+       "[1970-01-01T00:00:00Z] /l = [a\\nb]\n"
+       "[1970-01-01T00:00:00Z] /none (no value)\n"
+       "[1970-01-01T00:00:00Z] /empty (no value)\n"},
   };
   for (const auto& c : cases) {
     PipeEnds out;
@@ -285,6 +298,7 @@ struct StreamLog {
   bool queueClosedAtCancel = false;
   bool streamDestroyed = false;
   std::vector<SubscribeRequest> writes;
+  std::optional<size_t> writesClosedAfter;  // the number of writes when the client half-closed
   base::Context context = base::Context::Background();
   base::CancelRegistration onCancel;
 };
@@ -304,6 +318,7 @@ class ScriptedStream final : public SubscribeStream {
     if (script_.readError) return script_.readError;
     return std::shared_ptr<SubscribeResponse>();
   }
+  void CloseWrites() override { log_.writesClosedAfter = log_.writes.size(); }
   void Cancel() override {}
 
  private:
@@ -392,6 +407,19 @@ TEST(SubscribeErr, EndOfStreamIsNoError) {
   EXPECT_TRUE(client.log.writes[0].has_subscribe());
   EXPECT_EQ(out.drain(), "");
   expectClosedThenCancelled(client, queue);
+}
+
+// Some targets end a once stream only when the client's side is closed: a
+// once subscription half-closes right after its request, the others never.
+TEST(SubscribeErr, OnceHalfClosesAfterItsRequest) {
+  for (const std::string mode : {"once", "stream"}) {
+    ResponseQueue queue(16);
+    ScriptedClient client({.responses = {"sync_response: true"}}, queue);
+    PipeEnds out;
+    EXPECT_FALSE(SubscribeErr(base::Context::Background(), client, {.Mode = mode, .Paths = {{"a"}}}, queue,
+                              out.writer()));
+    EXPECT_EQ(client.log.writesClosedAfter, mode == "once" ? std::optional<size_t>(1) : std::nullopt) << mode;
+  }
 }
 
 TEST(SubscribeErr, PollPromptsAndPollsAfterEverySyncResponse) {

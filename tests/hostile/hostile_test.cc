@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,7 +185,7 @@ void summarize(const std::string& name, const ProbeRun& run) {
 
 struct Case {
   std::string name;
-  GetScript script;
+  Script script;
   int errors;
   std::string failure;  // a part of the failure record
   std::optional<CutProxy::Cut> cut;  // a proxy in front that cuts the answer after kCutAfter bytes
@@ -210,7 +211,7 @@ void runCases(const std::vector<Case>& cases, const std::vector<std::string>& ex
   }
 }
 
-GetScript answering(std::string bytes) { return GetScript{.messages = {std::move(bytes)}}; }
+Script answering(std::string bytes) { return Script{.messages = {std::move(bytes)}}; }
 
 // ----- the cases ---------------------------------------------------------------
 
@@ -434,13 +435,224 @@ TEST(HostileDevice, StreamsThatStallBreakOrFloodEndInTime) {
   const std::string deadline = "code = DeadlineExceeded";
   runCases(
       {
-          {"no answer at all", {.end = GetScript::End::kStall}, 1, deadline},
+          {"no answer at all", {.end = Script::End::kStall}, 1, deadline},
           {"stall in the middle of the answer", answering(big), 1, deadline, CutProxy::Cut::kStall},
           {"reset in the middle of the answer", answering(big), 1, "code = Unavailable", CutProxy::Cut::kReset},
-          {"answer, then no status", {.messages = {small}, .end = GetScript::End::kStall}, 1, deadline},
-          {"endless answers", {.messages = {big}, .end = GetScript::End::kFlood}, 1, deadline},
+          {"answer, then no status", {.messages = {small}, .end = Script::End::kStall}, 1, deadline},
+          {"endless answers", {.messages = {big}, .end = Script::End::kFlood}, 1, deadline},
       },
       {"--timeout", "1s"}, 5s);
+}
+
+// ----- the subcommands against scripted devices ------------------------------------
+
+// gnmi ARGS... against address, with the password file.
+ProcessResult runGnmi(const std::string& address, const std::vector<std::string>& args,
+                      const testsupport::ProcessInput& input = {}, std::chrono::milliseconds limit = 30s) {
+  const std::string passwordFile = ::testing::TempDir() + "hostile-subcommand-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  std::vector<std::string> argv = {BinaryPath("gnmi")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), {"--address", address, "--password-file", passwordFile});
+  return testsupport::RunProcess(argv, limit, input);
+}
+
+// The same run with its standard output sent to `path` by a shell, which
+// then becomes gnmi.
+ProcessResult runGnmiInto(const std::string& path, const std::string& address, std::vector<std::string> args,
+                          const testsupport::ProcessInput& input = {}, std::chrono::milliseconds limit = 30s) {
+  args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" >" + path, BinaryPath("gnmi")});
+  const std::string passwordFile = ::testing::TempDir() + "hostile-subcommand-password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  ::chmod(passwordFile.c_str(), 0600);
+  args.insert(args.end(), {"--address", address, "--password-file", passwordFile});
+  args.insert(args.begin(), "/bin/sh");
+  return testsupport::RunProcess(args, limit, input);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+gnmi::Update valueless(std::string_view path) {
+  gnmi::Update u;
+  *u.mutable_path() = pathOf(path);
+  return u;
+}
+
+// Subscription answers: each notification, then a sync response.
+std::vector<std::string> subscriptionAnswer(const std::vector<gnmi::Update>& updates, bool sync = true) {
+  gnmi::SubscribeResponse notification;
+  for (const gnmi::Update& u : updates) *notification.mutable_update()->add_update() = u;
+  std::vector<std::string> messages = {notification.SerializeAsString()};
+  gnmi::SubscribeResponse synced;
+  synced.set_sync_response(true);
+  if (sync) messages.push_back(synced.SerializeAsString());
+  return messages;
+}
+
+// A value whose rendering spans lines, or that has none, cannot pass for
+// another line or for a value: an invalid JSON value with raw line ends stays
+// on its line, an update without a value says so (null in JSON).
+TEST(HostileDevice, GetShowsEveryValueOnItsLineAndUpdatesWithoutValueAsSuch) {
+  RawTarget target(answering(answer({
+      jsonUpdate("/interfaces/interface[name=eth0]/config", "{\"a\":\n1\n/interfaces/forged = ok"),
+      valueless("/interfaces/interface[name=eth0]/config/mtu"),
+      update("/interfaces/interface[name=eth0]/config/description", [](gnmi::TypedValue&) {}),
+      stringUpdate("/interfaces/interface[name=eth0]/config/name", ""),
+  })));
+  ProcessResult text = runGnmi(target.address(), {"get", "/interfaces"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> lines = linesOf(text.out);
+  ASSERT_EQ(lines.size(), 4u) << text.out;
+  EXPECT_TRUE(lines[0].starts_with("/interfaces/interface[name=eth0]/config = (error unmarshalling json: ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("\\n/interfaces/forged = ok")) << lines[0];
+  EXPECT_EQ(lines[1], "/interfaces/interface[name=eth0]/config/mtu (no value)");
+  EXPECT_EQ(lines[2], "/interfaces/interface[name=eth0]/config/description (no value)");
+  EXPECT_EQ(lines[3], "/interfaces/interface[name=eth0]/config/name = ");  // a real empty string
+
+  ProcessResult json = runGnmi(target.address(), {"get", "--format", "json", "/interfaces"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find(R"({"path":"/interfaces/interface[name=eth0]/config/mtu","value":null})"),
+            std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"({"path":"/interfaces/interface[name=eth0]/config/name","value":""})"),
+            std::string::npos) << json.out;
+}
+
+// A typo in a path and an empty device must not look alike.
+TEST(HostileDevice, AnAnswerWithoutUpdatesIsSaidOnStandardError) {
+  gnmi::GetResponse empty;
+  empty.add_notification()->set_timestamp(1);
+  RawTarget target(answering(empty.SerializeAsString()));
+  for (const char* format : {"text", "json", "prototext"}) {
+    SCOPED_TRACE(format);
+    ProcessResult get = runGnmi(target.address(), {"get", "--format", format, "/interfaces/typo"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.err, "gnmi: the answer held no updates\n");
+  }
+}
+
+// Subscription lines escape a device's values as get does; a once
+// subscription ends at the sync response although the device keeps the
+// stream open.
+TEST(HostileDevice, SubscriptionLinesEscapeValuesAndOnceEndsAtTheSyncResponse) {
+  gnmi::Update list = update("/interfaces/interface[name=eth0]/state/list", [](gnmi::TypedValue& v) {
+    v.mutable_leaflist_val()->add_element()->set_ascii_val("a\rb");
+  });
+  RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/config/description",
+                                                                 "\x1b]0;owned\x07\x1b[2Jx\r\n[forged] /a = b"),
+                                                    list}),
+                    .end = Script::End::kStall,
+                    .method = "Subscribe"});
+  ProcessResult once = runGnmi(target.address(), {"subscribe", "--mode", "once", "/interfaces"}, {}, 10s);
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_EQ(once.out.find('\x1b'), std::string::npos) << once.out;
+  const std::vector<std::string> lines = linesOf(once.out);
+  ASSERT_EQ(lines.size(), 2u) << once.out;
+  EXPECT_TRUE(lines[0].ends_with("/config/description = \\x1b]0;owned\\a\\x1b[2Jx\\r\\n[forged] /a = b")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("/state/list = [a\\rb]")) << lines[1];
+}
+
+// Some devices end a once stream only when the client has closed its side.
+TEST(HostileDevice, OnceHalfClosesSoADeviceThatWaitsForItEndsTheStream) {
+  RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/name", "eth0")},
+                                                   false),
+                    .end = Script::End::kAfterHalfClose,
+                    .method = "Subscribe"});
+  const auto begin = std::chrono::steady_clock::now();
+  ProcessResult once = runGnmi(target.address(), {"subscribe", "--mode", "once", "/interfaces"}, {}, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_EQ(once.status, 0) << once.err;
+  EXPECT_EQ(linesOf(once.out).size(), 1u) << once.out;
+}
+
+// A Set answer must acknowledge each operation with its own op and path.
+TEST(HostileDevice, SetResultsThatDoNotAcknowledgeEveryOperationAreStatusOne) {
+  auto result = [](gnmi::UpdateResult::Operation op, std::string_view path) {
+    gnmi::UpdateResult r;
+    r.set_op(op);
+    *r.mutable_path() = pathOf(path);
+    return r;
+  };
+  const std::string mtu = "/interfaces/interface[name=Ethernet1]/config/mtu";
+  const std::string gone = "/interfaces/interface[name=Ethernet2]";
+  const struct {
+    std::string name;
+    std::vector<gnmi::UpdateResult> results;
+    int status;
+    std::string named;  // on standard error
+  } cases[] = {
+      {"both acknowledged", {result(gnmi::UpdateResult::DELETE, gone), result(gnmi::UpdateResult::UPDATE, mtu)}, 0, ""},
+      {"no results", {}, 1, "DELETE " + gone + ", UPDATE " + mtu},
+      {"an INVALID op", {result(gnmi::UpdateResult::DELETE, gone), result(gnmi::UpdateResult::INVALID, mtu)}, 1,
+       ": UPDATE " + mtu + "\n"},
+      {"another path", {result(gnmi::UpdateResult::DELETE, gone), result(gnmi::UpdateResult::UPDATE, "/x")}, 1,
+       ": UPDATE " + mtu + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gnmi::SetResponse response;
+    response.set_timestamp(1);
+    for (const gnmi::UpdateResult& r : c.results) *response.add_response() = r;
+    RawTarget target({.messages = {response.SerializeAsString()}, .method = "Set"});
+    ProcessResult set = runGnmi(target.address(), {"set", "--delete", gone, "--update", mtu + "=9000"});
+    EXPECT_EQ(set.status, c.status) << set.err;
+    EXPECT_NE(set.out.find("timestamp: 1 "), std::string::npos) << set.out;  // the answer is shown all the same
+    if (c.status == 0) {
+      EXPECT_EQ(set.err, "");
+    } else {
+      EXPECT_TRUE(set.err.starts_with("gnmi: the device did not acknowledge ")) << set.err;
+      EXPECT_NE(set.err.find(c.named), std::string::npos) << set.err;
+    }
+  }
+}
+
+// Output that cannot be written ends the run with its reason and status 1.
+TEST(HostileDevice, AFullStandardOutputIsStatusOne) {
+  RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/name", "eth0")}),
+                    .end = Script::End::kStall,
+                    .method = "Subscribe"});
+  const std::string full = "standard output: No space left on device";
+  ProcessResult subscribe = runGnmiInto("/dev/full", target.address(), {"subscribe", "/interfaces"}, {}, 10s);
+  EXPECT_EQ(subscribe.status, 1) << subscribe.err;
+  EXPECT_NE(subscribe.err.find(full), std::string::npos) << subscribe.err;
+  for (const char* format : {"text", "json"}) {
+    ProcessResult dryRun = runGnmiInto(
+        "/dev/full", target.address(),
+        {"set", "--dry-run", "--format", format, "--update", "/interfaces/interface[name=e1]/config/mtu=9000"});
+    EXPECT_EQ(dryRun.status, 1) << dryRun.err;
+    EXPECT_EQ(dryRun.err, "gnmi: " + full + "\n");
+  }
+}
+
+// A signal ends a subscription within a second even while standard output
+// is a FIFO whose reader never reads.
+TEST(HostileDevice, ASignalEndsASubscriptionWhoseOutputIsBlocked) {
+  gnmi::SubscribeResponse big;
+  for (int i = 0; i < 1000; ++i) {
+    *big.mutable_update()->add_update() = stringUpdate("/interfaces/interface[name=eth" + std::to_string(i) + "]/name",
+                                                       std::string(100, 'x'));
+  }
+  RawTarget target({.messages = {big.SerializeAsString()}, .end = Script::End::kFlood, .method = "Subscribe"});
+  const std::string fifo = ::testing::TempDir() + "hostile-blocked-fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // held open, never read
+  ASSERT_GE(reader, 0);
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const auto begin = std::chrono::steady_clock::now();
+    ProcessResult run = runGnmiInto(fifo, target.address(), {"subscribe", "/interfaces"},
+                                    {.signal = signal, .signalAfter = 500ms}, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  ::close(reader);
+  ::unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -10,17 +10,21 @@ namespace {
 
 // One call. The callback API runs its reactions on gRPC's threads, one at a
 // time per call; `mutex_` guards the end states that OnCancel may race with.
-class GetReactor final : public grpc::ServerGenericBidiReactor {
+class ScriptedReactor final : public grpc::ServerGenericBidiReactor {
  public:
-  GetReactor(const GetScript& script, bool isGet) : script_(script) {
-    if (!isGet) {
-      Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "only Get is served"));
+  ScriptedReactor(const Script& script, bool scripted) : script_(script) {
+    if (!scripted) {
+      Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "only " + script.method + " is served"));
       return;
     }
     StartRead(&request_);
   }
 
-  void OnReadDone(bool) override { writeNext(); }
+  void OnReadDone(bool ok) override {
+    if (!waitingForHalfClose_) return writeNext();
+    if (ok) return StartRead(&request_);  // a later request: read on to the half-close
+    finish(script_.status);
+  }
 
   void OnWriteDone(bool ok) override {
     if (!ok) return finish(grpc::Status(grpc::StatusCode::CANCELLED, "write failed"));
@@ -34,7 +38,7 @@ class GetReactor final : public grpc::ServerGenericBidiReactor {
  private:
   void writeNext() {
     const std::vector<std::string>& messages = script_.messages;
-    const bool flooding = script_.end == GetScript::End::kFlood && !messages.empty();
+    const bool flooding = script_.end == Script::End::kFlood && !messages.empty();
     if (next_ < messages.size() || flooding) {
       const std::string& bytes = messages[std::min(next_++, messages.size() - 1)];
       // The script outlives the call, so gRPC may read the bytes in place.
@@ -44,7 +48,11 @@ class GetReactor final : public grpc::ServerGenericBidiReactor {
       if (!finished_) StartWrite(&response_);
       return;
     }
-    if (script_.end == GetScript::End::kFinish) finish(script_.status);
+    if (script_.end == Script::End::kFinish) finish(script_.status);
+    if (script_.end == Script::End::kAfterHalfClose) {
+      waitingForHalfClose_ = true;
+      StartRead(&request_);
+    }
   }
 
   void finish(const grpc::Status& status) {
@@ -54,8 +62,9 @@ class GetReactor final : public grpc::ServerGenericBidiReactor {
     Finish(status);
   }
 
-  const GetScript& script_;
+  const Script& script_;
   grpc::ByteBuffer request_, response_;
+  bool waitingForHalfClose_ = false;
   size_t next_ = 0;
   std::mutex mutex_;
   bool finished_ = false;
@@ -65,17 +74,17 @@ class GetReactor final : public grpc::ServerGenericBidiReactor {
 
 class RawTarget::Service final : public grpc::CallbackGenericService {
  public:
-  explicit Service(const GetScript& script) : script_(script) {}
+  explicit Service(const Script& script) : script_(script) {}
 
   grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override {
-    return new GetReactor(script_, context->method() == "/gnmi.gNMI/Get");
+    return new ScriptedReactor(script_, context->method() == "/gnmi.gNMI/" + script_.method);
   }
 
  private:
-  const GetScript& script_;
+  const Script& script_;
 };
 
-RawTarget::RawTarget(GetScript script) : script_(std::move(script)), service_(std::make_unique<Service>(script_)) {
+RawTarget::RawTarget(Script script) : script_(std::move(script)), service_(std::make_unique<Service>(script_)) {
   // When its last object goes, gRPC shuts itself down and waits out its
   // pending timers, seconds at a time; staying initialized keeps a target
   // cheap to stop.

@@ -8,27 +8,30 @@
 
 namespace hostile {
 
-// How a RawTarget answers every Get: the given message bytes written as they
-// are (they need not be a well-formed GetResponse), then one way to end.
-struct GetScript {
+// How a RawTarget answers every call of one RPC: after the client's first
+// request, the given message bytes written as they are (they need not be a
+// well-formed response), then one way to end.
+struct Script {
   enum class End {
-    kFinish,  // send `status`
-    kStall,   // send nothing more until the client gives up
-    kFlood,   // write the last message again and again until the client gives up
+    kFinish,         // send `status`
+    kStall,          // send nothing more until the client gives up
+    kFlood,          // write the last message again and again until the client gives up
+    kAfterHalfClose, // send `status` once the client has closed its side
   };
   std::vector<std::string> messages;
   End end = End::kFinish;
   grpc::Status status;
+  std::string method = "Get";  // the RPC answered: "Get", "Set" or "Subscribe"
 };
 
-// A gNMI device that answers Get with raw bytes, so that tests can send what a
-// well-behaved protobuf serializer would refuse or take ages to build. Serves
-// on 127.0.0.1 with a free port and no credentials; every other RPC is
+// A gNMI device that answers one RPC with raw bytes, so that tests can send
+// what a well-behaved protobuf serializer would refuse or take ages to build.
+// Serves on 127.0.0.1 with a free port and no credentials; every other RPC is
 // UNIMPLEMENTED. The script is read by the server's threads and must not
 // change while the target runs.
 class RawTarget {
  public:
-  explicit RawTarget(GetScript script);
+  explicit RawTarget(Script script);
   ~RawTarget();
   RawTarget(const RawTarget&) = delete;
   RawTarget& operator=(const RawTarget&) = delete;
@@ -37,7 +40,7 @@ class RawTarget {
 
  private:
   class Service;
-  GetScript script_;
+  Script script_;
   std::unique_ptr<Service> service_;
   std::unique_ptr<grpc::Server> server_;
   int port_ = 0;

@@ -11,6 +11,38 @@ Device deviceWith(const base::Uuid& uuid, std::string address) {
                 .Transport = nullptr};
 }
 
+// A transport that only counts the calls it gets.
+class CountingTransport final : public Transport {
+ public:
+  int calls = 0;
+  base::Result<std::any> Get(const base::Context&, const std::vector<std::string>&) override { return count(); }
+  base::Error ProcessResponse(const std::any&, const std::any&, const std::shared_ptr<yang::ModelSchema>&) override {
+    return count().error();
+  }
+  base::Result<std::any> Set(const base::Context&, const std::vector<std::string>&) override { return count(); }
+  base::Error Subscribe(const base::Context&, const std::vector<std::string>&) override { return count().error(); }
+  std::string Type() const override { return "counting"; }
+
+ private:
+  base::Result<std::any> count() {
+    ++calls;
+    return base::Error::New("counted");
+  }
+};
+
+TEST(DomainTest, DomainOperationsWithoutBehaviourContactNoDevice) {
+  auto pnd = NewPND("openconfig", std::make_shared<AristaOC>());
+  auto transport = std::make_shared<CountingTransport>();
+  Device device = deviceWith(*base::Uuid::NewRandom(), "a:1");
+  device.Transport = transport;
+  ASSERT_FALSE(pnd->AddDevice(device));
+  EXPECT_FALSE(pnd->AddSbi());
+  EXPECT_FALSE(pnd->RemoveSbi());
+  EXPECT_FALSE(pnd->RemoveDevice(device.Config.Uuid));
+  EXPECT_FALSE(pnd->Destroy());
+  EXPECT_EQ(transport->calls, 0);
+}
+
 TEST(DomainTest, FreshDomainHoldsItsSbiUnderDefaultAndNoDevices) {
   auto sbi = std::make_shared<AristaOC>();
   auto pnd = NewPND("openconfig", sbi);

@@ -11,6 +11,7 @@
 #include "generated/arista/yang.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/path.h"
+#include "nucleus/callContext.h"
 #include "nucleus/gnmi_transport.h"
 #include "nucleus/southbound.h"
 #include "tests/support/pathOf.h"
@@ -92,6 +93,27 @@ TEST_P(ProcessResponseTest, StopsAtTheFirstFailingUpdateAndReturnsItsError) {
   EXPECT_EQ(recorder.calls[1].path, "/interfaces/bad");
 }
 
+// With a callback, each failing update is told with its full path and the
+// rest are still tried.
+TEST_P(ProcessResponseTest, ACallbackHearsOfEachFailingUpdateAndDecodingGoesOn) {
+  gnmi::GetResponse response;
+  auto* first = response.add_notification();
+  *first->mutable_prefix() = PathOf({{"interfaces"}});
+  *first->add_update()->mutable_path() = PathOf({{"bad"}});
+  *first->add_update()->mutable_path() = PathOf({{"ok"}});
+  *response.add_notification()->add_update()->mutable_path() = PathOf({{"later"}, {"bad"}});
+
+  std::vector<std::string> failed;
+  base::Error err = transport.ProcessResponse(responseWith(response), root, schema,
+                                              [&](const gnmi::Path& path, const base::Error& e) {
+                                                EXPECT_EQ(e, recorder.failure);
+                                                failed.push_back(namesOf(path));
+                                              });
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_EQ(recorder.calls.size(), 3u);
+  EXPECT_EQ(failed, (std::vector<std::string>{"/interfaces/bad", "/later/bad"}));
+}
+
 TEST_P(ProcessResponseTest, EveryUpdateGoesAgainstTheRootNodeWithThePrefixInFront) {
   gnmi::GetResponse response;
   auto* prefixed = response.add_notification();
@@ -150,21 +172,103 @@ TEST(ProcessResponseModelTest, PrefixedUpdatesDecodeIntoTheInterfacesTree) {
   EXPECT_EQ(*device->Interfaces->Interface.Find("Ethernet2")->Name, "Ethernet2");
 }
 
-TEST(GnmiTransportTest, OperationsWithoutBehaviourAnswerEmpty) {
-  Gnmi transport(nullptr);
-  EXPECT_EQ(transport.Type(), "gnmi");
-  auto get = transport.Get(base::Context::Background(), {"/a"});
-  ASSERT_TRUE(get.ok());
-  EXPECT_FALSE(get->has_value());
-  EXPECT_FALSE(transport.GetConfig().has_value());
-  EXPECT_FALSE(transport.SetConfig(std::any(1)));
-  EXPECT_FALSE(transport.Close());
-}
-
 base::Context contextFor(const std::string& address) {
   auto config = std::make_shared<gnmi::Config>();
   config->Addr = address;
-  return base::Context::Background().WithValue("config", config);
+  return WithConfig(base::Context::Background(), config);
+}
+
+// A device that counts every call it gets and answers Set only: it keeps the
+// request it got and answers with a canned response, or with a canned status
+// when one is given; the other calls are UNIMPLEMENTED.
+class CountingDevice final : public gnmi::gNMI::Service {
+ public:
+  CountingDevice() {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
+    builder.RegisterService(this);
+    server_ = builder.BuildAndStart();
+  }
+  ~CountingDevice() override { server_->Shutdown(); }
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  grpc::Status Capabilities(grpc::ServerContext*, const gnmi::CapabilityRequest*,
+                            gnmi::CapabilityResponse*) override {
+    return counted();
+  }
+  grpc::Status Get(grpc::ServerContext*, const gnmi::GetRequest*, gnmi::GetResponse*) override { return counted(); }
+  grpc::Status Subscribe(grpc::ServerContext*,
+                         grpc::ServerReaderWriter<gnmi::SubscribeResponse, gnmi::SubscribeRequest>*) override {
+    return counted();
+  }
+  grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
+                   gnmi::SetResponse* response) override {
+    std::lock_guard lock(mutex_);
+    ++calls_;
+    received_.push_back(*request);
+    auto user = context->client_metadata().find("username");
+    if (user != context->client_metadata().end()) username_ = std::string(user->second.data(), user->second.size());
+    if (!status_.ok()) return status_;
+    *response = answer;
+    return grpc::Status::OK;
+  }
+
+  int calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::vector<gnmi::SetRequest> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  std::string username() {
+    std::lock_guard lock(mutex_);
+    return username_;
+  }
+  void failWith(grpc::Status status) {
+    std::lock_guard lock(mutex_);
+    status_ = std::move(status);
+  }
+
+  gnmi::SetResponse answer;
+
+ private:
+  grpc::Status counted() {
+    std::lock_guard lock(mutex_);
+    ++calls_;
+    return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "counted only");
+  }
+
+  int port_ = 0;
+  int calls_ = 0;
+  std::unique_ptr<grpc::Server> server_;
+  std::mutex mutex_;
+  std::vector<gnmi::SetRequest> received_;
+  std::string username_;
+  grpc::Status status_;
+};
+
+// Get, Set without a request, and the configuration calls carry no behaviour:
+// they answer empty and contact no device, even with one at hand.
+TEST(GnmiTransportTest, OperationsWithoutBehaviourAnswerEmptyAndContactNoDevice) {
+  CountingDevice device;
+  const base::Context ctx = contextFor(device.address());
+  Gnmi transport(nullptr);
+  EXPECT_EQ(transport.Type(), "gnmi");
+  auto get = transport.Get(ctx, {"/a"});
+  ASSERT_TRUE(get.ok());
+  EXPECT_FALSE(get->has_value());
+  auto set = transport.Set(ctx, {"/a"});
+  ASSERT_TRUE(set.ok()) << set.error().message();
+  EXPECT_FALSE(set->has_value());
+  EXPECT_FALSE(transport.GetConfig().has_value());
+  EXPECT_FALSE(transport.SetConfig(std::any(1)));
+  EXPECT_FALSE(transport.Close());
+  EXPECT_EQ(device.calls(), 0);
+  // The count is live: a call that does reach the device is seen.
+  EXPECT_FALSE(transport.Capabilities(ctx).ok());
+  EXPECT_EQ(device.calls(), 1);
 }
 
 TEST(GnmiTransportTest, ContextsWithoutUsableConfigAreClearErrors) {
@@ -215,61 +319,12 @@ TEST(GnmiTransportTest, CapabilitiesAndGetReachALiveTarget) {
   EXPECT_GT(updates, 0);
 }
 
-// A device that answers Set only: it keeps the request it got and answers
-// with a canned response, or with a canned status when one is given.
-class SetOnlyDevice final : public gnmi::gNMI::Service {
- public:
-  SetOnlyDevice() {
-    grpc::ServerBuilder builder;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
-    builder.RegisterService(this);
-    server_ = builder.BuildAndStart();
-  }
-  ~SetOnlyDevice() override { server_->Shutdown(); }
-
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
-                   gnmi::SetResponse* response) override {
-    std::lock_guard lock(mutex_);
-    received_.push_back(*request);
-    auto user = context->client_metadata().find("username");
-    if (user != context->client_metadata().end()) username_ = std::string(user->second.data(), user->second.size());
-    if (!status_.ok()) return status_;
-    *response = answer;
-    return grpc::Status::OK;
-  }
-
-  std::vector<gnmi::SetRequest> received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  std::string username() {
-    std::lock_guard lock(mutex_);
-    return username_;
-  }
-  void failWith(grpc::Status status) {
-    std::lock_guard lock(mutex_);
-    status_ = std::move(status);
-  }
-
-  gnmi::SetResponse answer;
-
- private:
-  int port_ = 0;
-  std::unique_ptr<grpc::Server> server_;
-  std::mutex mutex_;
-  std::vector<gnmi::SetRequest> received_;
-  std::string username_;
-  grpc::Status status_;
-};
-
 base::Context setContext(const std::string& address, const gnmi::SetRequest& request) {
-  return contextFor(address).WithValue("set", std::make_shared<gnmi::SetRequest>(request));
+  return WithSetRequest(contextFor(address), std::make_shared<gnmi::SetRequest>(request));
 }
 
 TEST(GnmiSetTest, SendsTheRequestUnchangedAndReturnsTheResponse) {
-  SetOnlyDevice device;
+  CountingDevice device;
   device.answer.set_timestamp(1700000000000000000);
   device.answer.add_response()->set_op(gnmi::UpdateResult::UPDATE);
   auto request = gnmi::NewSetRequest({.Changes = {{gnmi::SetOperation::Delete, "/interfaces/interface[name=e2]"},
@@ -288,7 +343,7 @@ TEST(GnmiSetTest, SendsTheRequestUnchangedAndReturnsTheResponse) {
 }
 
 TEST(GnmiSetTest, RpcErrorsComeBackUnchanged) {
-  SetOnlyDevice device;
+  CountingDevice device;
   device.failWith(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no such leaf"));
   auto response = Gnmi(nullptr).Set(setContext(device.address(), gnmi::SetRequest()), {});
   ASSERT_FALSE(response.ok());
@@ -296,13 +351,12 @@ TEST(GnmiSetTest, RpcErrorsComeBackUnchanged) {
   EXPECT_EQ(response.error().code(), base::Code::kInvalidArgument);
 }
 
-TEST(GnmiSetTest, WithoutARequestOrUsableConfigNothingIsSent) {
-  SetOnlyDevice device;
+TEST(GnmiSetTest, WithoutAUsableRequestOrConfigNothingIsSent) {
+  CountingDevice device;
   const struct {
     base::Context ctx;
     std::string error;
   } cases[] = {
-      {contextFor(device.address()), "call context has no \"set\" entry"},
       {contextFor(device.address()).WithValue("set", std::make_shared<gnmi::GetRequest>()),
        "call context entry \"set\" is not a gnmi::SetRequest"},
       {base::Context::Background().WithValue("set", std::make_shared<gnmi::SetRequest>()),
@@ -313,7 +367,7 @@ TEST(GnmiSetTest, WithoutARequestOrUsableConfigNothingIsSent) {
     ASSERT_FALSE(response.ok()) << c.error;
     EXPECT_EQ(response.error().message(), c.error);
   }
-  EXPECT_TRUE(device.received().empty());
+  EXPECT_EQ(device.calls(), 0);
 }
 
 // Captures what the process writes to standard output while alive.
@@ -349,7 +403,7 @@ class StdoutCapture {
 };
 
 base::Context subscribeContext(const std::string& address, gnmi::SubscribeOptions options) {
-  return contextFor(address).WithValue("opts", std::make_shared<gnmi::SubscribeOptions>(std::move(options)));
+  return WithSubscribeOptions(contextFor(address), std::make_shared<gnmi::SubscribeOptions>(std::move(options)));
 }
 
 TEST(GnmiSubscribeTest, OnceSubscriptionPrintsItsUpdatesAndEndsCleanly) {
@@ -392,6 +446,26 @@ TEST(GnmiSubscribeTest, StreamIsPrintedUntilCancelled) {
   EXPECT_TRUE(err);  // cancelled by us
   EXPECT_TRUE(queue->Closed());
   EXPECT_NE(out.find("/state/counters/"), std::string::npos) << out;
+}
+
+// A printer given to the transport sees every response in order, the sync
+// response included, and nothing goes to standard output.
+TEST(GnmiSubscribeTest, AGivenPrinterShowsEveryResponse) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  std::vector<gnmi::SubscribeResponse::ResponseCase> seen;
+  Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(0), [&](const gnmi::SubscribeResponse& response) {
+    seen.push_back(response.response_case());
+    return base::Error();
+  });
+  gnmi::SubscribeOptions options{.Mode = "once", .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/name"})};
+  StdoutCapture capture;
+  base::Error err = transport.Subscribe(subscribeContext((*target)->address(), options), {});
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_FALSE(err) << err.message();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), gnmi::SubscribeResponse::kUpdate);
+  EXPECT_EQ(seen.back(), gnmi::SubscribeResponse::kSyncResponse);
 }
 
 TEST(GnmiSubscribeTest, WithoutQueueOrOptionsIsAClearError) {

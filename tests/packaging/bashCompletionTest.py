@@ -33,7 +33,7 @@ CASES = [
     (["gnmi", "subscribe", "--stream-mode", "on"], {"on-change"}),
     (["gnmi", "subscribe", "--stream-mode", ""], {"sample", "on-change", "target-defined"}),
     (["gnmi", "get", "--type", ""], {"all", "config", "state", "operational"}),
-    (["gnmi", "get", "--format", ""], {"text", "json", "tree"}),
+    (["gnmi", "get", "--format", ""], {"text", "json", "tree", "prototext"}),
     (["gnmi", "capabilities", "--format", ""], {"text", "json"}),
     (["gnmi", "subscribe", "--format", "t"], {"text"}),
     (["gnmi", "--password-file", "s"], {"secret.txt", "server.pem", "server.key", "sub"}),
