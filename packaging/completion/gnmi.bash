@@ -7,13 +7,15 @@ _gnmi_options() {
   local connection="--help --address --username --password --password-file --tls --ca-file
     --cert-file --key-file --token-file --insecure-file-mode --compression --timeout"
   local prefix="--prefix --origin --target"
+  local telemetry="--prometheus --nats --subject --nats-buffer --nats-user --nats-password-file
+    --nats-token-file --nats-creds-file --nats-tls --nats-ca-file --nats-cert-file --nats-key-file"
   case $1:$2 in
     gnmi:) echo "$connection --version --encoding --config" ;;
     gnmi:probe) echo "$connection --encoding" ;;
     gnmi:capabilities) echo "$connection --format --max-message-size" ;;
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
-      --heartbeat-interval --suppress-redundant --updates-only --format --max-message-size" ;;
+      --heartbeat-interval --suppress-redundant --updates-only --format --max-message-size $telemetry" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
@@ -36,11 +38,12 @@ _gnmi_commands() {
 _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
+      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi:--nats-tls | gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
     gnmi:--config | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
-      gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
+      gnmi:--token-file | gnmi:--nats-password-file | gnmi:--nats-token-file | gnmi:--nats-creds-file | \
+      gnmi:--nats-ca-file | gnmi:--nats-cert-file | gnmi:--nats-key-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
       echo file ;;
     gnmi:--encoding)

@@ -88,7 +88,13 @@ TEST(UpdateJson, TheObjectOfFormatJsonForOneUpdate) {
       "{\"timestamp\":1700000000123456789,\"time\":\"2023-11-14T22:13:20.123456789Z\",\"prefix\":\"/interfaces\","
       "\"target\":\"r1\",";
   EXPECT_EQ(bodies[0], head + "\"updates\":[],\"deletes\":[\"/interfaces/gone\"]}");
-  EXPECT_EQ(bodies[1], head + "\"updates\":[{\"path\":\"/interfaces/mtu\",\"value\":1500}],\"deletes\":[]}");
+  // The update as --format json shows it within its notification.
+  gnmi::Notification alone = notification;
+  alone.mutable_prefix()->set_target("r1");
+  alone.mutable_update()->DeleteSubrange(1, 1);
+  alone.clear_delete_();
+  EXPECT_EQ(bodies[1], NotificationJson(alone));
+  EXPECT_TRUE(bodies[1].starts_with(head + "\"updates\":[{\"path\":\"/interfaces/mtu\",")) << bodies[1];
 
   // The device's own target name wins over the collector's name for it.
   notification.mutable_prefix()->set_target("device-a");
