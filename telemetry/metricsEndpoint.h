@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,11 @@ namespace telemetry {
 class MetricsEndpoint {
  public:
   // address: HOST:PORT ("127.0.0.1:9464", "[::1]:9464", port 0 picks a free
-  // one). Unavailable when it cannot listen there.
-  static base::Result<std::unique_ptr<MetricsEndpoint>> Start(const std::string& address);
+  // one). Unavailable when it cannot listen there. With healthy, GET /healthz
+  // answers "200 ok" while it returns true, else "503 unhealthy"; one
+  // endpoint of a process may have it.
+  static base::Result<std::unique_ptr<MetricsEndpoint>> Start(const std::string& address,
+                                                              std::function<bool()> healthy = {});
   ~MetricsEndpoint();
 
   // Adds what GET uri answers with; the endpoint keeps it alive.
@@ -30,6 +34,7 @@ class MetricsEndpoint {
 
  private:
   MetricsEndpoint() = default;
+  bool answersHealth_ = false;
   std::unique_ptr<prometheus::Exposer> exposer_;
   std::vector<std::shared_ptr<prometheus::Collectable>> kept_;
   int port_ = 0;

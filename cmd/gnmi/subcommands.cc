@@ -1,4 +1,5 @@
 #include "cmd/gnmi/capabilities.h"
+#include "cmd/gnmi/collect.h"
 #include "cmd/gnmi/get.h"
 #include "cmd/gnmi/probe.h"
 #include "cmd/gnmi/set.h"
@@ -15,6 +16,7 @@ const SubcommandEntry kSubcommands[] = {
     {"get", "One Get of the given paths, the answer as text, JSON lines or a decoded tree", MakeGet, true},
     {"subscribe", "One subscription (once, poll or stream), printed line by line", MakeSubscribe, true},
     {"set", "Change the device's configuration, checked against the interfaces model first", MakeSet},
+    {"collect", "Collect a fleet's telemetry into NATS JetStream, shared with other collectors", MakeCollect},
 };
 
 }  // namespace
