@@ -1,6 +1,7 @@
 #include "cmd/gnmi/collect.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -117,14 +118,14 @@ int Collect::CollectTargets(const std::vector<std::pair<std::string, Connection>
                            collectOne(name, connection, ctx, out);
                          }});
   }
-  auto collector = telemetry::Collector::Start(*out.nats(), leases_, std::move(collected), out.figures());
-  if (!collector.ok()) {
-    ReportError(collector.error().message());
-    return 1;
-  }
+  // Listening first: a collector that cannot serve its health takes no lease.
+  std::atomic<telemetry::Collector*> running{nullptr};
   std::unique_ptr<telemetry::MetricsEndpoint> listening;
   if (!listen_.empty()) {
-    auto endpoint = telemetry::MetricsEndpoint::Start(listen_, [&] { return (*collector)->healthy(); });
+    auto endpoint = telemetry::MetricsEndpoint::Start(listen_, [&] {
+      telemetry::Collector* collector = running;
+      return collector != nullptr && collector->healthy();
+    });
     if (!endpoint.ok()) {
       ReportError("--listen: " + endpoint.error().message());
       return 1;
@@ -132,6 +133,12 @@ int Collect::CollectTargets(const std::vector<std::pair<std::string, Connection>
     listening = std::move(*endpoint);
     listening->Add(std::shared_ptr<prometheus::Collectable>(&out.figures(), [](prometheus::Collectable*) {}));
   }
+  auto collector = telemetry::Collector::Start(*out.nats(), leases_, std::move(collected), out.figures());
+  if (!collector.ok()) {
+    ReportError(collector.error().message());
+    return 1;
+  }
+  running = collector->get();
   std::mutex mutex;
   std::condition_variable stopped;
   bool stop = false;
@@ -144,8 +151,10 @@ int Collect::CollectTargets(const std::vector<std::pair<std::string, Connection>
     std::unique_lock lock(mutex);
     stopped.wait(lock, [&] { return stop; });
   }
-  listening.reset();
+  // The leases first, so that the others take over while this one winds down.
   (*collector)->Stop(true);
+  running = nullptr;
+  listening.reset();
   out.Drain(std::chrono::seconds(5));
   return 0;
 }

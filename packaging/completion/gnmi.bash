@@ -16,6 +16,8 @@ _gnmi_options() {
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
       --heartbeat-interval --suppress-redundant --updates-only --format --max-message-size $telemetry" ;;
+    gnmi:collect) echo "$connection --stream-mode --sample-interval --heartbeat-interval --listen
+      --lease-bucket --lease-ttl $telemetry" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
     gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
@@ -28,7 +30,7 @@ _gnmi_options() {
 # _gnmi_commands PROGRAM: its commands.
 _gnmi_commands() {
   case $1 in
-    gnmi) echo "probe capabilities get subscribe set" ;;
+    gnmi) echo "probe capabilities get subscribe set collect" ;;
   esac
 }
 

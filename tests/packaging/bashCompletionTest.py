@@ -10,7 +10,7 @@ import helpText
 
 SCRIPT = os.path.join(helpText.PACKAGING_DIR, "completion", "gnmi.bash")
 ENCODINGS = {"proto", "json", "json_ietf", "bytes", "ascii"}
-COMMANDS = {"probe", "capabilities", "get", "subscribe", "set"}
+COMMANDS = {"probe", "capabilities", "get", "subscribe", "set", "collect"}
 FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}
 # Files of the fixture directory the cases complete in.
 FILES = ("secret.txt", "server.pem", "server.key", "data.json")
