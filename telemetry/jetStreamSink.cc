@@ -105,12 +105,15 @@ void JetStreamSink::Receive(const Update& update) {
   Message message{.subject = Subject(options_.subjectPrefix, update.target, update.path),
                   .data = encoder_(update),
                   .id = idPrefix_ + std::to_string(nextId_++)};
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
+    wasEmpty = buffer_.empty();
     buffer_.push_back(std::move(message));
     keepWithinLimit();
   }
-  wake_.notify_one();
+  // Only a publisher that found nothing waits: one wake-up per burst, not per update.
+  if (wasEmpty) wake_.notify_one();
 }
 
 void JetStreamSink::requeue(std::deque<Message>& messages) {
@@ -159,13 +162,14 @@ void JetStreamSink::publishLoop() {
     inFlight_ -= static_cast<int64_t>(batch.size());
     // Not taken (NATS gone, or too many waiting for acknowledgement): in front again.
     requeue(batch);
-    settled_.notify_all();
+    if (inFlight_ == 0 && buffer_.empty()) settled_.notify_all();
     if (refused) wake_.wait_for(lock, std::chrono::milliseconds(20));
   }
 }
 
 void JetStreamSink::onAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* error, void* self) {
   auto* sink = static_cast<JetStreamSink*>(self);
+  bool requeued = false;
   {
     std::lock_guard lock(sink->mutex_);
     --sink->inFlight_;
@@ -179,10 +183,11 @@ void JetStreamSink::onAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* erro
                               .data = std::string(natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg))),
                               .id = id != nullptr ? id : ""});
       sink->requeue(again);
+      requeued = true;
     }
-    sink->settled_.notify_all();
+    if (sink->inFlight_ == 0 && sink->buffer_.empty()) sink->settled_.notify_all();
   }
-  sink->wake_.notify_one();
+  if (requeued) sink->wake_.notify_one();
   natsMsg_Destroy(msg);
 }
 
