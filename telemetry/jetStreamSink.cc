@@ -142,7 +142,9 @@ void JetStreamSink::publishLoop() {
     }
     inFlight_ += static_cast<int64_t>(batch.size());
     lock.unlock();
-    bool refused = false;
+    // NATS_TIMEOUT: the library waited StallWait for room among the messages
+    // in flight and found none; the next try may go at once.
+    natsStatus refused = NATS_OK;
     while (!batch.empty()) {
       Message& message = batch.front();
       natsMsg* msg = nullptr;
@@ -153,7 +155,7 @@ void JetStreamSink::publishLoop() {
       if (s == NATS_OK) published_ = true;
       natsMsg_Destroy(msg);  // a no-op once the library owns it
       if (s != NATS_OK) {
-        refused = true;
+        refused = s;
         break;
       }
       batch.pop_front();
@@ -162,32 +164,33 @@ void JetStreamSink::publishLoop() {
     inFlight_ -= static_cast<int64_t>(batch.size());
     // Not taken (NATS gone, or too many waiting for acknowledgement): in front again.
     requeue(batch);
-    if (inFlight_ == 0 && buffer_.empty()) settled_.notify_all();
-    if (refused) wake_.wait_for(lock, std::chrono::milliseconds(20));
+    settled_.notify_all();
+    if (refused != NATS_OK && refused != NATS_TIMEOUT) wake_.wait_for(lock, std::chrono::milliseconds(20));
   }
 }
 
 void JetStreamSink::onAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* error, void* self) {
   auto* sink = static_cast<JetStreamSink*>(self);
-  bool requeued = false;
-  {
-    std::lock_guard lock(sink->mutex_);
-    --sink->inFlight_;
-    if (ack != nullptr) {
-      ++sink->acknowledged_;
-    } else if (error != nullptr && msg != nullptr) {
-      const char* id = nullptr;
-      natsMsgHeader_Get(msg, "Nats-Msg-Id", &id);
-      std::deque<Message> again;
-      again.push_back(Message{.subject = natsMsg_GetSubject(msg),
-                              .data = std::string(natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg))),
-                              .id = id != nullptr ? id : ""});
+  // An acknowledgement takes no lock: the updates arriving contend for it.
+  if (ack != nullptr) {
+    ++sink->acknowledged_;
+  } else if (error != nullptr && msg != nullptr) {
+    const char* id = nullptr;
+    natsMsgHeader_Get(msg, "Nats-Msg-Id", &id);
+    std::deque<Message> again;
+    again.push_back(Message{.subject = natsMsg_GetSubject(msg),
+                            .data = std::string(natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg))),
+                            .id = id != nullptr ? id : ""});
+    {
+      std::lock_guard lock(sink->mutex_);
       sink->requeue(again);
-      requeued = true;
     }
-    if (sink->inFlight_ == 0 && sink->buffer_.empty()) sink->settled_.notify_all();
+    sink->wake_.notify_one();
   }
-  if (requeued) sink->wake_.notify_one();
+  if (--sink->inFlight_ == 0) {
+    std::lock_guard lock(sink->mutex_);
+    sink->settled_.notify_all();
+  }
   natsMsg_Destroy(msg);
 }
 

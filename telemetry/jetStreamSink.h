@@ -80,7 +80,7 @@ class JetStreamSink final : public Sink {
   mutable std::mutex mutex_;
   std::condition_variable wake_, settled_;
   std::deque<Message> buffer_;
-  int64_t inFlight_ = 0;
+  std::atomic<int64_t> inFlight_{0};  // handed to NATS, not yet acknowledged
   bool stopping_ = false;
   bool published_ = false;  // by the publishing thread, read after it ended
   std::thread publisher_;

@@ -175,7 +175,9 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
   const std::vector<gnmi::Notification> one = counterNotifications(123456789);
   std::string body;
   telemetry::ForEachUpdate("r1", one[0], [&](const telemetry::Update& update) { body = probe::UpdateJson(update); });
+  uint64_t round = 0;
   for (auto _ : state) {
+    ++round;
     floorAcks = 0;
     std::vector<std::thread> lanes;
     for (int lane = 0; lane < kDevices; ++lane) {
@@ -191,7 +193,8 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
         for (int i = 0; i < kInterfaces * 10 / kDevices; ++i) {
           const std::string subject = "bench.r" + std::to_string(lane) + ".interfaces.interface.Ethernet" +
                                       std::to_string(i / 10) + ".state.counters.in-octets";
-          const std::string id = std::to_string(lane) + "-" + std::to_string(i) + "-" + std::to_string(state.iterations());
+          // Unique over every iteration, as the sink's are: a repeated id would be a duplicate, not stored.
+          const std::string id = std::to_string(round) + "-" + std::to_string(lane) + "-" + std::to_string(i);
           natsMsg* msg = nullptr;
           natsMsg_Create(&msg, subject.c_str(), nullptr, body.data(), static_cast<int>(body.size()));
           natsMsgHeader_Set(msg, "Nats-Msg-Id", id.c_str());
