@@ -47,6 +47,8 @@ void Collector::Stop(bool release) {
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
+  // Without NATS each delete would wait for its timeout: the leases expire instead.
+  release = release && nats_.connected();
   for (auto& [target, lease] : leases_) {
     stopStream(lease);
     if (release) bucket_->Delete(std::string(kTargetPrefix) + LeaseKeyPart(targets_[target].name));
