@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "tests/support/certs.h"
 #include "tests/telemetry/notifications.h"
 #include "tests/telemetry/servers.h"
 
@@ -99,6 +100,11 @@ TEST(JetStreamSink, WhileNatsIsAwayTheBufferKeepsTheNewestAndCountsTheRest) {
 }
 
 TEST(JetStreamSink, Credentials) {
+  const std::string ca = testsupport::CertPath("ca.pem"), clientCert = testsupport::CertPath("client.pem"),
+                    clientKey = testsupport::CertPath("client-key.pem");
+  const std::string kMutualTls = "tls { cert_file: \"" + testsupport::CertPath("server.pem") + "\", key_file: \"" +
+                                 testsupport::CertPath("server-key.pem") + "\", ca_file: \"" + ca +
+                                 "\", verify: true }\n";
   struct Case {
     std::string name, serverConfig;
     telemetry::NatsSettings settings;
@@ -111,6 +117,13 @@ TEST(JetStreamSink, Credentials) {
        {.user = "collector", .password = "s3cret"}, false},
       {"token", "authorization { token: \"t0ken-value\" }\n", {.token = "t0ken-value"}, true},
       {"no-token", "authorization { token: \"t0ken-value\" }\n", {}, false},
+      // TLS as for devices: the server's certificate checked against the CA given, a client certificate shown.
+      {"tls", kMutualTls, {.tls = true, .caFile = ca, .certFile = clientCert, .keyFile = clientKey}, true},
+      {"tls-other-ca", kMutualTls,
+       {.tls = true, .caFile = testsupport::CertPath("other-ca.pem"), .certFile = clientCert, .keyFile = clientKey},
+       false},
+      {"tls-no-client-certificate", kMutualTls, {.tls = true, .caFile = ca}, false},
+      {"plaintext-to-tls", kMutualTls, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
