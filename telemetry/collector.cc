@@ -59,15 +59,6 @@ void Collector::Stop(bool release) {
   healthy_ = false;
 }
 
-std::vector<std::string> Collector::held() const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> names;
-  for (const auto& [target, lease] : leases_) {
-    if (lease.collecting) names.push_back(targets_[target].name);
-  }
-  return names;
-}
-
 bool Collector::healthy() const { return healthy_; }
 
 void Collector::loop() {

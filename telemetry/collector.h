@@ -54,8 +54,6 @@ class Collector {
   // at once, else they expire. Idempotent.
   void Stop(bool release);
 
-  const std::string& id() const { return id_; }
-  std::vector<std::string> held() const;
   // Reaches NATS, and no lease is past its renewal.
   bool healthy() const;
 

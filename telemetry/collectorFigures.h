@@ -30,12 +30,9 @@ class CollectorFigures final : public prometheus::Collectable {
   void LeaseRenewed() { ++leasesRenewed_; }
   void LeaseLost() { ++leasesLost_; }
 
-  int64_t streamsOpen() const { return streamsOpen_; }
-  uint64_t updates() const { return updates_; }
   uint64_t dropped() const { return dropped_; }
   uint64_t natsReconnects() const { return natsReconnects_; }
   int64_t targetsHeld() const { return targetsHeld_; }
-  uint64_t leasesLost() const { return leasesLost_; }
   // Updates counted in the last whole second.
   double updatesPerSecond() const;
 

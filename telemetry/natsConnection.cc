@@ -71,29 +71,14 @@ NatsConnection::~NatsConnection() {
   natsConnection_Destroy(connection_);
 }
 
-std::chrono::steady_clock::time_point NatsConnection::lostAt() const {
-  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lostAt_.load()));
-}
-
-void NatsConnection::OnChange(std::function<void(bool)> listener) {
-  std::lock_guard lock(listenerMutex_);
-  listener_ = std::move(listener);
-}
-
 void NatsConnection::disconnected(natsConnection*, void* self) {
-  auto* connection = static_cast<NatsConnection*>(self);
-  connection->lostAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
-  connection->connected_ = false;
-  std::lock_guard lock(connection->listenerMutex_);
-  if (connection->listener_) connection->listener_(false);
+  static_cast<NatsConnection*>(self)->connected_ = false;
 }
 
 void NatsConnection::reconnected(natsConnection*, void* self) {
   auto* connection = static_cast<NatsConnection*>(self);
   connection->connected_ = true;
   connection->figures_.NatsReconnected();
-  std::lock_guard lock(connection->listenerMutex_);
-  if (connection->listener_) connection->listener_(true);
 }
 
 }  // namespace telemetry

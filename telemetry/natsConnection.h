@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/base/result.h"
@@ -42,10 +40,6 @@ class NatsConnection {
 
   natsConnection* get() const { return connection_; }
   bool connected() const { return connected_; }
-  // When the connection was last lost; meaningful while !connected().
-  std::chrono::steady_clock::time_point lostAt() const;
-  // Called (on the library's thread) after each loss and each reconnection.
-  void OnChange(std::function<void(bool connected)> listener);
 
  private:
   explicit NatsConnection(CollectorFigures& figures) : figures_(figures) {}
@@ -55,9 +49,6 @@ class NatsConnection {
   CollectorFigures& figures_;
   natsConnection* connection_ = nullptr;
   std::atomic<bool> connected_{false};
-  std::atomic<int64_t> lostAt_{0};
-  std::mutex listenerMutex_;
-  std::function<void(bool)> listener_;
 };
 
 // A NATS status as an error message: "TEXT (last error: DETAIL)".

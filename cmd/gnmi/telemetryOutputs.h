@@ -63,7 +63,6 @@ class TelemetryOutputs {
 
   telemetry::CollectorFigures& figures() { return *figures_; }
   telemetry::NatsConnection* nats() { return nats_.get(); }
-  telemetry::MetricsEndpoint* endpoint() { return endpoint_.get(); }
 
  private:
   TelemetryOutputs() = default;
