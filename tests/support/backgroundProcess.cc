@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -29,24 +31,30 @@ sockaddr_in loopback(int port) {
 }  // namespace
 
 int FreeLoopbackPort() {
-  // The kernel may hand the same free port out again once it is released:
-  // each port goes to one caller of a process only.
+  // Ports below the kernel's ephemeral range: between choosing a port here
+  // and a server binding it, the kernel never hands it out as the source
+  // port of a connection, nor to another test process's bind to port 0.
+  // Chosen at random, tried by binding, and each given to one caller of a
+  // process only.
   static std::mutex mutex;
   static std::set<int> given;
+  static std::mt19937 random(std::random_device{}());
   std::lock_guard lock(mutex);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  int lowestEphemeral = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> lowestEphemeral;
+  std::uniform_int_distribution<int> pick(10000, std::max(10001, lowestEphemeral - 1));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int port = pick(random);
+    if (given.contains(port)) continue;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port = ntohs(address.sin_port);
-    }
+    sockaddr_in address = loopback(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    if (port < 0) return -1;
-    if (given.insert(port).second) return port;
+    if (free) {
+      given.insert(port);
+      return port;
+    }
   }
   return -1;
 }

@@ -8,8 +8,8 @@
 
 namespace testsupport {
 
-// A free TCP port on 127.0.0.1 (bound, read back, released), never the same
-// one twice in a process.
+// A free TCP port on 127.0.0.1, below the kernel's ephemeral ports, never
+// the same one twice in a process.
 int FreeLoopbackPort();
 
 // True once something accepts TCP connections on 127.0.0.1:port, within limit.

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::BinaryPath;
 
-constexpr auto kTtl = 2s;
+constexpr auto kTtl = 3s;
 
 // A figure of a collector's /metrics, -1 when it does not answer.
 double figure(int port, const std::string& name) {
@@ -32,7 +32,7 @@ struct Collectors {
       processes.emplace_back(
           std::vector<std::string>{BinaryPath("gnmi"), "collect", "/interfaces", "--stream-mode", "sample",
                                    "--sample-interval", "100ms", "--nats", natsUrl, "--subject", "fleet",
-                                   "--lease-ttl", "2s", "--listen", "127.0.0.1:" + std::to_string(ports.back()),
+                                   "--lease-ttl", "3s", "--listen", "127.0.0.1:" + std::to_string(ports.back()),
                                    "--address", device, "--username", ""},
           ::testing::TempDir() + "collector-" + std::to_string(i) + ".log");
     }
