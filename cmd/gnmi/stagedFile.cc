@@ -11,9 +11,10 @@
 
 namespace probe {
 
-base::Result<std::string> StagePemFile(const std::string& option, const std::string& path,
-                                       std::chrono::milliseconds wait) {
-  base::Result<std::string> content = base::ReadBoundedFile(path, base::kPemFileLimit, wait);
+namespace {
+
+// content into a memory file; content is wiped either way.
+base::Result<std::string> stage(const std::string& option, base::Result<std::string> content) {
   if (!content.ok()) return base::InvalidArgumentError(option + ": " + content.error().message());
   auto failed = [&](const char* call) {
     return base::InternalError(option + ": " + call + ": " + std::strerror(errno));
@@ -34,6 +35,17 @@ base::Result<std::string> StagePemFile(const std::string& option, const std::str
   }
   base::WipeSecret(*content);
   return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
+base::Result<std::string> StagePemFile(const std::string& option, const std::string& path,
+                                       std::chrono::milliseconds wait) {
+  return stage(option, base::ReadBoundedFile(path, base::kPemFileLimit, wait));
+}
+
+base::Result<std::string> StageSecretFile(const std::string& option, const std::string& path, bool allowOpenMode) {
+  return stage(option, base::ReadSecretFile(path, base::kCredentialsFileLimit, allowOpenMode));
 }
 
 }  // namespace probe

@@ -17,4 +17,9 @@ namespace probe {
 base::Result<std::string> StagePemFile(const std::string& option, const std::string& path,
                                        std::chrono::milliseconds wait);
 
+// The same for a secret file of several lines (a NATS credentials file):
+// read under the secret-file rules (base::ReadSecretFile), the read buffer
+// wiped once copied.
+base::Result<std::string> StageSecretFile(const std::string& option, const std::string& path, bool allowOpenMode);
+
 }  // namespace probe

@@ -1,4 +1,5 @@
 #include "cmd/gnmi/capabilities.h"
+#include "cmd/gnmi/collect.h"
 #include "cmd/gnmi/get.h"
 #include "cmd/gnmi/probe.h"
 #include "cmd/gnmi/schema.h"
@@ -20,6 +21,7 @@ const SubcommandEntry kSubcommands[] = {
     {"schema", "The OpenConfig model: a node's type, restrictions and children, or a search by name", MakeSchema,
      false, true},
     {"validate", "Check RFC 7951 documents against the OpenConfig model, offline", MakeValidate, false, true},
+    {"collect", "Collect a fleet's telemetry into NATS JetStream, shared with other collectors", MakeCollect},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "cmd/gnmi/pathArguments.h"
 #include "cmd/gnmi/pollRelay.h"
 #include "cmd/gnmi/signalStop.h"
+#include "cmd/gnmi/telemetryOutputs.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
@@ -66,10 +67,12 @@ base::Result<uint64_t> interval(const std::string& option, const std::string& te
 
 // How each response is shown, on the transport's printing task. In once mode
 // the initial synchronisation ends the run (finished), as some devices never
-// end the stream themselves.
+// end the stream themselves. Every response goes to outputs too, as target's.
 nucleus::ResponsePrinter printerFor(OutputFormat format, bool once, const OutputSink& sink,
-                                    std::function<void()> finished) {
+                                    std::function<void()> finished, TelemetryOutputs* outputs,
+                                    const std::string& target) {
   return [=](const gnmi::SubscribeResponse& response) -> base::Error {
+    if (outputs != nullptr) outputs->Receive(target, response);
     const bool synced = response.response_case() == gnmi::SubscribeResponse::kSyncResponse && response.sync_response();
     base::Error err;
     if (format == OutputFormat::kPrototext) {
@@ -113,6 +116,7 @@ class Subscribe final : public Subcommand {
     app.add_option("--target", options_.Target, "target named in the prefix");
     AddFormatOption(app, formatText_, kFormats);
     maxMessage_.Add(app);
+    telemetryOptions_.Add(app);
     app.footer(
         "\nModes and stream modes are taken in any case, with \"_\" or \"-\" (ON_CHANGE, on-change).\n"
         "Values are asked for in --encoding, by default proto as get asks them.\n"
@@ -167,6 +171,9 @@ class Subscribe final : public Subcommand {
     // Built here only to refuse a malformed path before anything is sent.
     auto request = gnmi::NewSubscribeRequest(options_);
     if (!request.ok()) return base::InvalidArgumentError(request.error().message());
+    auto telemetry = telemetryOptions_.Resolve();
+    if (!telemetry.ok()) return telemetry.error();
+    telemetry_ = std::move(*telemetry);
     return {};
   }
 
@@ -184,9 +191,18 @@ class Subscribe final : public Subcommand {
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   gnmi::SubscribeOptions options_;
+  TelemetryOptions telemetryOptions_;
+  TelemetrySettings telemetry_;
 };
 
 int Subscribe::SubscribeTo(const Connection& connection, const OutputSink& sink) const {
+  auto outputs = TelemetryOutputs::Open(telemetry_);
+  if (!outputs.ok()) {
+    ReportError(outputs.error().message());
+    return 1;
+  }
+  const std::string target = options_.Target.empty() ? connection.address : options_.Target;
+  (*outputs)->StreamOpened();
   auto [ctx, cancel] = maxMessage_.CallContext(connection, CallKind::kStream).WithCancel();
   std::atomic<bool> stopped{false};
   std::optional<PollRelay> relay;
@@ -210,10 +226,13 @@ int Subscribe::SubscribeTo(const Connection& connection, const OutputSink& sink)
   {
     SignalStop signals(stop);
     nucleus::Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(),
-                            printerFor(format_, options_.Mode == "once", sink, stop), prompt);
+                            printerFor(format_, options_.Mode == "once", sink, stop, outputs->get(), target),
+                            prompt);
     err = transport.Subscribe(
         nucleus::WithSubscribeOptions(ctx, std::make_shared<gnmi::SubscribeOptions>(options_)), {});
   }
+  (*outputs)->StreamEnded(target);
+  (*outputs)->Drain(std::chrono::seconds(5));
   relay.reset();
   if (!err || stopped || ctx.Err().code() == base::Code::kDeadlineExceeded) return 0;
   ReportCallError(connection, err);

@@ -15,6 +15,8 @@ _gnmi_options() {
     --cert-file --key-file --token-file --insecure-file-mode --compression --timeout
     $(_gnmi_run_options)"
   local prefix="--prefix --origin --target"
+  local telemetry="--prometheus --nats --subject --nats-buffer --nats-user --nats-password-file
+    --nats-token-file --nats-creds-file --nats-tls --nats-ca-file --nats-cert-file --nats-key-file"
   case $1:$2 in
     gnmi:) echo "$connection --version --encoding" ;;
     gnmi:probe) echo "$connection --encoding" ;;
@@ -22,7 +24,9 @@ _gnmi_options() {
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
       --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --format
-      --max-message-size" ;;
+      --max-message-size $telemetry" ;;
+    gnmi:collect) echo "$connection --stream-mode --sample-interval --heartbeat-interval --listen
+      --lease-bucket --lease-ttl $telemetry" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
     gnmi:schema) echo "--help --depth --search --format" ;;
@@ -37,7 +41,7 @@ _gnmi_options() {
 # _gnmi_commands PROGRAM: its commands.
 _gnmi_commands() {
   case $1 in
-    gnmi) echo "probe capabilities get subscribe set schema validate" ;;
+    gnmi) echo "probe capabilities get subscribe set schema validate collect" ;;
   esac
 }
 
@@ -46,7 +50,7 @@ _gnmi_command_name() {
   case $1 in
     cap) echo capabilities ;;
     sub) echo subscribe ;;
-    probe | capabilities | get | subscribe | set | schema | validate) echo "$1" ;;
+    probe | capabilities | get | subscribe | set | schema | validate | collect) echo "$1" ;;
   esac
 }
 
@@ -57,12 +61,13 @@ _gnmi_argument() {
   case $1:$3 in
     *:--help | *:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--debug | gnmi:--skip-verify | gnmi:--proxy-from-env | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi:--config-only | gnmi:--complete | \
+      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi:--config-only | gnmi:--complete | gnmi:--nats-tls | \
       gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
     gnmi:--config | gnmi:--inventory | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
-      gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
+      gnmi:--token-file | gnmi:--nats-password-file | gnmi:--nats-token-file | gnmi:--nats-creds-file | \
+      gnmi:--nats-ca-file | gnmi:--nats-cert-file | gnmi:--nats-key-file | gnmi-target:--password-file | gnmi-target:--token-file | \
       gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data | \
       gnmi-target:--inventory-out)
       echo file ;;

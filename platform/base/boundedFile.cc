@@ -152,4 +152,8 @@ Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode, 
                             .wait = wait});
 }
 
+Result<std::string> ReadSecretFile(const std::string& path, size_t limit, bool allowOpenMode) {
+  return readBounded(path, {.limit = limit, .firstLineOnly = false, .secret = true, .allowOpenMode = allowOpenMode});
+}
+
 }  // namespace base

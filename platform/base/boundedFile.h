@@ -18,6 +18,7 @@ namespace base {
 // Size bounds that fit what such files hold.
 inline constexpr size_t kSecretLineLimit = 4096;        // a password's or token's first line
 inline constexpr size_t kPemFileLimit = 4 << 20;        // certificates, chains and keys
+inline constexpr size_t kCredentialsFileLimit = 64 << 10;  // a NATS credentials file: a JWT and a seed
 inline constexpr std::chrono::seconds kInputWait{5};    // a pipe's writer must finish within this
 
 // The whole content of path, at most limit bytes. Errors (kInvalidArgument),
@@ -40,5 +41,10 @@ Result<std::string> ReadBoundedFile(const std::string& path, size_t limit,
 // Every buffer that held file bytes is wiped before it is released.
 Result<std::string> ReadSecretLine(const std::string& path, bool allowOpenMode,
                                    std::chrono::milliseconds wait = kInputWait);
+
+// The whole content of a secret file of several lines (a credentials file),
+// at most limit bytes, under the mode rule of ReadSecretLine; every buffer
+// that held file bytes and is dropped is wiped.
+Result<std::string> ReadSecretFile(const std::string& path, size_t limit, bool allowOpenMode);
 
 }  // namespace base

@@ -10,7 +10,7 @@ import helpText
 
 SCRIPT = os.path.join(helpText.PACKAGING_DIR, "completion", "gnmi.bash")
 ENCODINGS = {"proto", "json", "json_ietf", "bytes", "ascii"}
-COMMANDS = {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate"}
+COMMANDS = {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate", "collect"}
 TOP_PATHS = {"/acl/", "/bgp/", "/components/", "/interfaces/", "/local-routes/", "/messages/", "/network-instances/",
              "/routing-policy/", "/system/"}
 FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error", "once-waits-for-half-close",

@@ -14,7 +14,7 @@ COMPLETION_DIR = os.path.join(helpText.PACKAGING_DIR, "completion")
 
 # A line typed before Tab, and the candidates it gets.
 CASES = [
-    ("gnmi ", {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate"}),
+    ("gnmi ", {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate", "collect"}),
     ("gnmi get --format ", {"text", "json", "tree", "prototext"}),
     ("gnmi get --encoding=", {"proto", "json", "json_ietf", "bytes", "ascii"}),
     ("gnmi set --encoding ", {"json", "json_ietf"}),

@@ -1,0 +1,220 @@
+// The outputs' throughput on one core each: the Prometheus series kept up to
+// date for 100,000 leaves (10,000 interfaces, 10 counters each) and the
+// scrape of all of them; and updates published into JetStream, with
+// acknowledgements, to a real nats-server (Debian's, started here on a free
+// loopback port with a store of its own).
+
+#include <benchmark/benchmark.h>
+#include <prometheus/text_serializer.h>
+#include <nats/nats.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "cmd/gnmi/updateJson.h"
+#include "generated/openconfig/yang.h"
+#include "telemetry/jetStreamSink.h"
+#include "telemetry/prometheusSink.h"
+#include "tests/support/backgroundProcess.h"
+
+namespace {
+
+constexpr int kInterfaces = 10000;
+constexpr const char* kCounters[] = {"in-octets", "in-pkts", "in-unicast-pkts", "in-discards", "in-errors",
+                                     "out-octets", "out-pkts", "out-unicast-pkts", "out-discards", "out-errors"};
+
+// One notification per interface, its ten counters at value.
+std::vector<gnmi::Notification> counterNotifications(uint64_t value) {
+  std::vector<gnmi::Notification> out(kInterfaces);
+  for (int i = 0; i < kInterfaces; ++i) {
+    gnmi::Notification& notification = out[static_cast<size_t>(i)];
+    notification.set_timestamp(1'700'000'000'000'000'000 + static_cast<int64_t>(value));
+    gnmi::Path& prefix = *notification.mutable_prefix();
+    prefix.add_elem()->set_name("interfaces");
+    gnmi::PathElem& interface = *prefix.add_elem();
+    interface.set_name("interface");
+    (*interface.mutable_key())["name"] = "Ethernet" + std::to_string(i + 1);
+    prefix.add_elem()->set_name("state");
+    prefix.add_elem()->set_name("counters");
+    for (const char* counter : kCounters) {
+      gnmi::Update& update = *notification.add_update();
+      update.mutable_path()->add_elem()->set_name(counter);
+      update.mutable_val()->set_uint_val(value);
+    }
+  }
+  return out;
+}
+
+void feed(telemetry::Sink& sink, const std::vector<gnmi::Notification>& notifications) {
+  for (const gnmi::Notification& notification : notifications) {
+    telemetry::ForEachUpdate("r1", notification, [&](const telemetry::Update& update) { sink.Receive(update); });
+  }
+}
+
+void BM_PrometheusUpdateAllSeries(benchmark::State& state) {
+  openconfig::Init();
+  telemetry::PrometheusSink sink(&openconfig::SchemaTree()->Root(), &openconfig::EnumTypes());
+  const std::vector<gnmi::Notification> rounds[] = {counterNotifications(1000), counterNotifications(2000)};
+  feed(sink, rounds[0]);
+  size_t round = 1;
+  for (auto _ : state) {
+    feed(sink, rounds[round]);
+    round ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
+  state.counters["series"] = static_cast<double>(sink.seriesCount());
+}
+BENCHMARK(BM_PrometheusUpdateAllSeries)->Unit(benchmark::kMillisecond);
+
+void BM_PrometheusScrapeAllSeries(benchmark::State& state) {
+  openconfig::Init();
+  telemetry::PrometheusSink sink(&openconfig::SchemaTree()->Root(), &openconfig::EnumTypes());
+  feed(sink, counterNotifications(1000));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = prometheus::TextSerializer().Serialize(sink.Collect());
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["series"] = static_cast<double>(sink.seriesCount());
+}
+BENCHMARK(BM_PrometheusScrapeAllSeries)->Unit(benchmark::kMillisecond);
+
+// Debian's nats-server with JetStream on a free loopback port, a store of
+// its own under /tmp; stopped and removed with the object.
+class BenchServer {
+ public:
+  BenchServer() {
+    char folderTemplate[] = "/tmp/gnmi-bench-nats-XXXXXX";
+    folder_ = ::mkdtemp(folderTemplate);
+    const int port = testsupport::FreeLoopbackPort();
+    url_ = "nats://127.0.0.1:" + std::to_string(port);
+    std::ofstream(folder_ + "/nats.conf") << "listen: 127.0.0.1:" << port << "\njetstream { store_dir: \"" << folder_
+                                          << "/store\" }\n";
+    process_ = testsupport::BackgroundProcess({"/usr/sbin/nats-server", "-js", "-c", folder_ + "/nats.conf"},
+                                              folder_ + "/log");
+    ready_ = testsupport::WaitForPort(port, std::chrono::seconds(10));
+  }
+  ~BenchServer() {
+    process_.Stop();
+    std::filesystem::remove_all(folder_);
+  }
+  bool ready() const { return ready_; }
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string folder_, url_;
+  testsupport::BackgroundProcess process_;
+  bool ready_ = false;
+};
+
+constexpr int kDevices = 4;
+
+// 100,000 updates per iteration from four devices, each stream handing its
+// updates over on a thread of its own, timed until the last is acknowledged.
+void BM_JetStreamPublishAcknowledged(benchmark::State& state) {
+  BenchServer server;
+  if (!server.ready()) {
+    state.SkipWithError("nats-server did not start");
+    return;
+  }
+  telemetry::CollectorFigures figures;
+  auto nats = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
+  if (!nats.ok()) {
+    state.SkipWithError(nats.error().message().c_str());
+    return;
+  }
+  auto sink = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "bench"}, probe::UpdateJson, figures);
+  if (!sink.ok()) {
+    state.SkipWithError(sink.error().message().c_str());
+    return;
+  }
+  const std::vector<gnmi::Notification> all = counterNotifications(123456789);
+  std::vector<std::vector<gnmi::Notification>> shares(kDevices);
+  for (size_t i = 0; i < all.size(); ++i) shares[i % kDevices].push_back(all[i]);
+  for (auto _ : state) {
+    std::vector<std::thread> devices;
+    for (const auto& share : shares) devices.emplace_back([&] { feed(**sink, share); });
+    for (std::thread& device : devices) device.join();
+    if (!(*sink)->Drain(std::chrono::seconds(60))) state.SkipWithError("not acknowledged within 60 s");
+  }
+  state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
+  state.counters["dropped"] = static_cast<double>(figures.dropped());
+}
+BENCHMARK(BM_JetStreamPublishAcknowledged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same number of messages of the same size and subjects,
+// made once and published by the client library alone on four connections,
+// with acknowledgements; what the server takes on this machine.
+std::atomic<uint64_t> floorAcks{0};
+void floorAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr*, void*) {
+  if (ack != nullptr) ++floorAcks;
+  natsMsg_Destroy(msg);
+}
+
+void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
+  BenchServer server;
+  if (!server.ready()) {
+    state.SkipWithError("nats-server did not start");
+    return;
+  }
+  telemetry::CollectorFigures figures;
+  auto creator = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
+  auto sink = creator.ok() ? telemetry::JetStreamSink::Start(**creator, {.subjectPrefix = "bench"}, probe::UpdateJson,
+                                                             figures)
+                           : base::Result<std::unique_ptr<telemetry::JetStreamSink>>(creator.error());
+  if (!sink.ok()) {
+    state.SkipWithError(sink.error().message().c_str());
+    return;
+  }
+  // One message body as the sink makes it, for its size.
+  const std::vector<gnmi::Notification> one = counterNotifications(123456789);
+  std::string body;
+  telemetry::ForEachUpdate("r1", one[0], [&](const telemetry::Update& update) { body = probe::UpdateJson(update); });
+  uint64_t round = 0;
+  for (auto _ : state) {
+    ++round;
+    floorAcks = 0;
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kDevices; ++lane) {
+      lanes.emplace_back([&, lane] {
+        natsConnection* connection = nullptr;
+        if (natsConnection_ConnectTo(&connection, server.url().c_str()) != NATS_OK) return;
+        jsOptions options;
+        jsOptions_Init(&options);
+        options.PublishAsync.MaxPending = 16384;
+        options.PublishAsync.AckHandler = floorAck;
+        jsCtx* js = nullptr;
+        natsConnection_JetStream(&js, connection, &options);
+        for (int i = 0; i < kInterfaces * 10 / kDevices; ++i) {
+          const std::string subject = "bench.r" + std::to_string(lane) + ".interfaces.interface.Ethernet" +
+                                      std::to_string(i / 10) + ".state.counters.in-octets";
+          // Unique over every iteration, as the sink's are: a repeated id would be a duplicate, not stored.
+          const std::string id = std::to_string(round) + "-" + std::to_string(lane) + "-" + std::to_string(i);
+          natsMsg* msg = nullptr;
+          natsMsg_Create(&msg, subject.c_str(), nullptr, body.data(), static_cast<int>(body.size()));
+          natsMsgHeader_Set(msg, "Nats-Msg-Id", id.c_str());
+          while (js_PublishMsgAsync(js, &msg, nullptr) != NATS_OK) {
+          }
+          natsMsg_Destroy(msg);
+        }
+        jsPubOptions wait;
+        jsPubOptions_Init(&wait);
+        wait.MaxWait = 60000;
+        js_PublishAsyncComplete(js, &wait);
+        jsCtx_Destroy(js);
+        natsConnection_Destroy(connection);
+      });
+    }
+    for (std::thread& lane : lanes) lane.join();
+    if (floorAcks != static_cast<uint64_t>(kInterfaces * 10)) state.SkipWithError("not every message acknowledged");
+  }
+  state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
+}
+BENCHMARK(BM_JetStreamClientLibraryFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "cmd/gnmi/telemetryOutputs.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cmd/gnmi/stagedFile.h"
+#include "cmd/gnmi/updateJson.h"
+#include "generated/openconfig/yang.h"
+#include "platform/base/boundedFile.h"
+#include "platform/log/redaction.h"
+
+namespace probe {
+
+namespace {
+
+base::Result<std::string> secretLine(const std::string& option, const std::string& path) {
+  base::Result<std::string> line = base::ReadSecretLine(path, false);
+  if (!line.ok()) return base::InvalidArgumentError(option + ": " + line.error().message());
+  if (line->empty()) return base::InvalidArgumentError(option + ": the first line is empty");
+  logging::RedactSecret(*line);
+  return line;
+}
+
+base::Result<std::string> stagedPem(const std::string& option, const std::string& path) {
+  if (path.empty()) return std::string();
+  return StagePemFile(option, path);
+}
+
+}  // namespace
+
+void TelemetryOptions::Add(CLI::App& app) {
+  app.add_option("--prometheus", typed_.prometheus,
+                 "serve the subscription's numeric leaves on http://ADDR/metrics for Prometheus (HOST:PORT)");
+  app.add_option("--nats", natsUrl_, "publish every update to NATS JetStream at URL (nats://HOST:PORT, tls://...)");
+  app.add_option("--subject", typed_.subject, "subject prefix of the NATS messages: PREFIX.TARGET.PATH-TOKENS")
+      ->capture_default_str();
+  app.add_option("--nats-buffer", typed_.natsBuffer,
+                 "updates held while NATS is unreachable; beyond, the oldest are dropped and counted")
+      ->capture_default_str();
+  app.add_option("--nats-user", natsUser_, "NATS user name (with --nats-password-file)");
+  app.add_option("--nats-password-file", natsPasswordFile_, "file whose first line is the NATS user's password");
+  app.add_option("--nats-token-file", natsTokenFile_, "file whose first line is the NATS token");
+  app.add_option("--nats-creds-file", natsCredsFile_, "NATS credentials file (user JWT and NKey seed)");
+  app.add_flag("--nats-tls", natsTls_, "TLS to NATS (implied by tls:// and the --nats-*-file PEM options)");
+  app.add_option("--nats-ca-file", natsCa_, "PEM file of the CAs the NATS server's certificate must chain to");
+  app.add_option("--nats-cert-file", natsCert_, "PEM client certificate for NATS (needs --nats-key-file)");
+  app.add_option("--nats-key-file", natsKey_, "PEM private key of the NATS client certificate");
+}
+
+base::Result<TelemetrySettings> TelemetryOptions::Resolve() {
+  TelemetrySettings settings = typed_;
+  const bool natsOptionGiven = !natsUser_.empty() || !natsPasswordFile_.empty() || !natsTokenFile_.empty() ||
+                               !natsCredsFile_.empty() || natsTls_ || !natsCa_.empty() || !natsCert_.empty() ||
+                               !natsKey_.empty();
+  if (natsUrl_.empty()) {
+    if (natsOptionGiven) return base::InvalidArgumentError("the --nats-* options need --nats URL");
+    return settings;
+  }
+  if (settings.natsBuffer == 0) return base::InvalidArgumentError("--nats-buffer: must be at least 1");
+  const int credentials = (!natsPasswordFile_.empty() ? 1 : 0) + (!natsTokenFile_.empty() ? 1 : 0) +
+                          (!natsCredsFile_.empty() ? 1 : 0);
+  if (credentials > 1) {
+    return base::InvalidArgumentError(
+        "--nats-password-file, --nats-token-file and --nats-creds-file: give one of them at most");
+  }
+  if (natsUser_.empty() != natsPasswordFile_.empty()) {
+    return base::InvalidArgumentError("--nats-user and --nats-password-file go together");
+  }
+  if (natsCert_.empty() != natsKey_.empty()) {
+    return base::InvalidArgumentError("--nats-cert-file and --nats-key-file go together");
+  }
+  telemetry::NatsSettings nats;
+  nats.url = natsUrl_;
+  nats.user = natsUser_;
+  nats.tls = natsTls_ || natsUrl_.starts_with("tls://");
+  if (!natsPasswordFile_.empty()) {
+    auto password = secretLine("--nats-password-file", natsPasswordFile_);
+    if (!password.ok()) return password.error();
+    nats.password = std::move(*password);
+  }
+  if (!natsTokenFile_.empty()) {
+    auto token = secretLine("--nats-token-file", natsTokenFile_);
+    if (!token.ok()) return token.error();
+    nats.token = std::move(*token);
+  }
+  if (!natsCredsFile_.empty()) {
+    auto staged = StageSecretFile("--nats-creds-file", natsCredsFile_, false);
+    if (!staged.ok()) return staged.error();
+    nats.credentialsFile = std::move(*staged);
+  }
+  for (auto [option, path, staged] : {std::tuple{"--nats-ca-file", &natsCa_, &nats.caFile},
+                                      std::tuple{"--nats-cert-file", &natsCert_, &nats.certFile},
+                                      std::tuple{"--nats-key-file", &natsKey_, &nats.keyFile}}) {
+    auto pem = stagedPem(option, *path);
+    if (!pem.ok()) return pem.error();
+    *staged = std::move(*pem);
+  }
+  settings.nats = std::move(nats);
+  return settings;
+}
+
+base::Result<std::unique_ptr<TelemetryOutputs>> TelemetryOutputs::Open(const TelemetrySettings& settings) {
+  std::unique_ptr<TelemetryOutputs> outputs(new TelemetryOutputs());
+  if (!settings.prometheus.empty()) {
+    auto endpoint = telemetry::MetricsEndpoint::Start(settings.prometheus);
+    if (!endpoint.ok()) return base::UnavailableError("--prometheus: " + endpoint.error().message());
+    outputs->endpoint_ = std::move(*endpoint);
+    const yang::SchemaTree* schema = openconfig::SchemaTree();
+    outputs->prometheus_ = std::make_shared<telemetry::PrometheusSink>(schema != nullptr ? &schema->Root() : nullptr,
+                                                                       &openconfig::EnumTypes());
+    outputs->endpoint_->Add(outputs->prometheus_);
+    outputs->endpoint_->Add(outputs->figures_);
+  }
+  if (settings.nats) {
+    auto nats = telemetry::NatsConnection::Connect(*settings.nats, *outputs->figures_);
+    if (!nats.ok()) return base::UnavailableError("--nats: " + nats.error().message());
+    outputs->nats_ = std::move(*nats);
+    auto sink = telemetry::JetStreamSink::Start(*outputs->nats_,
+                                                {.subjectPrefix = settings.subject, .bufferLimit = settings.natsBuffer},
+                                                UpdateJson, *outputs->figures_);
+    if (!sink.ok()) return sink.error();
+    outputs->jetStream_ = std::move(*sink);
+  }
+  return outputs;
+}
+
+void TelemetryOutputs::Receive(std::string_view target, const gnmi::SubscribeResponse& response) {
+  if (response.response_case() != gnmi::SubscribeResponse::kUpdate) return;
+  const gnmi::Notification& notification = response.update();
+  figures_->CountUpdates(static_cast<uint64_t>(notification.update_size() + notification.delete__size()));
+  telemetry::ForEachUpdate(target, notification, [&](const telemetry::Update& update) {
+    if (prometheus_) prometheus_->Receive(update);
+    if (jetStream_) jetStream_->Receive(update);
+  });
+}
+
+void TelemetryOutputs::StreamEnded(std::string_view target) {
+  figures_->StreamClosed();
+  if (prometheus_) prometheus_->StreamEnded(target);
+  if (jetStream_) jetStream_->StreamEnded(target);
+}
+
+bool TelemetryOutputs::Drain(std::chrono::milliseconds limit) { return !jetStream_ || jetStream_->Drain(limit); }
+
+}  // namespace probe

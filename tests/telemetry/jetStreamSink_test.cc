@@ -1,0 +1,169 @@
+// The JetStream output against a real nats-server: every update stored once,
+// the buffer's bound while the server is away, credentials.
+#include "telemetry/jetStreamSink.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/certs.h"
+#include "tests/telemetry/notifications.h"
+#include "tests/telemetry/servers.h"
+
+namespace telemetrytest {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string encode(const telemetry::Update& update) {
+  return telemetry::PathKey(update.path) + "=" + std::to_string(update.update->val().uint_val());
+}
+
+// count updates of in-octets on Ethernet1..Ethernet10, values first, first+1, ...
+void feedCounters(telemetry::Sink& sink, uint64_t first, uint64_t count) {
+  for (uint64_t n = first; n < first + count; n += 10) {
+    std::vector<std::pair<std::string, gnmi::TypedValue>> updates;
+    for (uint64_t i = 0; i < 10 && n + i < first + count; ++i) {
+      updates.emplace_back("/interfaces/interface[name=Ethernet" + std::to_string(i + 1) + "]/state/counters/in-octets",
+                           Uint(n + i));
+    }
+    Feed(sink, "r1", Notification(static_cast<int64_t>(n), updates));
+  }
+}
+
+struct Publisher {
+  telemetry::CollectorFigures figures;
+  std::unique_ptr<telemetry::NatsConnection> nats;
+  std::unique_ptr<telemetry::JetStreamSink> sink;
+
+  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000) {
+    auto connected = telemetry::NatsConnection::Connect(settings, figures);
+    EXPECT_TRUE(connected.ok()) << connected.error().message();
+    if (!connected.ok()) return;
+    nats = std::move(*connected);
+    auto started = telemetry::JetStreamSink::Start(
+        *nats, {.subjectPrefix = "gnmi.test", .bufferLimit = bufferLimit, .ackWait = 1s}, encode, figures);
+    EXPECT_TRUE(started.ok()) << started.error().message();
+    if (started.ok()) sink = std::move(*started);
+  }
+};
+
+TEST(JetStreamSink, EveryUpdateIsStoredOnceInOrder) {
+  NatsServer server("nats-every");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url()});
+  ASSERT_NE(publisher.sink, nullptr);
+  EXPECT_EQ(publisher.sink->stream(), "GNMI_TEST");
+  constexpr uint64_t kUpdates = 5000;
+  feedCounters(*publisher.sink, 0, kUpdates);
+  ASSERT_TRUE(publisher.sink->Drain(20s));
+  EXPECT_EQ(publisher.sink->acknowledged(), kUpdates);
+
+  StreamContent content = ReadStream(server.url(), "GNMI_TEST", true);
+  ASSERT_TRUE(content.found);
+  EXPECT_EQ(content.messages, kUpdates);
+  EXPECT_EQ(content.firstSeq, 1u);
+  EXPECT_EQ(content.lastSeq, kUpdates);
+  ASSERT_EQ(content.bodies.size(), kUpdates);
+  for (uint64_t n = 0; n < kUpdates; ++n) {
+    const std::string expected =
+        "/interfaces/interface[name=Ethernet" + std::to_string(n % 10 + 1) + "]/state/counters/in-octets=" +
+        std::to_string(n);
+    ASSERT_EQ(content.bodies[n], expected) << "sequence " << n + 1;
+  }
+  EXPECT_EQ(content.subjects[3], "gnmi.test.r1.interfaces.interface.Ethernet4.state.counters.in-octets");
+}
+
+TEST(JetStreamSink, WhileNatsIsAwayTheBufferKeepsTheNewestAndCountsTheRest) {
+  NatsServer server("nats-away");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url(), .reconnectWait = 100ms}, 100);
+  ASSERT_NE(publisher.sink, nullptr);
+  feedCounters(*publisher.sink, 0, 10);
+  ASSERT_TRUE(publisher.sink->Drain(10s));
+
+  server.Stop();
+  ASSERT_TRUE(Eventually([&] { return !publisher.nats->connected(); }, 5s));
+  feedCounters(*publisher.sink, 10, 500);
+  EXPECT_EQ(publisher.sink->buffered(), 100u);
+  EXPECT_EQ(publisher.figures.dropped(), 400u);
+
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(Eventually([&] { return publisher.nats->connected(); }, 10s));
+  ASSERT_TRUE(publisher.sink->Drain(10s));
+  EXPECT_EQ(publisher.figures.natsReconnects(), 1u);
+  StreamContent content = ReadStream(server.url(), "GNMI_TEST", true);
+  EXPECT_EQ(content.messages, 110u) << "the stream survives the restart, and gets the newest 100";
+  ASSERT_EQ(content.bodies.size(), 110u);
+  EXPECT_EQ(content.bodies[10], "/interfaces/interface[name=Ethernet1]/state/counters/in-octets=410");
+  EXPECT_EQ(content.bodies.back(), "/interfaces/interface[name=Ethernet10]/state/counters/in-octets=509");
+}
+
+TEST(JetStreamSink, Credentials) {
+  const std::string ca = testsupport::CertPath("ca.pem"), clientCert = testsupport::CertPath("client.pem"),
+                    clientKey = testsupport::CertPath("client-key.pem");
+  const std::string kMutualTls = "tls { cert_file: \"" + testsupport::CertPath("server.pem") + "\", key_file: \"" +
+                                 testsupport::CertPath("server-key.pem") + "\", ca_file: \"" + ca +
+                                 "\", verify: true }\n";
+  struct Case {
+    std::string name, serverConfig;
+    telemetry::NatsSettings settings;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"user", "authorization { user: collector, password: \"s3cret pw\" }\n",
+       {.user = "collector", .password = "s3cret pw"}, true},
+      {"wrong-password", "authorization { user: collector, password: \"s3cret pw\" }\n",
+       {.user = "collector", .password = "s3cret"}, false},
+      {"token", "authorization { token: \"t0ken-value\" }\n", {.token = "t0ken-value"}, true},
+      {"no-token", "authorization { token: \"t0ken-value\" }\n", {}, false},
+      // TLS as for devices: the server's certificate checked against the CA given, a client certificate shown.
+      {"tls", kMutualTls, {.tls = true, .caFile = ca, .certFile = clientCert, .keyFile = clientKey}, true},
+      {"tls-other-ca", kMutualTls,
+       {.tls = true, .caFile = testsupport::CertPath("other-ca.pem"), .certFile = clientCert, .keyFile = clientKey},
+       false},
+      {"tls-no-client-certificate", kMutualTls, {.tls = true, .caFile = ca}, false},
+      {"plaintext-to-tls", kMutualTls, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NatsServer server("nats-" + c.name, c.serverConfig);
+    ASSERT_TRUE(server.Start());
+    telemetry::NatsSettings settings = c.settings;
+    settings.url = server.url();
+    telemetry::CollectorFigures figures;
+    auto connection = telemetry::NatsConnection::Connect(settings, figures);
+    EXPECT_EQ(connection.ok(), c.accepted) << (connection.ok() ? "" : connection.error().message());
+    if (!connection.ok()) {
+      EXPECT_NE(connection.error().message().find("cannot connect to " + server.url()), std::string::npos)
+          << connection.error().message();
+      EXPECT_EQ(connection.error().message().find("s3cret"), std::string::npos);
+    }
+  }
+}
+
+TEST(JetStreamSink, RefusesAPrefixThatIsNoSubject) {
+  NatsServer server("nats-prefix");
+  ASSERT_TRUE(server.Start());
+  telemetry::CollectorFigures figures;
+  auto nats = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
+  ASSERT_TRUE(nats.ok());
+  for (const char* prefix : {"", "gnmi.", "gnmi.*", "a b", "gnmi..x", "x.>"}) {
+    auto sink = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = prefix}, encode, figures);
+    EXPECT_FALSE(sink.ok()) << prefix;
+  }
+}
+
+// A subscription whose device sends nothing: the sink ends without having published.
+TEST(JetStreamSink, EndsCleanlyWithoutHavingPublished) {
+  NatsServer server("nats-idle");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url()});
+  ASSERT_NE(publisher.sink, nullptr);
+  EXPECT_TRUE(publisher.sink->Drain(1s));
+  publisher.sink.reset();
+  EXPECT_TRUE(ReadStream(server.url(), "GNMI_TEST", false).found) << "the stream is made at the start";
+}
+
+}  // namespace
+}  // namespace telemetrytest

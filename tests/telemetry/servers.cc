@@ -1,0 +1,97 @@
+#include "tests/telemetry/servers.h"
+
+#include <gtest/gtest.h>
+#include <nats/nats.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace telemetrytest {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string freshFolder(const std::string& name) {
+  const std::string folder = ::testing::TempDir() + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+NatsServer::NatsServer(const std::string& name, const std::string& config)
+    : folder_(freshFolder(name)),
+      configFile_(folder_ + "/nats.conf"),
+      port_(testsupport::FreeLoopbackPort()) {
+  std::ofstream(configFile_) << "listen: 127.0.0.1:" << port_ << "\n"
+                             << "jetstream { store_dir: \"" << folder_ << "/store\" }\n"
+                             << config;
+}
+
+bool NatsServer::Start() {
+  process_ = testsupport::BackgroundProcess({"/usr/sbin/nats-server", "-js", "-c", configFile_}, folder_ + "/log");
+  return testsupport::WaitForPort(port_, 10s);
+}
+
+StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies) {
+  StreamContent content;
+  natsConnection* connection = nullptr;
+  if (natsConnection_ConnectTo(&connection, url.c_str()) != NATS_OK) return content;
+  jsCtx* js = nullptr;
+  jsStreamInfo* info = nullptr;
+  if (natsConnection_JetStream(&js, connection, nullptr) == NATS_OK &&
+      js_GetStreamInfo(&info, js, stream.c_str(), nullptr, nullptr) == NATS_OK) {
+    content.found = true;
+    content.messages = info->State.Msgs;
+    content.firstSeq = info->State.FirstSeq;
+    content.lastSeq = info->State.LastSeq;
+    jsStreamInfo_Destroy(info);
+    for (uint64_t seq = content.firstSeq; bodies && content.messages > 0 && seq <= content.lastSeq; ++seq) {
+      natsMsg* msg = nullptr;
+      if (js_GetMsg(&msg, js, stream.c_str(), seq, nullptr, nullptr) != NATS_OK) continue;
+      content.subjects.emplace_back(natsMsg_GetSubject(msg));
+      content.bodies.emplace_back(natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg)));
+      natsMsg_Destroy(msg);
+    }
+  }
+  if (js != nullptr) jsCtx_Destroy(js);
+  natsConnection_Destroy(connection);
+  return content;
+}
+
+PrometheusServer::PrometheusServer(const std::string& name, int scrapedPort)
+    : folder_(freshFolder(name)), port_(testsupport::FreeLoopbackPort()) {
+  std::ofstream(folder_ + "/prometheus.yml") << "global:\n"
+                                             << "  scrape_interval: 100ms\n"
+                                             << "  scrape_timeout: 100ms\n"
+                                             << "scrape_configs:\n"
+                                             << "  - job_name: gnmi\n"
+                                             << "    static_configs:\n"
+                                             << "      - targets: ['127.0.0.1:" << scrapedPort << "']\n";
+}
+
+bool PrometheusServer::Start() {
+  process_ = testsupport::BackgroundProcess(
+      {"/usr/bin/prometheus", "--config.file=" + folder_ + "/prometheus.yml", "--storage.tsdb.path=" + folder_ + "/data",
+       "--web.listen-address=127.0.0.1:" + std::to_string(port_)},
+      folder_ + "/log");
+  return Eventually([&] { return testsupport::HttpGet(port_, "/-/ready").status == 200; }, 15s);
+}
+
+std::string PrometheusServer::Query(const std::string& query) {
+  return testsupport::HttpGet(port_, "/api/v1/query?query=" + query).body;
+}
+
+}  // namespace telemetrytest

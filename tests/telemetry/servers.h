@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/backgroundProcess.h"
+#include "tests/support/httpGet.h"
+
+namespace telemetrytest {
+
+// Debian's nats-server with JetStream on a free loopback port, its store in
+// a folder of its own under the test's scratch folder. Stop and Start again
+// keep the port and the store, as a restarted server would.
+class NatsServer {
+ public:
+  // config: extra configuration text (authorization, ...), "" for none.
+  explicit NatsServer(const std::string& name, const std::string& config = "");
+  bool Start();
+  void Stop() { process_.Stop(); }
+  void Kill() { process_.Kill(); }
+  int port() const { return port_; }
+  std::string url() const { return "nats://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  std::string folder_, configFile_;
+  int port_;
+  testsupport::BackgroundProcess process_;
+};
+
+// What a stream holds, read with the client library: its state, and with
+// bodies each message from the first sequence to the last, in order.
+struct StreamContent {
+  bool found = false;
+  uint64_t messages = 0, firstSeq = 0, lastSeq = 0;
+  std::vector<std::string> subjects, bodies;
+};
+StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies);
+
+// Debian's prometheus scraping one target every 100 ms, on a free loopback
+// port with its own storage.
+class PrometheusServer {
+ public:
+  PrometheusServer(const std::string& name, int scrapedPort);
+  bool Start();
+  // GET /api/v1/query?query=QUERY (QUERY already URL-safe): the JSON answer.
+  std::string Query(const std::string& query);
+
+ private:
+  std::string folder_;
+  int port_;
+  testsupport::BackgroundProcess process_;
+};
+
+// Calls done until it is true or limit has passed; its last answer.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+}  // namespace telemetrytest
