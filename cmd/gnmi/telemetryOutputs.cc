@@ -22,7 +22,7 @@ base::Result<std::string> secretLine(const std::string& option, const std::strin
 
 base::Result<std::string> stagedPem(const std::string& option, const std::string& path) {
   if (path.empty()) return std::string();
-  return StagePemFile(option, path);
+  return StagePemFile(option, path, base::kInputWait);
 }
 
 }  // namespace
