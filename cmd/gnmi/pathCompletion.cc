@@ -15,7 +15,8 @@ std::string_view withoutModule(std::string_view name) {
 }
 
 // Inside "name[...": the keys not given yet, as "KEY=".
-std::vector<std::string> keyCandidates(const yang::SchemaNode& list, std::string_view typed, const PathTextShape& shape) {
+std::vector<std::string> keyCandidates(const yang::SchemaNode& list, std::string_view typed,
+                                       const PathTextShape& shape) {
   std::vector<std::string> out;
   const size_t openBracket = shape.openBracket;
   const std::string_view inner = typed.substr(openBracket + 1);
