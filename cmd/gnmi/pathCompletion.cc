@@ -2,38 +2,12 @@
 
 #include <algorithm>
 
+#include "cmd/gnmi/pathTextShape.h"
 #include "cmd/gnmi/schemaView.h"
 
 namespace probe {
 
 namespace {
-
-// Where the element being typed starts, and the shape of what is typed.
-struct Typed {
-  size_t elementStart = 0;  // after the last "/" outside brackets
-  size_t openBracket = std::string_view::npos;  // the "[" still open, if one is
-  bool value = false;  // "=" outside brackets: a value follows
-};
-
-Typed scan(std::string_view text) {
-  Typed typed;
-  int depth = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;
-    } else if (c == '[') {
-      if (depth++ == 0) typed.openBracket = i;
-    } else if (c == ']' && depth > 0) {
-      if (--depth == 0) typed.openBracket = std::string_view::npos;
-    } else if (depth == 0 && c == '/') {
-      typed.elementStart = i + 1;
-    } else if (depth == 0 && c == '=') {
-      typed.value = true;
-    }
-  }
-  return typed;
-}
 
 std::string_view withoutModule(std::string_view name) {
   const size_t colon = name.find(':');
@@ -41,12 +15,13 @@ std::string_view withoutModule(std::string_view name) {
 }
 
 // Inside "name[...": the keys not given yet, as "KEY=".
-std::vector<std::string> keyCandidates(const yang::SchemaNode& list, std::string_view typed, const Typed& shape) {
+std::vector<std::string> keyCandidates(const yang::SchemaNode& list, std::string_view typed,
+                                       const PathTextShape& shape) {
   std::vector<std::string> out;
   const size_t openBracket = shape.openBracket;
   const std::string_view inner = typed.substr(openBracket + 1);
   if (inner.find('=') != std::string_view::npos) return out;
-  const std::string_view element = typed.substr(shape.elementStart, openBracket - shape.elementStart);
+  const std::string_view element = typed.substr(shape.lastElement, openBracket - shape.lastElement);
   for (std::string_view key : ListKeys(list)) {
     std::string given = "[";
     given.append(key).append("=");
@@ -61,13 +36,13 @@ std::vector<std::string> keyCandidates(const yang::SchemaNode& list, std::string
 
 std::vector<std::string> CompletePath(const yang::SchemaNode& root, std::string_view typedText) {
   const std::string_view typed = typedText.empty() ? std::string_view("/") : typedText;
-  const Typed shape = scan(typed);
+  const PathTextShape shape = ShapeOfPathText(typed);
   std::vector<std::string> out;
-  if (shape.value) return out;
-  auto parent = FindSchemaNode(root, typed.substr(0, shape.elementStart));
+  if (shape.equals != std::string_view::npos) return out;
+  auto parent = FindSchemaNode(root, typed.substr(0, shape.lastElement));
   if (!parent.ok() || !(*parent)->IsDir()) return out;
-  const std::string_view stem = typed.substr(0, shape.elementStart);
-  const std::string_view element = typed.substr(shape.elementStart);
+  const std::string_view stem = typed.substr(0, shape.lastElement);
+  const std::string_view element = typed.substr(shape.lastElement);
 
   if (const size_t bracket = element.find('['); bracket != std::string_view::npos) {
     const yang::SchemaNode* list = (*parent)->Child(withoutModule(element.substr(0, bracket)));

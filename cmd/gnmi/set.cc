@@ -12,6 +12,7 @@
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/callError.h"
+#include "cmd/gnmi/pathTextShape.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
@@ -170,20 +171,9 @@ class Set final : public Subcommand {
 std::unique_ptr<Subcommand> MakeSet() { return std::make_unique<Set>(); }
 
 base::Result<PathValue> SplitPathValue(std::string_view text) {
-  int depth = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;
-    } else if (c == '[') {
-      ++depth;
-    } else if (c == ']' && depth > 0) {
-      --depth;
-    } else if (c == '=' && depth == 0) {
-      return PathValue{std::string(text.substr(0, i)), std::string(text.substr(i + 1))};
-    }
-  }
-  return base::InvalidArgumentError("expects PATH=VALUE");
+  const size_t equals = ShapeOfPathText(text).equals;
+  if (equals == std::string_view::npos) return base::InvalidArgumentError("expects PATH=VALUE");
+  return PathValue{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
 std::string SetResponseText(const gnmi::SetResponse& response) {

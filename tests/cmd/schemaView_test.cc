@@ -71,7 +71,8 @@ TEST_F(SchemaViewTest, LeafTextShowsTypeRestrictionsAndState) {
   EXPECT_NE(type.find("    iana-if-type:ethernetCsmacd\n"), std::string::npos) << type;
   EXPECT_EQ(type.find("E_"), std::string::npos) << "an internal type name shown";
 
-  const std::string enabled = SchemaNodeText(node("/interfaces/interface/config/enabled"), 0, nucleus::CatalogueModel());
+  const std::string enabled =
+      SchemaNodeText(node("/interfaces/interface/config/enabled"), 0, nucleus::CatalogueModel());
   EXPECT_NE(enabled.find("  default:         true\n"), std::string::npos) << enabled;
 }
 
@@ -144,7 +145,8 @@ TEST_F(SchemaViewTest, JsonIsOneObjectWithTheSameFacts) {
     }
   }
   EXPECT_TRUE(sawConfigMtu) << json;
-  const std::string status = SchemaNodeJson(node("/interfaces/interface/state/oper-status"), 0, nucleus::CatalogueModel());
+  const std::string status =
+      SchemaNodeJson(node("/interfaces/interface/state/oper-status"), 0, nucleus::CatalogueModel());
   ASSERT_EQ(parser.parse(status).get(doc), simdjson::SUCCESS) << status;
   EXPECT_FALSE(bool(doc["config"]));
   EXPECT_EQ(std::string_view(doc["values"].at(0)), "UP");

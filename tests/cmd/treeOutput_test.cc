@@ -82,7 +82,8 @@ TEST_F(TreeOutputTest, AWholeAnswerIsCompleteAndAnEmptyOneAnEmptyTree) {
   const AnswerTree tree = DecodeAnswerTree(encoded(response));
   EXPECT_TRUE(tree.complete);
   EXPECT_TRUE(tree.errors.empty()) << ::testing::PrintToString(tree.errors);
-  EXPECT_EQ(tree.json, "{\n  \"openconfig-system:system\": {\n    \"config\": {\n      \"hostname\": \"leaf1\"\n    }\n  }\n}");
+  EXPECT_EQ(tree.json,
+            "{\n  \"openconfig-system:system\": {\n    \"config\": {\n      \"hostname\": \"leaf1\"\n    }\n  }\n}");
 
   const AnswerTree empty = DecodeAnswerTree(encoded(gnmi::GetResponse()));
   EXPECT_TRUE(empty.complete);
