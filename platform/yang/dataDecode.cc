@@ -229,7 +229,14 @@ class Decoder {
         if (!(*key == value)) {
           violationAt(frames_.size(), schema.Name,
                       "the key leaf holds " + LeafValueText(value) + " but the entry's key is " + LeafValueText(*key));
+          return;
         }
+        // The key leaf alone still makes its entry: an answer to a Get of
+        // every entry's key holds nothing else.
+        if (dry()) return;
+        const bool absent = firstAbsent() < frames_.size();
+        materializePath();
+        finish(absent);
         return;
       }
     }

@@ -74,6 +74,24 @@ TEST_F(TreeOutputTest, RefusedUpdatesAreNamedOnceAndSummarised) {
   EXPECT_NE(tree.json.find("\"type\": \"iana-if-type:ethernetCsmacd\""), std::string::npos) << tree.json;
 }
 
+// The probe's question, every interface's name: each answer is a list
+// entry's key leaf alone, and makes the entry.
+TEST_F(TreeOutputTest, KeyLeavesAloneMakeTheirEntries) {
+  gnmi::GetResponse response;
+  gnmi::Notification& notification = *response.add_notification();
+  for (const char* name : {"Ethernet1", "Ethernet2"}) {
+    gnmi::Update& update = *notification.add_update();
+    elem(*update.mutable_path(), "interfaces");
+    (*elem(*update.mutable_path(), "interface")->mutable_key())["name"] = name;
+    elem(*update.mutable_path(), "name");
+    update.mutable_val()->set_string_val(name);
+  }
+  const AnswerTree tree = DecodeAnswerTree(encoded(response));
+  EXPECT_TRUE(tree.complete) << ::testing::PrintToString(tree.errors);
+  EXPECT_NE(tree.json.find("\"name\": \"Ethernet1\""), std::string::npos) << tree.json;
+  EXPECT_NE(tree.json.find("\"name\": \"Ethernet2\""), std::string::npos) << tree.json;
+}
+
 TEST_F(TreeOutputTest, AWholeAnswerIsCompleteAndAnEmptyOneAnEmptyTree) {
   gnmi::GetResponse response;
   gnmi::Update& hostname = *response.add_notification()->add_update();
