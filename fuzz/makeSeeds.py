@@ -155,6 +155,24 @@ GET_RESPONSES = {
 }
 
 
+E1 = 'elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "Ethernet1" } }'
+TARGET_SET_REQUESTS = {
+    "replace-entry": f'replace {{ path {{ {E1} }} val {{ json_ietf_val: '
+                     '"{\\"name\\":\\"Ethernet1\\",\\"config\\":{\\"name\\":\\"Ethernet1\\",\\"mtu\\":9000}}" } }',
+    "delete-update": 'delete { elem { name: "interfaces" } } '
+                     f'update {{ path {{ {E1} elem {{ name: "config" }} elem {{ name: "mtu" }} }} val {{ uint_val: 9000 }} }}',
+    "list-value": 'prefix { elem { name: "interfaces" } } update { path { elem { name: "interface" } } val { json_val: '
+                  '"[{\\"name\\":\\"New1\\",\\"config\\":{\\"mtu\\":1}},{\\"name\\":\\"Ethernet2\\"}]" } }',
+    "typed-values": f'update {{ path {{ {E1} elem {{ name: "config" }} elem {{ name: "description" }} }} '
+                    'val { string_val: "x" } } '
+                    f'update {{ path {{ {E1} elem {{ name: "state" }} elem {{ name: "counters" }} elem {{ name: "in-octets" }} }} '
+                    'val { uint_val: 18446744073709551615 } } '
+                    f'replace {{ path {{ {E1} elem {{ name: "config" }} elem {{ name: "tags" }} }} '
+                    'val { leaflist_val { element { string_val: "a" } element { int_val: -1 } } } } '
+                    'delete { elem { name: "interfaces" } elem { name: "interface" key { key: "name" value: "*" } } }',
+}
+
+
 def encode(message, text):
     return subprocess.run(
         ["protoc", f"--encode=gnmi.{message}", f"--proto_path={ROOT}", "--proto_path=/usr/include",
@@ -222,6 +240,8 @@ def main():
     write("encodedGetResponse_fuzz",
           {f"{name}-{piece}": bytes([piece]) + encode("GetResponse", text)
            for name, text in GET_RESPONSES.items() for piece in (0, 3)})
+    write("targetRequest_fuzz", {f"{name}-{device}": bytes([device]) + encode("SetRequest", text)
+                                 for name, text in TARGET_SET_REQUESTS.items() for device in (0, 1)})
     write("logSubscribeResponse_fuzz",
           {name: encode("SubscribeResponse", text) for name, text in SUBSCRIBE_RESPONSES.items()})
     write("tomlReader_fuzz", {name + ".toml": text for name, text in TOML_TEXTS.items()})

@@ -2,207 +2,127 @@
 
 #include <simdjson.h>
 
-#include <optional>
+#include <string>
 
-#include "generated/arista/yang.h"
-#include "gnmiclient/path.h"
-#include "platform/base/quote.h"
-#include "platform/yang/dataPath.h"
-#include "platform/yang/setNode.h"
-#include "platform/yang/validate.h"
+#include "nucleus/catalogueModel.h"
+#include "nucleus/violationText.h"
+#include "platform/yang/dataDecode.h"
+#include "platform/yang/dataEncode.h"
+#include "platform/yang/dataValidate.h"
 
 namespace nucleus {
 
 namespace {
 
-constexpr yang::SetNodeOption kDecodeOptions[] = {yang::SetNodeOption::CreateMissingNodes};
-constexpr std::string_view kNoSuchNode = "no node of the interfaces model has this path";
+constexpr yang::DataDecodeOptions kConfiguration{.configOnly = true};
 
-// The change's path with the prefix's elements in front.
-gnmi::Path fullPath(const gnmi::SetRequest& request, const gnmi::Path& own) {
-  gnmi::Path path;
-  for (const auto& elem : request.prefix().elem()) *path.add_elem() = elem;
-  for (const auto& elem : own.elem()) *path.add_elem() = elem;
-  path.set_origin(own.origin());
-  return path;
+SetViolation violationAt(std::string path, std::string reason) {
+  yang::Violation once = SaidOnce({std::move(path), std::move(reason)});
+  return {std::move(once.path), std::move(once.reason)};
 }
 
-bool outsideOrigin(const std::string& origin) { return !origin.empty() && origin != "openconfig"; }
-
-// The library names the data path at the start of its texts; where that is
-// the violation's own path, once is enough.
-std::string withoutOwnDataPath(const gnmi::Path& path, std::string reason) {
-  std::string dataPath;
-  for (const auto& elem : path.elem()) {
-    dataPath.push_back('/');
-    dataPath.append(yang::StripPrefix(elem.name()));
-  }
-  dataPath.append(": ");
-  if (reason.starts_with(dataPath)) reason.erase(0, dataPath.size());
-  return reason;
+void add(const yang::Violations& violations, std::vector<SetViolation>& out) {
+  for (const yang::Violation& violation : violations) out.push_back(violationAt(violation.path, violation.reason));
 }
 
-class Violations {
- public:
-  void add(const gnmi::Path& path, std::string reason) {
-    list_.push_back({gnmi::StrPath(&path), withoutOwnDataPath(path, std::move(reason))});
+// The change's data path: the prefix's elements, then its own.
+gnmi::Path joined(const gnmi::Path& prefix, const gnmi::Path& path) {
+  gnmi::Path full = prefix;
+  for (const gnmi::PathElem& elem : path.elem()) *full.add_elem() = elem;
+  return full;
+}
+
+// A delete removes whatever it names; it has to name configuration.
+void checkDelete(const gnmi::Path& prefix, const gnmi::Path& path, std::vector<SetViolation>& out) {
+  const yang::DataTree tree(CatalogueModel());
+  std::string where = yang::PathText(joined(prefix, path));
+  auto node = tree.FindSchema(prefix, path);
+  if (!node.ok()) {
+    out.push_back(violationAt(std::move(where), node.error().message()));
+  } else if (!(*node)->IsConfig()) {
+    out.push_back({std::move(where), "state data, not configuration"});
   }
-  size_t size() const { return list_.size(); }
-  std::vector<SetViolation> take() { return std::move(list_); }
+}
 
- private:
-  std::vector<SetViolation> list_;
-};
+void checkChange(const gnmi::Path& prefix, const gnmi::Update& update, yang::DecodeMode mode,
+                 std::vector<SetViolation>& out) {
+  yang::DataTree tree(CatalogueModel());
+  add(yang::DecodeUpdate(tree, prefix, update, mode, kConfiguration), out);
+  // What did decode is checked as a whole: keys against the leaves they refer to.
+  add(yang::ValidateTree(tree, {.configOnly = true}), out);
+}
 
-// A delete removes whatever it names; it only has to name a node.
-void checkDelete(const yang::SchemaNode& root, const gnmi::Path& path, Violations& out) {
-  const yang::SchemaNode* node = &root;
-  for (const auto& elem : path.elem()) {
-    node = node->Dir.Find(yang::StripPrefix(elem.name()));
-    if (node == nullptr) {
-      out.add(path, std::string(kNoSuchNode));
-      return;
-    }
-    for (const auto& [key, value] : elem.key()) {
-      if (node->Key.empty() || node->Dir.Find(key) == nullptr) {
-        out.add(path, yang::DataPath(*node) + ": " + base::Quote(key) + " is not a key of this node");
-        return;
+bool takesText(const yang::YangType& type) {
+  switch (type.Kind) {
+    case yang::TypeKind::kString:
+    case yang::TypeKind::kEnumeration:
+    case yang::TypeKind::kIdentityref: return true;
+    case yang::TypeKind::kUnion:
+      for (const yang::YangType* member : type.Type) {
+        if (takesText(*member)) return true;
       }
-    }
+      return false;
+    default: return false;
   }
 }
 
-// A list member's key leaf mirrors its config leaf of the same name: both must
-// agree with the key the member is filed under. Validation checks the first;
-// this checks the second for the model's two lists.
-void checkKeyMirrors(const arista::Device& device, const gnmi::Path& path, Violations& out) {
-  if (device.Interfaces == nullptr) return;
-  for (const auto& [name, interface] : device.Interfaces->Interface) {
-    if (interface.Config && interface.Config->Name && *interface.Config->Name != name) {
-      out.add(path, "/interfaces/interface/config/name: " + base::Quote(*interface.Config->Name) +
-                        " disagrees with the key " + base::Quote(name));
-    }
-    if (interface.Subinterfaces == nullptr) continue;
-    for (const auto& [index, subinterface] : interface.Subinterfaces->Subinterface) {
-      if (subinterface.Config && subinterface.Config->Index && *subinterface.Config->Index != index) {
-        out.add(path, "/interfaces/interface/subinterfaces/subinterface/config/index: " +
-                          std::to_string(*subinterface.Config->Index) + " disagrees with the key " +
-                          std::to_string(index));
-      }
-    }
-  }
+const std::string* jsonText(const gnmi::TypedValue& value) {
+  if (value.value_case() == gnmi::TypedValue::kJsonIetfVal) return &value.json_ietf_val();
+  if (value.value_case() == gnmi::TypedValue::kJsonVal) return &value.json_val();
+  return nullptr;
 }
 
-// The schema node path names, walking names only; nullptr when none does.
-const yang::SchemaNode* nodeAt(const yang::SchemaNode& root, const gnmi::Path& path) {
-  const yang::SchemaNode* node = &root;
-  for (const auto& elem : path.elem()) {
-    node = node->Dir.Find(yang::StripPrefix(elem.name()));
-    if (node == nullptr) return nullptr;
-  }
-  return node;
-}
-
-gnmi::TypedValue jsonLike(const gnmi::TypedValue& original, simdjson::dom::element json) {
-  gnmi::TypedValue value;
-  std::string text = simdjson::minify(json);
-  if (original.value_case() == gnmi::TypedValue::kJsonVal) {
-    value.set_json_val(std::move(text));
-  } else {
-    value.set_json_ietf_val(std::move(text));
-  }
-  return value;
-}
-
-// The key text of one list entry in JSON, or nothing when it has none.
-std::optional<std::string> keyText(const yang::SchemaNode& list, simdjson::dom::element entry) {
-  simdjson::dom::element key;
-  if (list.Key.find(' ') != std::string_view::npos || entry.at_key(list.Key).get(key) != simdjson::SUCCESS) {
-    return std::nullopt;
-  }
-  if (key.is_string()) return std::string(key.get_string().value());
-  if (key.is_number()) return simdjson::minify(key);
-  return std::nullopt;
-}
-
-void checkValue(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value, Violations& out);
-
-// A JSON object that did not decode as a whole is tried member by member at
-// the members' own paths, and a list's entries entry by entry at their keys,
-// so that one value with several faults shows each of them. False when value
-// cannot be taken apart or no part shows a fault.
-bool checkMembers(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value,
-                  Violations& out) {
-  const std::string* text = value.value_case() == gnmi::TypedValue::kJsonVal       ? &value.json_val()
-                            : value.value_case() == gnmi::TypedValue::kJsonIetfVal ? &value.json_ietf_val()
-                                                                                  : nullptr;
-  const yang::SchemaNode* node = nodeAt(root, path);
-  if (text == nullptr || node == nullptr) return false;
+// The text as the leaf's value in JSON, encoded by a tree holding it alone, so
+// that an identity gets its module; a text the leaf's type refuses becomes a
+// string value, which validation then names with the type's reason.
+void takeTextAsString(const gnmi::Path& prefix, gnmi::Update& update) {
+  const std::string* text = jsonText(update.val());
+  if (text == nullptr) return;
   simdjson::dom::parser parser;
-  simdjson::dom::object object;
-  if (parser.parse(*text).get(object) != simdjson::SUCCESS) return false;
-  const size_t before = out.size();
-  for (auto [name, member] : object) {
-    gnmi::Path child = path;
-    child.add_elem()->set_name(std::string(name));
-    const yang::SchemaNode* childNode = node->Dir.Find(yang::StripPrefix(name));
-    simdjson::dom::array entries;
-    if (childNode == nullptr || childNode->Key.empty() || member.get(entries) != simdjson::SUCCESS) {
-      checkValue(root, child, jsonLike(value, member), out);
-      continue;
-    }
-    for (simdjson::dom::element entry : entries) {
-      gnmi::Path entryPath = child;
-      if (auto key = keyText(*childNode, entry)) {
-        (*entryPath.mutable_elem(entryPath.elem_size() - 1)->mutable_key())[std::string(childNode->Key)] = *key;
-      }
-      checkValue(root, entryPath, jsonLike(value, entry), out);
-    }
+  if (!parser.parse(*text).error()) return;
+  yang::DataTree tree(CatalogueModel());
+  auto node = tree.FindSchema(prefix, update.path());
+  if (!node.ok() || (*node)->Type == nullptr) return;
+  const yang::SchemaNode* leaf = *node;
+  if (const yang::SchemaNode* target = CatalogueModel().LeafrefTarget(*leaf)) leaf = target;
+  if (leaf->Type == nullptr || !takesText(*leaf->Type)) return;
+  auto value = yang::ParseLeafValue(CatalogueModel(), **node, *text);
+  const yang::Node* stored = nullptr;
+  if (value.ok() && !tree.SetLeaf(prefix, update.path(), *value)) {
+    auto found = tree.Find(prefix, update.path());
+    if (found.ok()) stored = *found;
   }
-  return out.size() > before;
-}
-
-// Decodes one value into a fresh tree at its path and validates that tree.
-void checkValue(const yang::SchemaNode& root, const gnmi::Path& path, const gnmi::TypedValue& value,
-                Violations& out) {
-  arista::Device device;
-  if (base::Error err = yang::SetNode(root, device, path, &value, kDecodeOptions); err) {
-    if (checkMembers(root, path, value, out)) return;
-    out.add(path, err.code() == base::Code::kNotFound ? std::string(kNoSuchNode) : err.message());
+  if (stored == nullptr) {
+    const std::string raw = *text;
+    update.mutable_val()->set_string_val(raw);
     return;
   }
-  const yang::ErrorList errors = yang::Validate(root, device, {});
-  for (const base::Error& err : errors.errors()) out.add(path, err.message());
-  checkKeyMirrors(device, path, out);
+  std::string json = yang::EncodeJsonTree(tree, *stored);
+  if (update.val().value_case() == gnmi::TypedValue::kJsonVal) {
+    update.mutable_val()->set_json_val(std::move(json));
+  } else {
+    update.mutable_val()->set_json_ietf_val(std::move(json));
+  }
 }
 
 }  // namespace
 
 std::vector<SetViolation> ValidateSetRequest(const gnmi::SetRequest& request) {
-  Violations out;
-  const yang::SchemaTree* tree = arista::SchemaTree();
-  const yang::SchemaNode* rootNode = tree != nullptr ? tree->Find("Device") : nullptr;
-  if (rootNode == nullptr) {
-    out.add(request.prefix(), "the interfaces model's schema is not loaded");
-    return out.take();
+  std::vector<SetViolation> out;
+  for (const gnmi::Path& path : request.delete_()) checkDelete(request.prefix(), path, out);
+  for (const gnmi::Update& update : request.replace()) {
+    checkChange(request.prefix(), update, yang::DecodeMode::kReplace, out);
   }
-  auto inModel = [&](const gnmi::Path& path) {
-    const std::string& origin = request.prefix().origin().empty() ? path.origin() : request.prefix().origin();
-    if (!outsideOrigin(origin)) return true;
-    out.add(path, "origin " + base::Quote(origin) + " is outside the interfaces model");
-    return false;
-  };
-  for (const gnmi::Path& own : request.delete_()) {
-    gnmi::Path path = fullPath(request, own);
-    if (inModel(path)) checkDelete(*rootNode, path, out);
+  for (const gnmi::Update& update : request.update()) {
+    checkChange(request.prefix(), update, yang::DecodeMode::kMerge, out);
   }
-  for (const auto* updates : {&request.replace(), &request.update()}) {
-    for (const gnmi::Update& update : *updates) {
-      gnmi::Path path = fullPath(request, update.path());
-      if (inModel(path)) checkValue(*rootNode, path, update.val(), out);
-    }
+  return out;
+}
+
+void TakeTextsAsStrings(gnmi::SetRequest& request) {
+  for (auto* updates : {request.mutable_replace(), request.mutable_update()}) {
+    for (gnmi::Update& update : *updates) takeTextAsString(request.prefix(), update);
   }
-  return out.take();
 }
 
 }  // namespace nucleus

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "generated/openconfig/yang.h"
 #include "platform/yang/dataDecode.h"
@@ -160,6 +161,41 @@ void BM_DataEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_DataEncode)->ArgNames({"all_modules", "indent"})->Args({0, 0})->Args({1, 0})->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
+
+// One typed leaf set by its path in the tree of 10,000 interfaces, as a
+// simulator updates a counter: the cost of the path and the entry's index.
+void BM_DataSetLeaf(benchmark::State& state) {
+  yang::DataTree tree(model());
+  decoded(tree, document(0), state);
+  std::vector<gnmi::Path> paths;
+  for (int i = 0; i < 1000; ++i) {
+    gnmi::Path& path = paths.emplace_back();
+    path.add_elem()->set_name("interfaces");
+    gnmi::PathElem& entry = *path.add_elem();
+    entry.set_name("interface");
+    (*entry.mutable_key())["name"] = interfaceName(i * 10);
+    for (const char* name : {"state", "counters", "in-octets"}) path.add_elem()->set_name(name);
+  }
+  uint64_t count = 0;
+  for (auto _ : state) {
+    const yang::LeafValue value{.kind = yang::TypeKind::kUint64, .unsignedInteger = ++count};
+    if (base::Error error = tree.SetLeaf(gnmi::Path(), paths[count % paths.size()], value)) {
+      state.SkipWithError(error.message().c_str());
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DataSetLeaf);
+
+// What a command pays once before its first tree: the model over the catalogue.
+void BM_DataModel(benchmark::State& state) {
+  (void)model();
+  for (auto _ : state) {
+    yang::DataModel fresh(*openconfig::SchemaTree(), openconfig::EnumTypes(), openconfig::ModuleRoots());
+    benchmark::DoNotOptimize(&fresh);
+  }
+}
+BENCHMARK(BM_DataModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -9,13 +9,11 @@
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/pathArguments.h"
-#include "generated/arista/yang.h"
+#include "cmd/gnmi/treeOutput.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
-#include "nucleus/southbound.h"
 #include "platform/gnmi/encodedGetResponse.h"
-#include "platform/yang/encode.h"
 
 namespace probe {
 
@@ -31,41 +29,6 @@ constexpr DataTypeName kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
                                        {"config", gnmi::GetRequest::CONFIG},
                                        {"state", gnmi::GetRequest::STATE},
                                        {"operational", gnmi::GetRequest::OPERATIONAL}};
-
-// The answer decoded into the interfaces model as the probe decodes it, each
-// update on its own so that one that does not decode is reported and the
-// rest still shown; then the tree as RFC 7951 JSON.
-int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& request) {
-  auto answer = nucleus::GetWithRequest(ctx, request);
-  if (!answer.ok()) {
-    ReportError(answer.error().message());
-    return 1;
-  }
-  nucleus::AristaOC sbi;
-  nucleus::Gnmi transport(sbi.SetNode());
-  std::shared_ptr<yang::ModelSchema> schema = sbi.Schema();
-  std::shared_ptr<yang::GeneratedRecord> root = std::make_shared<arista::Device>();
-  int failed = 0;
-  base::Error unreadable = transport.ProcessResponse(
-      *answer, std::any(root), schema, [&](const gnmi::Path& path, const base::Error& err) {
-        ++failed;
-        ReportError(gnmi::StrPath(&path) + ": " + err.message());
-      });
-  if (unreadable) {
-    ReportError(unreadable.message());
-    ++failed;
-  }
-  auto json = yang::EncodeJSON(*root, *schema->SchemaTree->Find("Device"), {.indent = true});
-  if (!json.ok()) {
-    ReportError(json.error().message());
-    return 1;
-  }
-  if (base::Error err = WriteStdout(*json + "\n"); err) {
-    ReportError(err.message());
-    return 1;
-  }
-  return failed == 0 ? 0 : 1;
-}
 
 class Get final : public Subcommand {
  public:
@@ -115,7 +78,7 @@ class Get final : public Subcommand {
   // One device's answer to sink; the status of the run.
   int GetFrom(const Connection& connection, const OutputSink& sink) const {
     base::Context ctx = maxMessage_.CallContext(connection);
-    if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
+    if (format_ == OutputFormat::kTree) return PrintAnswerTree(ctx, request_, sink);
     auto answer = nucleus::GetWithRequest(ctx, request_);
     if (!answer.ok()) {
       ReportCallError(connection, answer.error());

@@ -77,12 +77,13 @@ class Set final : public Subcommand {
     repeatable("--replace", replaces_, "PATH=VALUE: the subtree at PATH becomes exactly VALUE; repeatable");
     repeatable("--update", updates_,
                "PATH=VALUE: VALUE is merged in at PATH; repeatable. VALUE is JSON text (RFC 7951), or @FILE for the "
-               "content of FILE (at most 16 MiB); --encoding json or json_ietf (default) says how it travels");
+               "content of FILE (at most 16 MiB); a text that is not JSON is taken as a string where the leaf is "
+               "a string, an enumeration or an identity; --encoding json or json_ietf (default) says how it travels");
     app.add_option("--prefix", options_.Prefix, "path in front of every PATH");
     app.add_option("--origin", options_.Origin, "origin of every PATH");
     app.add_option("--target", options_.Target, "target named in the prefix");
     app.add_flag("--dry-run", dryRun_, "check, then print the SetRequest in protobuf text form; send nothing");
-    app.add_flag("--no-validate", noValidate_, "send without checking the change against the interfaces model");
+    app.add_flag("--no-validate", noValidate_, "send without checking the change against the model");
     AddFormatOption(app, formatText_, kFormats);
     maxMessage_.Add(app);
   }
@@ -112,6 +113,7 @@ class Set final : public Subcommand {
     }
     auto request = gnmi::NewSetRequest(options_);
     if (!request.ok()) return base::InvalidArgumentError("set: " + request.error().message());
+    nucleus::TakeTextsAsStrings(*request);
     request_ = std::make_shared<gnmi::SetRequest>(std::move(*request));
     return {};
   }
@@ -125,7 +127,7 @@ class Set final : public Subcommand {
       for (const nucleus::SetViolation& violation : violations) ReportError(violation.Path + ": " + violation.Reason);
       if (!violations.empty()) {
         ReportError(std::to_string(violations.size()) + (violations.size() == 1 ? " violation" : " violations") +
-                    " of the interfaces model; nothing was sent");
+                    " of the model; nothing was sent");
         return 1;
       }
     }

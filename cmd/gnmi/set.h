@@ -12,9 +12,9 @@
 namespace probe {
 
 // gnmi set: one SetRequest from --delete PATH, --replace PATH=VALUE and
-// --update PATH=VALUE (VALUE: JSON text, or @FILE for a file's content),
-// checked against the interfaces model before anything is sent (unless
-// --no-validate). Violations: every one on standard error, nothing sent,
+// --update PATH=VALUE (VALUE: JSON text, or @FILE for a file's content; a
+// text that is not JSON is a string where the leaf takes one), checked against
+// the OpenConfig catalogue before anything is sent (unless --no-validate). Violations: every one on standard error, nothing sent,
 // status 1. --dry-run prints the request in protobuf text form instead of
 // sending it (--format json: its JSON mapping). Output: one line per result,
 // "OP PATH", then the timestamp, or (--format json) one JSON document. A

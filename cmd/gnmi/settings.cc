@@ -222,6 +222,13 @@ class Parser {
   // After Parse: the targets with their settings from every source, checked,
   // and the subcommand.
   base::Result<Command> Finish(const Environment& env) {
+    if (chosen().entry->offline) {
+      // It reads no device: no connection setting is read or checked.
+      Command command;
+      command.inventory.targets.push_back({"", Connection{}});
+      command.connection = command.inventory.targets.front().connection;
+      return finished(std::move(command));
+    }
     std::optional<std::string> configFile = configOption_->count() > 0 ? std::optional(configFile_) : std::nullopt;
     const bool named = configFile.has_value();
     if (!named) configFile = DefaultConfigFile(env);
@@ -288,6 +295,11 @@ class Parser {
       }
     }
     command.connection = command.inventory.targets.front().connection;
+    return finished(std::move(command));
+  }
+
+  // The command with its subcommand, checked.
+  base::Result<Command> finished(Command command) {
     Defined& one = chosen();
     if (base::Error err = one.subcommand->Check(command.connection); err) return err;
     command.name = one.entry->name;

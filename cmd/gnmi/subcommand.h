@@ -36,6 +36,7 @@ struct SubcommandEntry {
   const char* description;
   std::unique_ptr<Subcommand> (*make)();
   bool asksEncoding = false;  // takes --encoding (also from the environment or the configuration file)
+  bool offline = false;  // reads no device: the connection options are parsed but not resolved
 };
 
 // Every subcommand, one entry each; the first, the probe, also runs when no

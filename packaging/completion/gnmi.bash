@@ -25,17 +25,19 @@ _gnmi_options() {
       --max-message-size" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
-    gnmi-target:) echo "--help --address --username --password-file --token-file --insecure-file-mode
+    gnmi:schema) echo "--help --depth --search --format" ;;
+    gnmi:validate) echo "--help --path --config-only --complete --format" ;;
+    gnmi-target:) echo "--help --version --address --username --password-file --token-file --insecure-file-mode
       --tls-cert --tls-key --client-ca --data --interfaces --prefixed --fault --counter-interval
       --encodings --read-only --max-paths --max-answer-bytes --write-timeout --max-streams
-      --max-threads" ;;
+      --max-threads --devices --faulty --inventory-out" ;;
   esac
 }
 
 # _gnmi_commands PROGRAM: its commands.
 _gnmi_commands() {
   case $1 in
-    gnmi) echo "probe capabilities get subscribe set" ;;
+    gnmi) echo "probe capabilities get subscribe set schema validate" ;;
   esac
 }
 
@@ -44,24 +46,27 @@ _gnmi_command_name() {
   case $1 in
     cap) echo capabilities ;;
     sub) echo subscribe ;;
-    probe | capabilities | get | subscribe | set) echo "$1" ;;
+    probe | capabilities | get | subscribe | set | schema | validate) echo "$1" ;;
   esac
 }
 
 # _gnmi_argument PROGRAM COMMAND OPTION: what OPTION's value is: "flag" (none), "file",
-# "text" (free), the list of the values it takes, or "list" and the values of which it takes
-# several, separated by commas.
+# "text" (free), "path" (a path of the model, or PATH=VALUE), the list of the values it takes,
+# or "list" and the values of which it takes several, separated by commas.
 _gnmi_argument() {
   case $1:$3 in
-    *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
+    *:--help | *:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--debug | gnmi:--skip-verify | gnmi:--proxy-from-env | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
+      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi:--config-only | gnmi:--complete | \
+      gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
     gnmi:--config | gnmi:--inventory | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
       gnmi:--token-file | gnmi-target:--password-file | gnmi-target:--token-file | \
-      gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data)
+      gnmi-target:--tls-cert | gnmi-target:--tls-key | gnmi-target:--client-ca | gnmi-target:--data | \
+      gnmi-target:--inventory-out)
       echo file ;;
+    gnmi:--prefix | gnmi:--delete | gnmi:--update | gnmi:--replace | gnmi:--path) echo path ;;
     gnmi:--encoding)
       case $2 in
         set) echo "json json_ietf" ;;
@@ -77,7 +82,7 @@ _gnmi_argument() {
     gnmi:--stream-mode) echo "sample on-change target-defined" ;;
     gnmi:--type) echo "all config state operational" ;;
     gnmi:--compression) echo "gzip none" ;;
-    gnmi-target:--fault) echo "silent error unknown-path json-ietf subscribe-error" ;;
+    gnmi-target:--fault) echo "silent error unknown-path json-ietf subscribe-error once-waits-for-half-close poll-without-sync set-results-invalid set-results-empty valueless-update empty-answer" ;;
     gnmi-target:--encodings) echo "list json json_ietf proto" ;;
     *) echo text ;;
   esac
@@ -100,9 +105,8 @@ _gnmi_values() {
   kind=$(_gnmi_argument "$1" "$2" "$3")
   case $kind in
     flag | text) ;;
-    file)
-      compopt -o filenames 2>/dev/null
-      mapfile -t COMPREPLY < <(compgen -f -- "$4") ;;
+    file) _gnmi_files "$4" ;;
+    path) _gnmi_paths "$4" ;;
     list\ *)
       # The values already given stay; the one after the last comma is completed.
       local given=""
@@ -113,6 +117,22 @@ _gnmi_values() {
   esac
 }
 
+# _gnmi_files WORD: fills COMPREPLY with the file names WORD may become.
+_gnmi_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+# _gnmi_paths WORD: fills COMPREPLY with the paths of the model WORD may become, as the program
+# being completed offers them (so they follow its model); no space follows a word that goes on.
+_gnmi_paths() {
+  mapfile -t COMPREPLY < <("${COMP_WORDS[0]}" schema --complete="$1" 2>/dev/null)
+  local word
+  for word in "${COMPREPLY[@]}"; do
+    [[ $word == */ || $word == *= ]] && compopt -o nospace 2>/dev/null
+  done
+}
+
 _gnmi() {
   COMPREPLY=()
   local program=${COMP_WORDS[0]##*/}
@@ -121,7 +141,9 @@ _gnmi() {
   local i word
   for ((i = 0; i <= COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if ((${#words[@]} > 1)) && [[ ${words[-1]} == --* && ( $word == = || ${words[-1]} == *= ) ]]; then
+    # A path's keys ("[name=eth0]") and a set's PATH=VALUE hold "=" too.
+    if ((${#words[@]} > 1)) && [[ ( ${words[-1]} == --* || ${words[-1]} == /* ) &&
+      ( $word == = || ${words[-1]} == *= ) || ${words[-1]} =~ \[[^]]*$ ]]; then
       words[-1]+=$word
     else
       words+=("$word")
@@ -148,6 +170,8 @@ _gnmi() {
     # Without "=" among the word breaks the whole word is replaced.
     if [[ $COMP_WORDBREAKS != *=* ]]; then
       COMPREPLY=("${COMPREPLY[@]/#/$option=}")
+    else
+      _gnmi_unbreak "$value"
     fi
     return 0
   fi
@@ -155,14 +179,29 @@ _gnmi() {
   if ((${#words[@]} > 2)) && [[ $previous == -* && $previous != *=* ]] &&
     [[ $(_gnmi_argument "$program" "$command" "$previous") != flag ]]; then
     _gnmi_values "$program" "$command" "$previous" "$cur"
+    _gnmi_unbreak "$cur"
     return 0
   fi
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(_gnmi_options "$program" "$command")" -- "$cur")
   elif [[ -z $command && -n $commands ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+  elif [[ $program == gnmi && " get subscribe schema " == *" $command "* ]]; then
+    _gnmi_paths "$cur"
+    _gnmi_unbreak "$cur"
+  elif [[ $program == gnmi && $command == validate ]]; then
+    _gnmi_files "$cur"
   fi
   return 0
+}
+
+# _gnmi_unbreak WORD: bash replaces only the text after the last word break of WORD; the
+# words in COMPREPLY, which begin with WORD, lose what comes before it.
+_gnmi_unbreak() {
+  if [[ $COMP_WORDBREAKS == *=* && $1 == *=* ]]; then
+    local lead=${1%=*}=
+    COMPREPLY=("${COMPREPLY[@]#"$lead"}")
+  fi
 }
 
 complete -F _gnmi gnmi gnmi-target

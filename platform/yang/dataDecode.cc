@@ -187,6 +187,8 @@ class Decoder {
   void replaceAt(size_t depth) {
     Step& step = frames_[depth];
     if (dry() || step.node == nullptr) return;
+    // A key leaf stays with its entry; storing checks the value against it.
+    if (depth > 0 && frames_[depth - 1].shape == Node::Shape::kEntry && keyOf(frames_[depth - 1], *step.schema)) return;
     if (depth == 0) {
       if (step.node->children().empty()) return;
       if (TreeAccess::RecordsRemovals(tree_)) {
@@ -270,18 +272,21 @@ class Decoder {
     Step& parent = frames_[depth];
     const auto children = parent.schema->Dir.children();
     const SchemaNode* child = nullptr;
+    uint32_t position = 0;
     // A few children may be absent in between; texts of other lengths
     // compare without reading their bytes.
     for (uint32_t at = parent.nextChild; at < children.size() && at < parent.nextChild + 8; ++at) {
       if (sameName(children[at]->Name, name)) {
         child = children[at];
-        parent.nextChild = at + 1;
+        position = at;
         break;
       }
     }
-    if (child == nullptr) {
-      child = parent.schema->Child(name);
-      if (child != nullptr) parent.nextChild = model_.Position(*child) + 1;
+    if (child == nullptr && (child = parent.schema->Child(name)) != nullptr) position = model_.Position(*child);
+    // An entry's keys come first; the members after them start over in
+    // schema order, so a key leaves the place to look unchanged.
+    if (child != nullptr && !(parent.shape == Node::Shape::kEntry && keyOf(parent, *child) != nullptr)) {
+      parent.nextChild = position + 1;
     }
     if (child == nullptr || (child->Kind != NodeKind::kDirectory && child->Kind != NodeKind::kLeaf)) {
       violationAt(depth + 1, member, "no such node in the model");
@@ -435,7 +440,7 @@ class Decoder {
       if (!dry()) {
         if (holder == nullptr) holder = frames_[depth + 1].node = ensureChild(depth, schema, &holderCreated);
         bool created = false;
-        entry.node = TreeAccess::EnsureEntry(tree_, *holder, entry.keys, stamp_, &created);
+        entry.node = TreeAccess::EnsureEntry(tree_, *holder, entry.keys, stamp_, &created, true);
         // An entry this call already changed, met again, came twice in the array.
         repeated = !created && entry.node->stamp() == stamp_;
         changed |= created;
@@ -451,6 +456,7 @@ class Decoder {
       changed |= entryChanged;
     }
     changed |= holderCreated;
+    if (holder != nullptr) TreeAccess::SortEntries(*holder);
     if (changed && holder != nullptr) TreeAccess::SetStamp(*holder, stamp_);
     return changed;
   }

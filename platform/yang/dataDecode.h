@@ -47,7 +47,8 @@ enum class DecodeMode : uint8_t {
 // allowed values, the first eight then "and N more"), a list entry without a
 // key or two entries with one key, JSON that does not parse or nests deeper
 // than kMaxJsonDepth (one violation at the path). The values that passed are
-// stored (unless dryRun), the failing ones are not. Each call that stored
+// stored (unless dryRun), the failing ones are not, and containers this call
+// made only for failing values are removed again. Each call that stored
 // anything is one version of the tree.
 Violations DecodeJson(DataTree& tree, const gnmi::Path& prefix, const gnmi::Path& path, std::string_view json,
                       DecodeMode mode, const DataDecodeOptions& options = {});

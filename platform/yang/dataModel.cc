@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "platform/yang/internal/leafrefTarget.h"
 
@@ -58,8 +59,8 @@ DataModel::DataModel(const SchemaTree& schema, const EnumTypes& enumTypes, std::
   }
 }
 
-void DataModel::visit(const SchemaNode& node, uint32_t position, uint16_t module, std::string& path,
-                      std::span<const ModuleRoot> roots) {
+uint8_t DataModel::visit(const SchemaNode& node, uint32_t position, uint16_t module, std::string& path,
+                         std::span<const ModuleRoot> roots) {
   const size_t length = path.size();
   if (node.Parent != nullptr) {
     path.append("/").append(node.Name);
@@ -108,9 +109,20 @@ void DataModel::visit(const SchemaNode& node, uint32_t position, uint16_t module
     detail.enums = enumsOfPath(path, false);
     detail.enumsByName = enumsOfPath(path, true);
   }
+  uint8_t holds = 0;
+  if (node.Config == TriState::kFalse) holds |= kState;
+  if (node.Mandatory == TriState::kTrue) holds |= kLimits;
+  if (node.ListAttr != nullptr &&
+      (node.ListAttr->MinElements > 0 || node.ListAttr->MaxElements != std::numeric_limits<uint64_t>::max())) {
+    holds |= kLimits;
+  }
+  if (node.Type != nullptr && node.Type->Kind == TypeKind::kLeafref) holds |= kLeafrefs;
   uint32_t at = 0;
-  for (const SchemaNode* child : node.Dir) visit(*child, at++, module, path, roots);
+  for (const SchemaNode* child : node.Dir) holds |= visit(*child, at++, module, path, roots);
   path.resize(length);
+  // Found again: the vector may not have moved, but the slot is the node's.
+  const_cast<Facts*>(this->facts(node))->holds = holds;
+  return holds;
 }
 
 std::span<const EnumValue* const> DataModel::enumsOfPath(const std::string& path, bool byName) {

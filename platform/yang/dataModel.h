@@ -30,8 +30,10 @@ struct EnumValue {
 // unless a row names its data path), the enumeration values its leaves may take (from EnumTypes, keyed by
 // the leaf's data path without module names), each leafref's target node and
 // each node's position among its siblings. It refers to the schema nodes and
-// keeps no copy of them. Built once per schema, when the first tree needs it,
-// never at process start; immutable afterwards, so any thread may read it.
+// keeps no copy of them. Build one per schema when the first tree is needed,
+// not at process start (it walks the schema once: a few milliseconds for the
+// catalogue); immutable afterwards, so any thread may read it and any number
+// of trees may share it.
 // schema, enumTypes and the registries they point at must outlive it.
 //
 //   yang::DataModel model(*openconfig::SchemaTree(), openconfig::EnumTypes(), openconfig::ModuleRoots());
@@ -74,6 +76,18 @@ class DataModel {
     return found == nullptr ? 0 : found->rank;
   }
 
+  // What the schema below a node (the node included) holds that whole-tree
+  // validation looks for, so that a walk may pass over subtrees without any.
+  enum Holds : uint8_t {
+    kLeafrefs = 1,  // leafref leaves or leaf-lists
+    kState = 2,  // `config false` nodes
+    kLimits = 4,  // mandatory leaves, lists or leaf-lists with min-elements or max-elements
+  };
+  bool SubtreeHolds(const SchemaNode& node, uint8_t what) const {
+    const Facts* found = facts(node);
+    return found == nullptr || (found->holds & what) != 0;
+  }
+
   // The key leaves of a list, in "Key" order; empty for other nodes.
   std::span<const SchemaNode* const> KeyLeaves(const SchemaNode& list) const;
 
@@ -94,6 +108,7 @@ class DataModel {
     uint32_t rank = 0;
     uint32_t detail = 0;  // index into details_
     uint16_t module = 0;  // index into modules_
+    uint8_t holds = 0;  // Holds of the subtree
   };
   struct Details {
     const SchemaNode* leafref = nullptr;
@@ -102,8 +117,9 @@ class DataModel {
     std::span<const SchemaNode* const> keys;
   };
 
-  void visit(const SchemaNode& node, uint32_t position, uint16_t module, std::string& path,
-             std::span<const ModuleRoot> roots);
+  // Records node and its subtree; returns what the subtree holds.
+  uint8_t visit(const SchemaNode& node, uint32_t position, uint16_t module, std::string& path,
+                std::span<const ModuleRoot> roots);
   std::span<const EnumValue* const> enumsOfPath(const std::string& path, bool byName);
   const Details* details(const SchemaNode& node) const {
     const Facts* found = facts(node);

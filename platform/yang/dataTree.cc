@@ -76,6 +76,9 @@ namespace {
 constexpr uint8_t kHeapText = 0xFF;
 // Below this many entries a list is scanned rather than indexed.
 constexpr uint32_t kIndexFrom = 8;
+// From this many entries on, a decoder's out-of-order entries are sorted in
+// once rather than each placed by a walk.
+constexpr uint32_t kSortFrom = 64;
 
 bool isTextKind(TypeKind kind) {
   return kind == TypeKind::kString || kind == TypeKind::kBinary || kind == TypeKind::kBits ||
@@ -527,7 +530,7 @@ Node* TreeAccess::FindEntry(const Node& listNode, std::span<const LeafValue> key
 }
 
 Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const LeafValue> keys, uint64_t stamp,
-                              bool* created) {
+                              bool* created, bool deferOrder) {
   *created = false;
   ListIndex& list = *listNode.payload_.list;
   const uint64_t hash = list.count + 1 > kIndexFrom ? hashKeys(keys) : 0;
@@ -550,7 +553,8 @@ Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const Le
     entry->next_ = entry;
     list.last = entry;
   } else {
-    const bool append = schema.ListAttr->OrderedByUser || compareKeys(keys, *list.last) >= 0;
+    bool append = schema.ListAttr->OrderedByUser || list.unsorted || compareKeys(keys, *list.last) >= 0;
+    if (!append && deferOrder && list.count >= kSortFrom) append = list.unsorted = true;
     Node* before = list.last;  // the entry to insert after; the last one puts it first
     if (!append) {
       // Out of key order: the first entry with greater keys follows the new one.
@@ -581,6 +585,27 @@ Node* TreeAccess::EnsureEntry(DataTree& tree, Node& listNode, std::span<const Le
     } while (at != list.last);
   }
   return entry;
+}
+
+void TreeAccess::SortEntries(Node& listNode) {
+  ListIndex& list = *listNode.payload_.list;
+  if (!list.unsorted) return;
+  list.unsorted = false;
+  std::vector<std::pair<std::vector<LeafValue>, Node*>> entries;
+  entries.reserve(list.count);
+  for (const Node& entry : Ring(list.last)) {
+    entries.emplace_back();
+    EntryKeys(entry, entries.back().first);
+    entries.back().second = const_cast<Node*>(&entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    for (size_t i = 0; i < a.first.size() && i < b.first.size(); ++i) {
+      if (int c = CompareLeafValues(a.first[i], b.first[i])) return c < 0;
+    }
+    return false;
+  });
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].second->next_ = entries[(i + 1) % entries.size()].second;
+  list.last = entries.back().second;
 }
 
 void TreeAccess::RemoveEntry(DataTree& tree, Node& listNode, Node* entry) {
@@ -677,17 +702,17 @@ void stampSteps(std::span<Step> steps, uint64_t stamp) {
 base::Error DataTree::SetLeaf(const gnmi::Path& prefix, const gnmi::Path& path, const LeafValue& value) {
   std::vector<Step> steps;
   if (base::Error error = TreeAccess::Resolve(*this, prefix, path, false, steps)) return error;
-  Step& last = steps.back();
-  const std::string where = TreeAccess::PathTextOf(steps);
-  if (last.shape != Node::Shape::kLeaf && last.shape != Node::Shape::kLeafList) {
-    return base::InvalidArgumentError(where + ": not a leaf or leaf-list");
-  }
-  if (auto reason = CheckLeafValue(model_, *last.schema, value)) return base::InvalidArgumentError(where + ": " + *reason);
+  const Step last = steps.back();
+  auto refuse = [&](std::string_view reason) {
+    return base::InvalidArgumentError(TreeAccess::PathTextOf(steps) + ": " + std::string(reason));
+  };
+  if (last.shape != Node::Shape::kLeaf && last.shape != Node::Shape::kLeafList) return refuse("not a leaf or leaf-list");
+  if (auto reason = CheckLeafValue(model_, *last.schema, value)) return refuse(*reason);
   const uint64_t stamp = TreeAccess::NextStamp(*this);
   const Step& parent = steps[steps.size() - 2];
   if (parent.shape == Node::Shape::kEntry && keyIndex(parent.schema->Key, last.schema->Name) >= 0) {
     if (last.node != nullptr && last.node->value() == value) return {};
-    return base::InvalidArgumentError(where + ": a list key is set by the entry's path, not changed");
+    return refuse("a list key is set by the entry's path, not changed");
   }
   steps.pop_back();
   TreeAccess::Materialize(*this, steps, stamp);

@@ -63,7 +63,11 @@ const SchemaNode* topOf(const SchemaNode* node) {
 
 class Validator {
  public:
-  Validator(const DataTree& tree, const DataValidateOptions& options) : tree_(tree), options_(options) {}
+  Validator(const DataTree& tree, const DataValidateOptions& options)
+      : tree_(tree),
+        options_(options),
+        wanted_(DataModel::kLeafrefs | (options.configOnly ? DataModel::kState : 0) |
+                (options.complete ? DataModel::kLimits : 0)) {}
 
   Violations violations;
 
@@ -83,6 +87,7 @@ class Validator {
         add(childText(chain_, child.schema().Name), std::string(kStateData));
         continue;
       }
+      if (!tree_.model().SubtreeHolds(child.schema(), wanted_)) continue;
       chain_.push_back(&child);
       switch (child.shape()) {
         case Node::Shape::kContainer:
@@ -206,6 +211,7 @@ class Validator {
 
   const DataTree& tree_;
   const DataValidateOptions& options_;
+  uint8_t wanted_;  // the DataModel::Holds worth walking into
   std::vector<const Node*> chain_;
   std::unordered_set<const SchemaNode*> targets_;
   std::unordered_map<const SchemaNode*, const SchemaNode*> targetOf_;  // each leafref's first target

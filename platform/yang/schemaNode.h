@@ -188,6 +188,14 @@ class SchemaNode {
   bool IsContainer() const { return IsDir() && ListAttr == nullptr; }
   bool IsLeaf() const { return Kind == NodeKind::kLeaf && ListAttr == nullptr; }
   bool IsLeafList() const { return Kind == NodeKind::kLeaf && ListAttr != nullptr; }
+  // Configuration rather than state: the nearest "Config" stated on this node
+  // or an ancestor decides; true when none states one (RFC 7950, 7.21.1).
+  bool IsConfig() const {
+    for (const SchemaNode* at = this; at != nullptr; at = at->Parent) {
+      if (at->Config != TriState::kUnset) return at->Config == TriState::kTrue;
+    }
+    return true;
+  }
   const SchemaNode* Child(std::string_view name) const { return Dir.Find(name); }
 };
 

@@ -123,7 +123,7 @@ TEST_F(SetTest, ARequestWhoseThirdOperationFailsChangesNothing) {
     std::string code;
   } cases[] = {
       {{"--update", kEth1 + R"(/config/mtu={"a": 1})"}, "InvalidArgument"},
-      {{"--update", R"(/system/config/hostname="r1")"}, "NotFound"},
+      {{"--update", R"(/nosuch/config/hostname="r1")"}, "NotFound"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -148,19 +148,22 @@ TEST_F(SetTest, RefusedChangesNeverReachTheDevice) {
     std::vector<std::string> args;
     std::vector<std::string> violations;  // each a part of one line on standard error
   } cases[] = {
-      {"mtu out of range", {"--update", kEth1 + "/config/mtu=70000"}, {"70000 is out of range for type uint16"}},
-      {"unknown enumeration name", {"--update", kEth1 + R"(/state/admin-status="SIDEWAYS")"},
+      {"mtu out of range", {"--update", kEth1 + "/config/mtu=70000"},
+       {"70000 is outside the range 0..65535 of type uint16"}},
+      {"unknown enumeration name", {"--update", kEth1 + R"(/ethernet/config/duplex-mode="SIDEWAYS")"},
        {R"("SIDEWAYS" is not a value of)"}},
       {"key disagreeing with its key field", {"--update", kEth1 + R"(/config={"name": "Ethernet9"})"},
-       {R"("Ethernet9" disagrees with the key "Ethernet1")"}},
-      {"wrong-typed value", {"--update", kEth1 + R"(/config/enabled="yes")"}, {"expected a boolean in JSON, got a string"}},
-      {"malformed JSON", {"--update", kEth1 + R"(/config={"mtu": 1500,)"}, {"The JSON document has an improper structure"}},
-      {"path outside the model", {"--update", R"(/system/config/hostname="r1")"},
-       {"/system/config/hostname: no node of the interfaces model has this path"}},
+       {R"(holds "Ethernet9" but the entry's key name is "Ethernet1")"}},
+      {"wrong-typed value", {"--update", kEth1 + R"(/config/enabled="yes")"}, {R"("yes" is not true or false)"}},
+      {"malformed JSON", {"--update", kEth1 + R"(/config={"mtu": 1500,)"},
+       {"the value is not JSON: The JSON document has an improper structure"}},
+      {"state data", {"--update", kEth1 + "/state/admin-status=DOWN"}, {"/state: state data, not configuration"}},
+      {"path outside the model", {"--update", R"(/system/config/nothing="r1")"},
+       {"/system/config/nothing: no such node in the model"}},
       {"every violation of one request",
        {"--delete", "/interfaces/bogus", "--update", kEth1 + "/config/mtu=-1", "--update",
         kEth1 + R"(/config={"mtu": 99999, "enabled": 1})"},
-       {"/interfaces/bogus: no node", "/config/mtu: -1", "99999 is out of range", "expected a boolean"}},
+       {"/interfaces/bogus: no such node", "/config/mtu: -1", "99999 is outside the range", "1 is not true or false"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +173,7 @@ TEST_F(SetTest, RefusedChangesNeverReachTheDevice) {
     for (const std::string& violation : c.violations) EXPECT_NE(result.err.find(violation), std::string::npos) << result.err;
     const std::string summary = std::to_string(c.violations.size()) +
                                 (c.violations.size() == 1 ? " violation" : " violations") +
-                                " of the interfaces model; nothing was sent\n";
+                                " of the model; nothing was sent\n";
     EXPECT_TRUE(result.err.ends_with(summary)) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.violations.size() + 1) << result.err;
   }

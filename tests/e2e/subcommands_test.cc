@@ -150,13 +150,14 @@ TEST_F(SubcommandTest, GetTreeIsTheDecodedInterfacesModel) {
   }
 }
 
-// An update the model cannot hold is reported with the decoder's text; the
-// rest of the answer is still shown, and the status says something was lost.
-TEST_F(SubcommandTest, GetTreeReportsUpdatesThatDoNotDecode) {
+// The whole model is the tree's: an interface's type (an iana-if-type
+// identity) decodes with the rest of its configuration.
+TEST_F(SubcommandTest, GetTreeDecodesAWholeConfiguration) {
   start();
   ProcessResult tree = gnmi({"get", "--format", "tree", "/interfaces/interface[name=Ethernet1]/config"});
-  EXPECT_EQ(tree.status, 1);
-  EXPECT_NE(tree.err.find("gnmi: /interfaces/interface[name=Ethernet1]/config/type: "), std::string::npos) << tree.err;
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_EQ(tree.err, "");
+  EXPECT_NE(tree.out.find("\"type\": \"iana-if-type:ethernetCsmacd\""), std::string::npos) << tree.out;
   EXPECT_NE(tree.out.find("\"mtu\": 1500"), std::string::npos) << tree.out;
 }
 

@@ -121,7 +121,7 @@ TEST_F(GetTest, PathsResolveOrFailWithTheirCode) {
       {"/openconfig-interfaces:interfaces/interface[name=Ethernet1]/name", gnmi::PROTO, base::Code::kOk, 1},
       {"/interfaces/interface[name=Nowhere1]/name", gnmi::PROTO, base::Code::kNotFound, 0},
       {"/interfaces/interface[name=Ethernet1]/bogus", gnmi::PROTO, base::Code::kNotFound, 0},
-      {"/system", gnmi::PROTO, base::Code::kNotFound, 0},
+      {"/lldp", gnmi::PROTO, base::Code::kNotFound, 0},
       {"/interfaces/interface[ifname=Ethernet1]/name", gnmi::PROTO, base::Code::kInvalidArgument, 0},
       {"/interfaces[name=x]/interface", gnmi::PROTO, base::Code::kInvalidArgument, 0},
       {"/interfaces/.../name", gnmi::PROTO, base::Code::kInvalidArgument, 0},
@@ -204,14 +204,14 @@ TEST_F(DataFileTest, JsonSubtreesQualifyNamesByEncoding) {
   TargetOptions options;
   options.dataFile = Write(R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"et1",
       "config":{"name":"et1","mtu":9000},
-      "openconfig-if-ethernet:ethernet":{"config":{"port-speed":"SPEED_10GB"}}}]}})");
+      "openconfig-if-ethernet:ethernet":{"config":{"port-speed":"openconfig-if-ethernet:SPEED_10GB"}}}]}})");
   Start(options);
   const std::string path = "/interfaces/interface[name=et1]";
   auto ietf = client->Get(ctx, GetOf(path, gnmi::JSON_IETF));
   ASSERT_TRUE(ietf.ok()) << ietf.error().message();
   EXPECT_EQ(ietf->notification(0).update(0).val().json_ietf_val(),
             R"({"openconfig-interfaces:name":"et1","openconfig-interfaces:config":{"name":"et1","mtu":9000},)"
-            R"("openconfig-if-ethernet:ethernet":{"config":{"port-speed":"SPEED_10GB"}}})");
+            R"("openconfig-if-ethernet:ethernet":{"config":{"port-speed":"openconfig-if-ethernet:SPEED_10GB"}}})");
   auto json = client->Get(ctx, GetOf(path + "/config", gnmi::JSON));
   ASSERT_TRUE(json.ok()) << json.error().message();
   EXPECT_EQ(json->notification(0).update(0).val().json_val(), R"({"name":"et1","mtu":9000})");
@@ -233,6 +233,12 @@ TEST_F(DataFileTest, BadDataFilesFailTheStart) {
        R"([{"index":0},{"index":1},{"index":0}]}}]}})",
        "list entry /interfaces/interface[name=Ethernet1]/subinterfaces/subinterface[index=0] appears more than once"},
       {R"({"m:top":{"list":[{"config":{}}]}})", "list entry 1 of /top/list has no key leaf"},
+      {R"({"m:top":)" + [] {
+         std::string object = "1";
+         for (int i = 0; i < 300; ++i) object = R"({"a":)" + object + "}";
+         return object;
+       }() + "}",
+       "nests deeper than 256 levels"},
   };
   for (const auto& [text, message] : cases) {
     TargetOptions options;

@@ -84,16 +84,22 @@ TEST_F(LimitsTest, RequestsBeyondTheBoundsAreRefused) {
   EXPECT_EQ(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << status.error_message();
 }
 
-// A path of 100,000 elements comes back in an error of bounded length.
+// A path of 64 long elements comes back in an error of bounded length; one
+// of 100,000 elements is refused for its depth without being walked.
 TEST_F(LimitsTest, EchoedPathsAreCut) {
   Start();
   gnmi::GetRequest request;
   gnmi::Path* path = request.add_path();
-  for (int i = 0; i < 100000; ++i) path->add_elem()->set_name("x");
+  for (int i = 0; i < 64; ++i) path->add_elem()->set_name(std::string(100, 'x'));
   auto response = client->Get(ctx, request);
   EXPECT_EQ(response.error().code(), base::Code::kNotFound) << response.error().message().substr(0, 300);
   EXPECT_LT(response.error().message().size(), 400u);
-  EXPECT_NE(response.error().message().find("/x/x/x…"), std::string::npos) << response.error().message();
+  EXPECT_NE(response.error().message().find("/xxx"), std::string::npos) << response.error().message();
+  EXPECT_NE(response.error().message().find("…"), std::string::npos) << response.error().message();
+  for (int i = 64; i < 100000; ++i) path->add_elem()->set_name("x");
+  response = client->Get(ctx, request);
+  EXPECT_EQ(response.error().code(), base::Code::kInvalidArgument);
+  EXPECT_NE(response.error().message().find("the path has 100000 elements; at most 64"), std::string::npos);
 }
 
 // Clients that open streams and never read them: each stream's write waits

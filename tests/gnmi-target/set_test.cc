@@ -25,6 +25,25 @@ class SetTest : public TargetTest {
     return gnmi::gNMI::NewStub(client->channel())->Set(&call, request, response ? response : &ignored);
   }
 
+  // An ON_CHANGE stream of path in PROTO, read up to its sync response.
+  std::unique_ptr<gnmi::SubscribeStream> Subscribed(const std::string& path) {
+    auto stream = client->Subscribe(ctx);
+    EXPECT_TRUE(stream.ok());
+    if (!stream.ok()) return nullptr;
+    gnmi::SubscribeRequest subscribe;
+    subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
+    gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
+    *subscription->mutable_path() = PathOfText(path);
+    subscription->set_mode(gnmi::ON_CHANGE);
+    EXPECT_FALSE((*stream)->Write(subscribe));
+    while (true) {
+      auto response = (*stream)->Read();
+      EXPECT_TRUE(response.ok() && *response != nullptr);
+      if (!response.ok() || *response == nullptr) return nullptr;
+      if ((*response)->sync_response()) return std::move(*stream);
+    }
+  }
+
   // The JSON_IETF text at path, or "" when it names nothing.
   std::string Json(const std::string& path) {
     auto response = client->Get(ctx, GetOf(path, gnmi::JSON_IETF));
@@ -93,8 +112,8 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"outside the models", false, JsonUpdate("/system/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
-       "update /system/config/hostname: "},
+      {"outside the models", false, JsonUpdate("/nosuch/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
+       "update /nosuch/config/hostname: "},
       {"object for a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config/mtu", R"({"a":1})"),
        grpc::StatusCode::INVALID_ARGUMENT, "a leaf takes a scalar"},
       {"array for a container", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", "[1,2]"),
@@ -154,9 +173,203 @@ TEST_F(SetTest, ListsMergeAndReplaceByKey) {
   std::string before = Json("/interfaces");
   gnmi::SetRequest emptied;
   *emptied.add_replace() = JsonUpdate("/interfaces/interface", "[]");
-  *emptied.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *emptied.add_update() = JsonUpdate("/nosuch/config/hostname", R"("r1")");
   EXPECT_EQ(Set(emptied).error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(Json("/interfaces"), before);
+}
+
+// Replacing an entry with a value that drops several of its children, as
+// subscribers watch: the entry becomes the value, each dropped child a delete.
+TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
+  Start();
+  auto stream = Subscribed("/interfaces/interface[name=Ethernet1]");
+  ASSERT_NE(stream, nullptr);
+  gnmi::SetRequest request;
+  *request.add_replace() = JsonUpdate("/interfaces/interface[name=Ethernet1]",
+                                      R"({"name":"Ethernet1","config":{"name":"Ethernet1","mtu":9000}})");
+  ASSERT_TRUE(Set(request).ok());
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"),
+            R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"name":"Ethernet1","mtu":9000}})");
+  std::vector<std::string> deleted;
+  while (deleted.empty()) {
+    auto response = stream->Read();
+    ASSERT_TRUE(response.ok() && *response != nullptr);
+    for (const gnmi::Path& path : (*response)->update().delete_()) deleted.push_back(PathString({}, path));
+  }
+  const std::string entry = "/interfaces/interface[name=Ethernet1]";
+  EXPECT_EQ(deleted, (std::vector<std::string>{entry + "/config/type", entry + "/config/enabled",
+                                               entry + "/config/description", entry + "/state",
+                                               entry + "/subinterfaces"}));
+  // The other entries are still found by their keys.
+  EXPECT_EQ(Json("/interfaces/interface[name=Loopback0]/config/mtu"), "65535");
+}
+
+// Entries made, found and taken back through the list's index: a failing
+// request's new entries are gone, and later requests find the right ones.
+TEST_F(SetTest, EntriesAreFoundByTheirKeysAfterEveryChange) {
+  TargetOptions options;
+  options.interfaces = 1000;
+  Start(options);
+  gnmi::SetRequest failing;
+  *failing.add_update() = JsonUpdate("/interfaces/interface[name=New1]/config/mtu", "1");
+  *failing.add_update() = JsonUpdate("/interfaces/interface", R"([{"name":"New2"},{"name":"Ethernet7","config":{"mtu":2}}])");
+  *failing.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet5]");
+  *failing.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet3]/name", R"("Ethernet4")");
+  grpc::Status status = Set(failing);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("disagrees with the path"), std::string::npos) << status.error_message();
+  EXPECT_EQ(Json("/interfaces/interface[name=New1]"), "");
+  EXPECT_EQ(Json("/interfaces/interface[name=New2]"), "");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]/config/mtu"), "1500");
+
+  gnmi::SetRequest request;
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet5]");
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet5]/config/mtu", "5");
+  *request.add_update() = JsonUpdate("/interfaces/interface", R"([{"name":"New2","config":{"mtu":2}},{"name":"Ethernet7","config":{"mtu":7}}])");
+  *request.add_update() = JsonUpdate("/interfaces/interface[name=New2]/config/description", R"("two")");
+  ASSERT_TRUE(Set(request).ok());
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]"),
+            R"({"openconfig-interfaces:name":"Ethernet5","openconfig-interfaces:config":{"mtu":5}})");
+  EXPECT_EQ(Json("/interfaces/interface[name=New2]/config"),
+            R"({"openconfig-interfaces:mtu":2,"openconfig-interfaces:description":"two"})");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet7]/config/mtu"), "7");
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1000]/config/mtu"), "1500");
+}
+
+// Paths are bounded on every RPC and values in depth, so no request can
+// build a tree that the walks over it cannot take.
+TEST_F(SetTest, DeepPathsAndValuesAreRefused) {
+  Start();
+  std::string deepPath = "/interfaces";
+  for (int i = 0; i < 30000; ++i) deepPath += "/a";
+  gnmi::SetRequest deep;
+  *deep.add_update() = JsonUpdate(deepPath, "1");
+  grpc::Status status = Set(deep);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("the path has 30001 elements; at most 64"), std::string::npos)
+      << status.error_message().substr(0, 300);
+  auto get = client->Get(ctx, GetOf(deepPath));
+  EXPECT_EQ(get.error().code(), base::Code::kInvalidArgument);
+  auto stream = client->Subscribe(ctx);
+  ASSERT_TRUE(stream.ok());
+  gnmi::SubscribeRequest subscribe;
+  *subscribe.mutable_subscribe()->add_subscription()->mutable_path() = PathOfText(deepPath);
+  ASSERT_FALSE((*stream)->Write(subscribe));
+  auto answer = (*stream)->Read();
+  EXPECT_EQ(answer.error().code(), base::Code::kInvalidArgument);
+
+  auto nested = [](int depth) {
+    std::string object = "1";
+    for (int i = 0; i < depth; ++i) object = R"({"b":)" + object + "}";
+    return object;
+  };
+  gnmi::SetRequest deepValue;
+  *deepValue.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/x", nested(200));
+  status = Set(deepValue);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("nests deeper than 128 levels"), std::string::npos) << status.error_message();
+  // As deep as the bounds allow: the model refuses it, and the tree still answers.
+  std::string longest = "/interfaces";
+  for (int i = 1; i < 64; ++i) longest += "/a";
+  gnmi::SetRequest deepest;
+  *deepest.add_update() = JsonUpdate(longest, nested(127));
+  status = Set(deepest);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("/interfaces/a: "), std::string::npos) << status.error_message();
+  EXPECT_NE(Json("/interfaces"), "");
+}
+
+// Values that fit the tree's shape must fit the model as configuration: the
+// answer names the data path and the reason, and the tree stays as it was.
+TEST_F(SetTest, ValuesOutsideTheModelAreRefused) {
+  Start();
+  const std::string eth1 = "/interfaces/interface[name=Ethernet1]";
+  std::string before = Json("/interfaces");
+  const struct {
+    gnmi::Update update;
+    std::string reason;
+  } cases[] = {
+      {JsonUpdate(eth1 + "/state/oper-status", R"("DOWN")"),
+       eth1 + "/state: state data, not configuration"},
+      {JsonUpdate(eth1 + "/config/mtu", "70000"), eth1 + "/config/mtu: 70000 is outside the range"},
+      {JsonUpdate(eth1 + "/config", R"({"type":"ethernetCsmacd"})"), "lacks its module"},
+      {JsonUpdate(eth1 + "/config/colour", R"("red")"), eth1 + "/config/colour: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    gnmi::SetRequest request;
+    *request.add_update() = JsonUpdate(eth1 + "/config/description", R"("first")");
+    *request.add_update() = c.update;
+    grpc::Status status = Set(request);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_NE(status.error_message().find(c.reason), std::string::npos) << status.error_message();
+    EXPECT_EQ(Json("/interfaces"), before);
+  }
+  // The simulator itself still moves state.
+  ASSERT_FALSE(target->SetInterfaceCounter("Ethernet1", "in-errors", 3));
+  EXPECT_EQ(Json(eth1 + "/state/counters/in-errors"), R"("3")");
+  gnmi::SetRequest valid;
+  *valid.add_update() = JsonUpdate(eth1 + "/config", R"({"type":"iana-if-type:softwareLoopback","mtu":9000})");
+  EXPECT_TRUE(Set(valid).ok());
+}
+
+// A top-level container the device has no data of is written as the catalogue has it.
+TEST_F(SetTest, TheCataloguesTopLevelContainersAreWritable) {
+  Start();
+  gnmi::SetRequest request;
+  *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *request.add_update() = JsonUpdate("/openconfig-network-instance:network-instances/network-instance[name=default]/config",
+                                     R"({"name":"default"})");
+  ASSERT_TRUE(Set(request).ok());
+  EXPECT_EQ(Json("/system"), R"({"openconfig-system:config":{"hostname":"r1"}})");
+  EXPECT_EQ(Json("/network-instances/network-instance[name=default]/config/name"), R"("default")");
+  gnmi::SetRequest badName;
+  *badName.add_update() = JsonUpdate("/system/config/hostname", R"("-not a hostname")");
+  grpc::Status status = Set(badName);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_NE(status.error_message().find("/system/config/hostname: "), std::string::npos) << status.error_message();
+  EXPECT_EQ(Json("/system/config/hostname"), R"("r1")");
+}
+
+// Deleting a top-level container empties the model, which stays writable.
+TEST_F(SetTest, DeletedTopLevelContainersAreWritable) {
+  Start();
+  gnmi::SetRequest remove;
+  *remove.add_delete_() = PathOfText("/interfaces");
+  ASSERT_TRUE(Set(remove).ok());
+  EXPECT_EQ(client->Get(ctx, GetOf("/interfaces")).error().code(), base::Code::kNotFound);
+  gnmi::SetRequest update;
+  *update.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", "9000");
+  ASSERT_TRUE(Set(update).ok());
+  EXPECT_EQ(Json("/interfaces"),
+            R"({"openconfig-interfaces:interface":[{"name":"Ethernet1","config":{"mtu":9000}}]})");
+  auto capabilities = client->Capabilities(ctx, {});
+  ASSERT_TRUE(capabilities.ok());
+  EXPECT_EQ(capabilities->supported_models(0).name(), "openconfig-interfaces");
+}
+
+// A Set whose deadline passes while another holds the tree is not applied.
+// The first empties a long interface list; the second, sent while it runs,
+// sets a description. Had the second come first, the first would have
+// removed its change again, so either order leaves no description.
+TEST_F(SetTest, SetsPastTheirDeadlineChangeNothing) {
+  TargetOptions options;
+  options.interfaces = 50000;
+  Start(options);
+  gnmi::SetRequest slow;
+  *slow.add_replace() = JsonUpdate("/interfaces/interface", "[]");
+  std::thread first([&] { EXPECT_TRUE(Set(slow).ok()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  gnmi::SetRequest late;
+  *late.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/description", R"("late")");
+  grpc::ClientContext call;
+  call.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(20));
+  gnmi::SetResponse ignored;
+  grpc::Status status = gnmi::gNMI::NewStub(client->channel())->Set(&call, late, &ignored);
+  first.join();
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"), "");
+  EXPECT_EQ(target->setCalls(), 2u);
 }
 
 TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
@@ -189,26 +402,15 @@ TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {
 
 TEST_F(SetTest, OnChangeSubscribersSeeUpdatesAndDeletes) {
   Start();
-  auto stream = client->Subscribe(ctx);
-  ASSERT_TRUE(stream.ok());
-  gnmi::SubscribeRequest subscribe;
-  subscribe.mutable_subscribe()->set_encoding(gnmi::PROTO);
-  gnmi::Subscription* subscription = subscribe.mutable_subscribe()->add_subscription();
-  *subscription->mutable_path() = PathOfText("/interfaces/interface[name=Ethernet1]/config");
-  subscription->set_mode(gnmi::ON_CHANGE);
-  ASSERT_FALSE((*stream)->Write(subscribe));
-  while (true) {
-    auto response = (*stream)->Read();
-    ASSERT_TRUE(response.ok() && *response != nullptr);
-    if ((*response)->sync_response()) break;
-  }
+  auto stream = Subscribed("/interfaces/interface[name=Ethernet1]/config");
+  ASSERT_NE(stream, nullptr);
   gnmi::SetRequest request;
   *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/config/description");
   *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/mtu", "9000");
   ASSERT_TRUE(Set(request).ok());
   std::vector<std::string> seen;
   while (seen.size() < 2) {
-    auto response = (*stream)->Read();
+    auto response = stream->Read();
     ASSERT_TRUE(response.ok() && *response != nullptr);
     const gnmi::Notification& notification = (*response)->update();
     for (const gnmi::Update& update : notification.update())

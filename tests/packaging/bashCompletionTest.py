@@ -10,8 +10,11 @@ import helpText
 
 SCRIPT = os.path.join(helpText.PACKAGING_DIR, "completion", "gnmi.bash")
 ENCODINGS = {"proto", "json", "json_ietf", "bytes", "ascii"}
-COMMANDS = {"probe", "capabilities", "get", "subscribe", "set"}
-FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}
+COMMANDS = {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate"}
+TOP_PATHS = {"/acl/", "/bgp/", "/components/", "/interfaces/", "/local-routes/", "/messages/", "/network-instances/",
+             "/routing-policy/", "/system/"}
+FAULTS = {"silent", "error", "unknown-path", "json-ietf", "subscribe-error", "once-waits-for-half-close",
+          "poll-without-sync", "set-results-invalid", "set-results-empty", "valueless-update", "empty-answer"}
 # Files of the fixture directory the cases complete in.
 FILES = ("secret.txt", "server.pem", "server.key", "data.json")
 
@@ -41,7 +44,24 @@ CASES = [
     (["gnmi", "--token-file", "=", "sec"], {"secret.txt"}),
     (["gnmi", "--config", "d"], {"data.json"}),
     (["gnmi", "get", "--address", ""], set()),  # free text: nothing to offer
-    (["gnmi", "get", "/interfaces", ""], set()),
+    # Paths of the model, asked of gnmi itself. bash breaks words at "=", so a key's "=" splits
+    # the path, and only what follows the last "=" is replaced.
+    (["gnmi", "get", "/interfaces", ""], TOP_PATHS),
+    (["gnmi", "get", "/interfaces/interface[name", "=", "Ethernet1]/co"], {"Ethernet1]/config/"}),
+    (["gnmi", "subscribe", "/interfaces/interface[name", "=", "e1]/state/oper"], {"e1]/state/oper-status"}),
+    (["gnmi", "get", "/interfaces/in"], {"/interfaces/interface/", "/interfaces/interface[name="}),
+    (["gnmi", "schema", "/system/config/host"], {"/system/config/hostname"}),
+    (["gnmi", "get", "/system/config/hostname/"], set()),
+    (["gnmi", "set", "--update", "/system/config/dom"], {"/system/config/domain-name"}),
+    (["gnmi", "set", "--update", "=", "/system/con"], {"/system/config/"}),  # --update=/system/con
+    (["gnmi", "set", "--replace", "/interfaces/interface[name", "=", "e1]/config/m"], {"e1]/config/mtu"}),
+    (["gnmi", "set", "--update", "/system/config/hostname", "=", "r"], set()),  # the value is free
+    (["gnmi", "set", "--delete", "/network-instances/network-instance["], {"/network-instances/network-instance[name="}),
+    (["gnmi", "get", "--prefix", "/sys"], {"/system/"}),
+    (["gnmi", "capabilities", "/sys"], set()),  # takes no paths
+    (["gnmi", "schema", "--"], {"--help", "--depth", "--search", "--format"}),
+    (["gnmi", "validate", "--path", "/system/con"], {"/system/config/"}),
+    (["gnmi", "validate", "--complete", "d"], {"data.json"}),
     (["gnmi-target", "--fault", ""], FAULTS),
     (["gnmi-target", "--data", "d"], {"data.json"}),
     (["gnmi-target", "--tls-key", "server.k"], {"server.key"}),
@@ -76,8 +96,10 @@ def complete(cases, directory):
             '((${#COMPREPLY[@]})) && printf "%s\\n" "${COMPREPLY[@]}"',
             f"printf '{SEPARATOR}\\n'",
         ]
+    # The completion asks gnmi for paths as the user's shell would find it: on PATH.
+    env = dict(helpText.PROGRAM_ENV, PATH=helpText.BIN_DIR + os.pathsep + os.environ.get("PATH", ""))
     result = subprocess.run(["bash", "--norc", "--noprofile", "-c", "\n".join(lines)], capture_output=True,
-                            text=True, timeout=60)
+                            text=True, timeout=60, env=env)
     if result.returncode != 0:
         raise AssertionError(f"bash exited {result.returncode}: {result.stderr}")
     replies = result.stdout.split(SEPARATOR + "\n")[:-1]
@@ -126,7 +148,8 @@ class BashCompletionTest(unittest.TestCase):
 
     def test_offered_values_are_what_gnmi_takes(self):
         """Every value offered for an option of gnmi passes its parser, and a value that is not
-        offered is refused naming the option: the lists follow the program, not the other way."""
+        offered is refused naming the option: the lists follow the program, not the other way.
+        Paths are free text that the model only suggests."""
         files = set(FILES) | {"sub"}
         cases = []
         for command, text in helpText.help_scopes("gnmi").items():
@@ -139,7 +162,7 @@ class BashCompletionTest(unittest.TestCase):
         connection = ["--address", "127.0.0.1:1", "--password", "unused-password", "--timeout", "2s"]
         checked = 0
         for (words, option, operands), reply in zip(cases, replies):
-            if not reply or reply == files:
+            if not reply or reply == files or reply == TOP_PATHS:
                 continue
             for value, accepted in [(value, True) for value in sorted(reply)] + [("bogus", False)]:
                 with self.subTest(words=" ".join(words), option=option, value=value):

@@ -14,7 +14,7 @@ COMPLETION_DIR = os.path.join(helpText.PACKAGING_DIR, "completion")
 
 # A line typed before Tab, and the candidates it gets.
 CASES = [
-    ("gnmi ", {"probe", "capabilities", "get", "subscribe", "set"}),
+    ("gnmi ", {"probe", "capabilities", "get", "subscribe", "set", "schema", "validate"}),
     ("gnmi get --format ", {"text", "json", "tree", "prototext"}),
     ("gnmi get --encoding=", {"proto", "json", "json_ietf", "bytes", "ascii"}),
     ("gnmi set --encoding ", {"json", "json_ietf"}),
@@ -22,9 +22,21 @@ CASES = [
     ("gnmi subscribe --stream-mode ", {"sample", "on-change", "target-defined"}),
     ("gnmi get --type ", {"all", "config", "state", "operational"}),
     ("gnmi --ca-file ser", {"server.pem", "server.key"}),
-    ("gnmi-target --fault ", {"silent", "error", "unknown-path", "json-ietf", "subscribe-error"}),
+    ("gnmi-target --fault ", {"silent", "error", "unknown-path", "json-ietf", "subscribe-error",
+                              "once-waits-for-half-close", "poll-without-sync", "set-results-invalid",
+                              "set-results-empty", "valueless-update", "empty-answer"}),
     ("gnmi-target --data d", {"data.json"}),
     ("gnmi-target --encodings proto,", {"json", "json_ietf"}),
+    # Paths of the model, asked of gnmi itself.
+    ("gnmi get '/interfaces/interface[name=Ethernet1]/co", {"/interfaces/interface[name=Ethernet1]/config/"}),
+    ("gnmi get /interfaces/in", {"/interfaces/interface/", "/interfaces/interface[name="}),
+    ("gnmi subscribe /system/config/host", {"/system/config/hostname"}),
+    ("gnmi schema /system/c", {"/system/clock/", "/system/config/", "/system/cpus/"}),
+    ("gnmi set --update /system/config/dom", {"/system/config/domain-name"}),
+    ("gnmi set --delete=/system/cl", {"/system/clock/"}),
+    ("gnmi get --prefix /sys", {"/system/"}),
+    ("gnmi validate --path /system/con", {"/system/config/"}),
+    ("gnmi validate --config-only d", {"data.json"}),
 ]
 
 
@@ -34,6 +46,8 @@ def candidates(line, directory, hits):
         os.remove(hits)
     pid, terminal = pty.fork()
     if pid == 0:
+        # The completion asks gnmi for paths as the user's shell would find it: on PATH.
+        os.environ["PATH"] = helpText.BIN_DIR + os.pathsep + os.environ.get("PATH", "")
         os.execvp("zsh", ["zsh", "-f", "-i"])
     setup = [
         f"fpath=({shlex.quote(COMPLETION_DIR)} $fpath); autoload -Uz compinit; compinit -u -D",

@@ -88,6 +88,18 @@ TEST(DataTreeTest, SystemOrderIsNaturalKeyOrderAndUserOrderIsTheData) {
   ASSERT_EQ(Decode(tree, "/things", R"({"item":[{"name":"if_10"},{"name":"if_2"},{"name":"if_1"},{"name":"eth"}]})"),
             "");
   EXPECT_EQ(names(tree, "/things/item"), "eth if_1 if_2 if_10");
+  // A long list arriving in reverse is sorted once, and still found by key.
+  std::string reversed = R"({"item":[)";
+  for (int i = 300; i > 0; --i) {
+    reversed += R"({"name":"x)";
+    reversed += std::to_string(i);
+    reversed += i > 1 ? R"("},)" : R"("}]})";
+  }
+  ASSERT_EQ(Decode(tree, "/things", reversed), "");
+  const std::string sorted = names(tree, "/things/item");
+  EXPECT_TRUE(sorted.starts_with("eth if_1 if_2 if_10 x1 x2 x3 ")) << sorted.substr(0, 80);
+  EXPECT_TRUE(sorted.ends_with(" x299 x300")) << sorted;
+  EXPECT_EQ(encode(tree, "/things/item[name=x150]"), R"({"test-things:name":"x150"})");
   ASSERT_EQ(Decode(tree, "/things", R"({"step":[{"id":30},{"id":4},{"id":200}]})"), "");
   ASSERT_EQ(Decode(tree, "/things", R"({"step":[{"id":4,"text":"again"},{"id":1}]})"), "");
   EXPECT_EQ(names(tree, "/things/step"), "30 4 200 1");
@@ -157,6 +169,11 @@ TEST(DataTreeTest, ReplaceDeleteAndSetLeafWithStampsAndRemovals) {
                                                yang::DecodeMode::kReplace);
   EXPECT_EQ(texts(replaced), "");
   EXPECT_EQ(encode(tree, "/things/item[name=a]"), R"({"test-things:name":"a"})");
+  // A key leaf is replaced only by its own value and stays with its entry.
+  EXPECT_EQ(texts(yang::DecodeJson(tree, gnmi::Path(), Path("/things/item[name=a]/name"), R"("z")",
+                                   yang::DecodeMode::kReplace)),
+            "/things/item[name=a]/name: the key leaf holds z but the entry's key is a");
+  EXPECT_EQ(encode(tree, "/things/item[name=a]/name"), R"("a")");
   ASSERT_TRUE(*tree.Delete(gnmi::Path(), Path("/things/item[name=b]")));
   ASSERT_TRUE(*tree.Delete(gnmi::Path(), Path("/things/item")));
   EXPECT_EQ(encode(tree, "/things"), "{}");

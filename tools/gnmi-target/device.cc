@@ -71,9 +71,27 @@ base::Result<std::shared_ptr<grpc::ServerCredentials>> ServerCredentialsOf(const
   return credentials;
 }
 
-base::Result<std::unique_ptr<Device>> Device::Start(const TargetOptions& options, const ListenAddress& address,
-                                                    std::unique_ptr<Tree> tree,
-                                                    const std::shared_ptr<grpc::ServerCredentials>& credentials,
+base::Result<std::unique_ptr<grpc::Server>> StartServer(const TargetOptions& options, int maxThreads,
+                                                        grpc::Service& service, const std::string& listenAddress,
+                                                        const std::shared_ptr<grpc::ServerCredentials>& credentials,
+                                                        int* port) {
+  grpc::ServerBuilder builder;
+  // Bounds on what clients that open calls and never finish them can hold:
+  // calls per connection, server threads and gRPC's buffers over all calls.
+  grpc::ResourceQuota quota("gnmi-target");
+  quota.SetMaxThreads(maxThreads);
+  quota.Resize(options.maxBufferBytes);
+  builder.SetResourceQuota(quota);
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, options.maxStreamsPerConnection);
+  if (!listenAddress.empty()) builder.AddListeningPort(listenAddress, credentials, port);
+  builder.RegisterService(&service);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (server == nullptr || (!listenAddress.empty() && *port == 0))
+    return base::UnavailableError("cannot listen on " + listenAddress);
+  return server;
+}
+
+base::Result<std::unique_ptr<Device>> Device::Start(const TargetOptions& options, std::unique_ptr<Tree> tree,
                                                     WriteWatchdog& watchdog) {
   std::unique_ptr<Device> device(new Device());
   auto fault = NewFault(options.fault);
@@ -84,24 +102,8 @@ base::Result<std::unique_ptr<Device>> Device::Start(const TargetOptions& options
   device->store_ = std::make_unique<Store>(std::move(tree));
   device->service_ =
       std::make_unique<Service>(options, std::move(*encodings), *device->store_, *device->fault_, watchdog);
-
-  grpc::ServerBuilder builder;
-  // Bounds on what clients that open calls and never finish them can hold:
-  // calls per connection, server threads and gRPC's buffers over all calls.
-  grpc::ResourceQuota quota("gnmi-target");
-  quota.SetMaxThreads(options.maxThreads);
-  quota.Resize(options.maxBufferBytes);
-  builder.SetResourceQuota(quota);
-  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, options.maxStreamsPerConnection);
-  builder.AddListeningPort(address.text(address.port), credentials, &device->port_);
-  builder.RegisterService(device->service_.get());
-  device->server_ = builder.BuildAndStart();
-  if (device->server_ == nullptr || device->port_ == 0)
-    return base::UnavailableError("cannot listen on " + address.text(address.port));
   return device;
 }
-
-Device::~Device() { Shutdown(std::chrono::system_clock::now() + kShutdownGrace); }
 
 base::Error Device::SetInterfaceCounter(const std::string& interface, const std::string& counter, uint64_t value) {
   base::Error result;
@@ -127,17 +129,6 @@ void Device::Touch() {
       Node& leaf = counterLeaf(tree, *entry, "in-octets");
       tree.SetLeaf(leaf, std::to_string(counterValue(leaf) + 1));
     }
-  });
-}
-
-void Device::Shutdown(std::chrono::system_clock::time_point deadline) {
-  std::call_once(shutdown_, [&] {
-    // Stopping the store first ends streams and silent calls at once, so the
-    // server's shutdown only has to cancel what still waits for the client.
-    if (store_ != nullptr) store_->Stop();
-    if (server_ == nullptr) return;
-    server_->Shutdown(deadline);
-    server_->Wait();
   });
 }
 

@@ -4,13 +4,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "platform/base/context.h"
 #include "platform/base/result.h"
 #include "tools/gnmi-target/faults.h"
-#include "tools/gnmi-target/listenAddress.h"
 #include "tools/gnmi-target/service.h"
 #include "tools/gnmi-target/store.h"
 #include "tools/gnmi-target/targetOptions.h"
@@ -18,7 +15,7 @@
 
 namespace gnmitarget {
 
-// How long a stopping device waits for its calls to finish before it cancels them.
+// How long a stopping server waits for its calls to finish before it cancels them.
 inline constexpr auto kShutdownGrace = std::chrono::milliseconds(100);
 
 // The server credentials of the options: plaintext, or TLS with the
@@ -27,25 +24,27 @@ inline constexpr auto kShutdownGrace = std::chrono::milliseconds(100);
 // certificate and alike.
 base::Result<std::shared_ptr<grpc::ServerCredentials>> ServerCredentialsOf(const TargetOptions& options);
 
-// One simulated device: its data tree, fault, gNMI service and gRPC server
-// on its own listener. It starts no thread of its own beyond the gRPC
-// server's, so a process can hold thousands; what runs periodically
-// (Upkeep) and the write watchdog are shared. All members may be called
-// from any thread.
+// A started gRPC server for service under the options' bounds (calls per
+// connection, threads, buffers), listening on listenAddress with
+// credentials, or on nothing when listenAddress is empty; *port is the
+// bound one. Unavailable when it cannot listen there.
+base::Result<std::unique_ptr<grpc::Server>> StartServer(const TargetOptions& options, int maxThreads,
+                                                        grpc::Service& service, const std::string& listenAddress,
+                                                        const std::shared_ptr<grpc::ServerCredentials>& credentials,
+                                                        int* port);
+
+// One simulated device: its data tree, fault and gNMI service, without a
+// server or thread of its own, so a process can hold thousands; whoever
+// serves it runs the calls, and what runs periodically (Upkeep) and the
+// write watchdog are shared. All members may be called from any thread.
 class Device {
  public:
-  // Serves tree on address with the given credentials; options.address is
-  // not read. InvalidArgument for an unknown fault mode or encoding;
-  // Unavailable for an address it cannot bind.
-  static base::Result<std::unique_ptr<Device>> Start(const TargetOptions& options, const ListenAddress& address,
-                                                     std::unique_ptr<Tree> tree,
-                                                     const std::shared_ptr<grpc::ServerCredentials>& credentials,
+  // InvalidArgument for an unknown fault mode or encoding.
+  static base::Result<std::unique_ptr<Device>> Start(const TargetOptions& options, std::unique_ptr<Tree> tree,
                                                      WriteWatchdog& watchdog);
-  ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  int port() const { return port_; }  // the bound port
   Store& store() { return *store_; }
   Service& service() { return *service_; }
 
@@ -55,11 +54,9 @@ class Device {
   // Moves every interface's in-octets counter by one.
   void Touch();
 
-  // Stops the store, so streams and silent calls end, without waiting.
-  void StopStore() { store_->Stop(); }
-  // Stops serving: what still waits for a client at the deadline is
-  // cancelled. Idempotent; the destructor calls it with kShutdownGrace.
-  void Shutdown(std::chrono::system_clock::time_point deadline);
+  // Stops the store: streams and silent calls end, so a server's shutdown
+  // only has to cancel what still waits for its client.
+  void Stop() { store_->Stop(); }
 
  private:
   Device() = default;
@@ -67,9 +64,6 @@ class Device {
   std::unique_ptr<Fault> fault_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Service> service_;
-  std::unique_ptr<grpc::Server> server_;
-  int port_ = 0;
-  std::once_flag shutdown_;
 };
 
 }  // namespace gnmitarget

@@ -51,9 +51,7 @@ bool Is64BitLeaf(std::string_view name) {
   return std::find(std::begin(k64BitLeaves), std::end(k64BitLeaves), name) != std::end(k64BitLeaves);
 }
 
-namespace {
-
-void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encoding, gnmi::Notification& notification) {
+void AppendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encoding, gnmi::Notification& notification) {
   gnmi::Update* update = notification.add_update();
   *update->mutable_path() = path;
   switch (encoding) {
@@ -62,8 +60,6 @@ void appendUpdate(const Node& node, const gnmi::Path& path, gnmi::Encoding encod
     default: update->mutable_val()->set_json_val(WriteJson(node, false)); break;
   }
 }
-
-}  // namespace
 
 gnmi::TypedValue ProtoValue(const Node& node) {
   gnmi::TypedValue typed;
@@ -80,7 +76,7 @@ void AppendLeafUpdates(const Node& node, gnmi::Path& path, gnmi::Encoding encodi
                        gnmi::Notification& notification) {
   if (node.changed <= since) return;
   if (node.kind == Node::Kind::kLeaf || node.kind == Node::Kind::kLeafList) {
-    appendUpdate(node, path, encoding, notification);
+    AppendUpdate(node, path, encoding, notification);
     return;
   }
   for (const auto& child : node.children) {

@@ -19,6 +19,10 @@ bool Is64BitLeaf(std::string_view name);
 // empty type, which has no typed form, goes as json_ietf_val "[null]".
 gnmi::TypedValue ProtoValue(const Node& node);
 
+// Appends one Update of a leaf or leaf-list at path: PROTO a typed value,
+// JSON and JSON_IETF its JSON text.
+void AppendUpdate(const Node& leaf, const gnmi::Path& path, gnmi::Encoding encoding, gnmi::Notification& notification);
+
 // Appends one Update per leaf or leaf-list at or below node whose change is
 // newer than `since` (0: every one). path is node's concrete path; it is
 // extended while walking and restored afterwards. PROTO gives typed values,

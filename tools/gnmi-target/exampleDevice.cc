@@ -1,9 +1,14 @@
 #include "tools/gnmi-target/exampleDevice.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace gnmitarget {
+
+// exampleDevice.json, embedded by the build.
+extern const unsigned char kExampleDeviceBytes[];
+extern const std::size_t kExampleDeviceSize;
 
 namespace {
 
@@ -56,20 +61,6 @@ class Writer {
     return at;
   }
 
-  // Subinterface 0, which gives paths with a numeric key.
-  void subinterfaceZero(Node& interface) {
-    Node& at = entry(list(container(interface, "subinterfaces"), "subinterface"));
-    leaf(at, "index", int64_t{0});
-    Node& config = container(at, "config");
-    leaf(config, "index", int64_t{0});
-    leaf(config, "enabled", true);
-    Node& state = container(at, "state");
-    leaf(state, "index", int64_t{0});
-    leaf(state, "enabled", true);
-    leaf(state, "admin-status", std::string("UP"));
-    leaf(state, "oper-status", std::string("UP"));
-  }
-
   Node& interfaceList() {
     return list(tree_.AddTopLevel("openconfig-interfaces", "interfaces", Node::Kind::kContainer), "interface");
   }
@@ -81,22 +72,10 @@ class Writer {
 }  // namespace
 
 std::unique_ptr<Tree> ExampleDevice() {
-  const InterfaceData interfaces[] = {
-      {"Ethernet1", "ethernetCsmacd", 1500, true, true, "uplink to spine1", 982451653},
-      {"Ethernet2", "ethernetCsmacd", 1500, true, true, "uplink to spine2", 67867967},
-      {"Ethernet3", "ethernetCsmacd", 9214, true, false, "", 0},
-      {"Ethernet4", "ethernetCsmacd", 1500, false, false, "", 0},
-      {"Management1", "ethernetCsmacd", 1500, true, true, "out-of-band management", 3145728},
-      {"Loopback0", "softwareLoopback", 65535, true, true, "router id", 0},
-  };
-  std::unique_ptr<Tree> tree = Tree::Empty();
-  Writer writer(*tree);
-  Node& list = writer.interfaceList();
-  for (size_t i = 0; i < std::size(interfaces); ++i) {
-    Node& interface = writer.interface(list, interfaces[i], static_cast<int>(i + 1));
-    if (i == 0) writer.subinterfaceZero(interface);
-  }
-  return tree;
+  auto tree = Tree::Parse(std::string_view(reinterpret_cast<const char*>(kExampleDeviceBytes), kExampleDeviceSize));
+  // The document is part of the build, and the tests load it.
+  if (!tree.ok()) std::abort();
+  return std::move(*tree);
 }
 
 std::unique_ptr<Tree> GeneratedDevice(int interfaces) {

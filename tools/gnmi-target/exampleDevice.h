@@ -6,8 +6,11 @@
 
 namespace gnmitarget {
 
-// The built-in example device: Ethernet1 to Ethernet4 (Ethernet1 with
-// subinterface 0), Management1 and Loopback0.
+// The built-in example device, exampleDevice.json: the interfaces Ethernet1
+// to Ethernet4 (Ethernet1 with subinterface 0), Management1 and Loopback0;
+// the system's hostname, domain name, DNS and NTP servers; the default
+// network instance with its BGP global settings and two neighbours; the
+// chassis and two line cards; and one IPv4 ACL.
 std::unique_ptr<Tree> ExampleDevice();
 
 // A device with interfaces Ethernet1..EthernetN, for load tests: config and

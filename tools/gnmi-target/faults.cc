@@ -7,7 +7,11 @@ void Fault::RewriteGetRequest(gnmi::GetRequest&) const {}
 void Fault::RewriteGetResponse(gnmi::GetResponse&) const {}
 bool Fault::AnswerSet(const gnmi::SetRequest&, gnmi::SetResponse&) const { return false; }
 bool Fault::AfterInitialUpdates(SubscribeStream&) const { return false; }
-bool Fault::RewriteSubscribeResponse(const StreamState&, gnmi::SubscribeResponse&) const { return true; }
+const gnmi::SubscribeResponse* Fault::RewriteSubscribeResponse(const StreamState&,
+                                                               const gnmi::SubscribeResponse& response,
+                                                               gnmi::SubscribeResponse&) const {
+  return &response;
+}
 void Fault::BeforeSubscriptionEnds(const StreamState&, SubscribeStream&) const {}
 
 bool FaultedStream::Read(gnmi::SubscribeRequest* request) {
@@ -18,10 +22,10 @@ bool FaultedStream::Read(gnmi::SubscribeRequest* request) {
 }
 
 bool FaultedStream::Write(const gnmi::SubscribeResponse& response, grpc::WriteOptions options) {
-  gnmi::SubscribeResponse rewritten = response;
-  bool sync = response.sync_response();
-  if (fault_.RewriteSubscribeResponse(state_, rewritten) && !stream_.Write(rewritten, options)) return false;
-  state_.synced = state_.synced || sync;
+  gnmi::SubscribeResponse scratch;
+  const gnmi::SubscribeResponse* sent = fault_.RewriteSubscribeResponse(state_, response, scratch);
+  if (sent != nullptr && !stream_.Write(*sent, options)) return false;
+  state_.synced = state_.synced || response.sync_response();
   return true;
 }
 
@@ -96,8 +100,11 @@ class OnceWaitsForHalfClose final : public Fault {
 // response; the initial updates still end with one.
 class PollWithoutSync final : public Fault {
  public:
-  bool RewriteSubscribeResponse(const StreamState& state, gnmi::SubscribeResponse& response) const override {
-    return !(state.mode == gnmi::SubscriptionList::POLL && state.synced && response.sync_response());
+  const gnmi::SubscribeResponse* RewriteSubscribeResponse(const StreamState& state,
+                                                          const gnmi::SubscribeResponse& response,
+                                                          gnmi::SubscribeResponse&) const override {
+    bool pollSync = state.mode == gnmi::SubscriptionList::POLL && state.synced && response.sync_response();
+    return pollSync ? nullptr : &response;
   }
 };
 
@@ -132,9 +139,12 @@ class ValuelessUpdate final : public Fault {
   void RewriteGetResponse(gnmi::GetResponse& response) const override {
     for (gnmi::Notification& notification : *response.mutable_notification()) clearValues(notification);
   }
-  bool RewriteSubscribeResponse(const StreamState&, gnmi::SubscribeResponse& response) const override {
-    if (response.has_update()) clearValues(*response.mutable_update());
-    return true;
+  const gnmi::SubscribeResponse* RewriteSubscribeResponse(const StreamState&, const gnmi::SubscribeResponse& response,
+                                                          gnmi::SubscribeResponse& scratch) const override {
+    if (!response.has_update()) return &response;
+    scratch = response;
+    clearValues(*scratch.mutable_update());
+    return &scratch;
   }
 
  private:
@@ -150,8 +160,9 @@ class EmptyAnswer final : public Fault {
   void RewriteGetResponse(gnmi::GetResponse& response) const override {
     for (gnmi::Notification& notification : *response.mutable_notification()) notification.clear_update();
   }
-  bool RewriteSubscribeResponse(const StreamState&, gnmi::SubscribeResponse& response) const override {
-    return !response.has_update();
+  const gnmi::SubscribeResponse* RewriteSubscribeResponse(const StreamState&, const gnmi::SubscribeResponse& response,
+                                                          gnmi::SubscribeResponse&) const override {
+    return response.has_update() ? nullptr : &response;
   }
 };
 

@@ -41,9 +41,12 @@ class Fault {
   // Runs after a subscription's initial updates, before its sync response;
   // true when it ended the subscription.
   virtual bool AfterInitialUpdates(SubscribeStream& stream) const;
-  // Runs on every response of a subscription before it is written; false
-  // drops it.
-  virtual bool RewriteSubscribeResponse(const StreamState& state, gnmi::SubscribeResponse& response) const;
+  // Runs on every response of a subscription before it is written: what to
+  // write instead, response itself (the default, no copy), a rewritten copy
+  // in scratch, or nullptr to drop it.
+  virtual const gnmi::SubscribeResponse* RewriteSubscribeResponse(const StreamState& state,
+                                                                  const gnmi::SubscribeResponse& response,
+                                                                  gnmi::SubscribeResponse& scratch) const;
   // Runs when a subscription was served to its end with OK, before the
   // stream closes.
   virtual void BeforeSubscriptionEnds(const StreamState& state, SubscribeStream& stream) const;

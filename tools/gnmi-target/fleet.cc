@@ -1,9 +1,14 @@
 #include "tools/gnmi-target/fleet.h"
 
+#include <grpcpp/server_posix.h>
 #include <malloc.h>
 
+#include <charconv>
+#include <limits>
 #include <mutex>
+#include <unordered_map>
 
+#include "tools/gnmi-target/acceptor.h"
 #include "tools/gnmi-target/device.h"
 #include "tools/gnmi-target/fleetDevice.h"
 #include "tools/gnmi-target/listenAddress.h"
@@ -29,15 +34,72 @@ bool isFaulty(int index, int devices, int faulty) {
   return upTo(index + 1) != upTo(index);
 }
 
+// The one gNMI service of a fleet's server: each call goes to the device
+// whose listener accepted its connection. gRPC names a connection handed to
+// it by descriptor "fd:N", and a descriptor's number is reused only once
+// gRPC has closed it, by when its calls are over.
+class Router final : public gnmi::gNMI::Service {
+ public:
+  explicit Router(std::vector<Device*> devices) : devices_(std::move(devices)) {}
+
+  void Connected(int fd, size_t device) {
+    std::lock_guard lock(mutex_);
+    byDescriptor_[fd] = device;
+  }
+
+  grpc::Status Capabilities(grpc::ServerContext* context, const gnmi::CapabilityRequest* request,
+                            gnmi::CapabilityResponse* response) override {
+    Service* service = serviceOf(*context);
+    return service == nullptr ? unknown() : service->Capabilities(context, request, response);
+  }
+  grpc::Status Get(grpc::ServerContext* context, const gnmi::GetRequest* request,
+                   gnmi::GetResponse* response) override {
+    Service* service = serviceOf(*context);
+    return service == nullptr ? unknown() : service->Get(context, request, response);
+  }
+  grpc::Status Set(grpc::ServerContext* context, const gnmi::SetRequest* request,
+                   gnmi::SetResponse* response) override {
+    Service* service = serviceOf(*context);
+    return service == nullptr ? unknown() : service->Set(context, request, response);
+  }
+  grpc::Status Subscribe(grpc::ServerContext* context,
+                         grpc::ServerReaderWriter<gnmi::SubscribeResponse, gnmi::SubscribeRequest>* stream) override {
+    Service* service = serviceOf(*context);
+    return service == nullptr ? unknown() : service->Subscribe(context, stream);
+  }
+
+ private:
+  static grpc::Status unknown() {
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the connection belongs to no device");
+  }
+
+  Service* serviceOf(const grpc::ServerContext& context) {
+    std::string peer = context.peer();
+    int fd = -1;
+    if (!peer.starts_with("fd:") || std::from_chars(peer.data() + 3, peer.data() + peer.size(), fd).ec != std::errc())
+      return nullptr;
+    std::lock_guard lock(mutex_);
+    auto found = byDescriptor_.find(fd);
+    return found == byDescriptor_.end() ? nullptr : &devices_[found->second]->service();
+  }
+
+  const std::vector<Device*> devices_;
+  std::mutex mutex_;
+  std::unordered_map<int, size_t> byDescriptor_;
+};
+
 }  // namespace
 
 class FleetServer {
  public:
   std::vector<FleetMember> members;
-  // In the order they must end: upkeep before the devices it touches, the
-  // devices before the watchdog their calls use.
+  // In the order they must end: the acceptor, server and upkeep before the
+  // devices they use, the devices before the watchdog their calls use.
   std::unique_ptr<WriteWatchdog> watchdog;
   std::vector<std::unique_ptr<Device>> devices;
+  std::unique_ptr<Router> router;
+  std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<Acceptor> acceptor;
   std::unique_ptr<Upkeep> upkeep;
   std::once_flag shutdown;
 };
@@ -49,6 +111,8 @@ base::Result<std::unique_ptr<Fleet>> Fleet::Start(const TargetOptions& options, 
     return base::InvalidArgumentError("the number of faulty devices must be 0 to the number of devices (" +
                                       std::to_string(devices) + ")");
   if (!options.dataFile.empty()) return base::InvalidArgumentError("a fleet's devices make their own data, not a data file's");
+  if (!options.tlsCert.empty() || !options.tlsKey.empty() || !options.clientCa.empty())
+    return base::InvalidArgumentError("a fleet serves plaintext: TLS is for a single device");
   if (options.interfaces < 0 || options.interfaces > kMaxInterfaces)
     return base::InvalidArgumentError("the number of interfaces must be 1 to " + std::to_string(kMaxInterfaces));
   auto address = ParseListenAddress(options.address);
@@ -59,30 +123,47 @@ base::Result<std::unique_ptr<Fleet>> Fleet::Start(const TargetOptions& options, 
                                       std::to_string(address->port + devices - 1) + " pass 65535");
   if (!options.password.empty() && options.username.empty())
     return base::InvalidArgumentError("a password needs a user name: without one no credentials are demanded");
-  auto credentials = ServerCredentialsOf(options);
-  if (!credentials.ok()) return credentials.error();
 
   auto server = std::make_unique<FleetServer>();
   server->watchdog = std::make_unique<WriteWatchdog>(options.writeTimeout);
   int interfaces = options.interfaces > 0 ? options.interfaces : kDefaultInterfaces;
+  std::vector<int> ports;
   for (int index = 0; index < devices; ++index) {
     FleetMember member{memberName(index + 1, devices), "", isFaulty(index, devices, faulty)};
     auto tree = FleetDevice(member.name, std::min(interfaces + index % kInterfaceSpread, kMaxInterfaces), index + 1);
     if (!tree.ok()) return tree.error();
     TargetOptions own = options;
     if (member.silent) own.fault = "silent";
-    ListenAddress at{address->host, address->port > 0 ? address->port + index : 0};
-    auto device = Device::Start(own, at, std::move(*tree), *credentials, *server->watchdog);
+    auto device = Device::Start(own, std::move(*tree), *server->watchdog);
     if (!device.ok()) return device.error();
-    member.address = at.text((*device)->port());
     server->members.push_back(std::move(member));
     server->devices.push_back(std::move(*device));
+    ports.push_back(address->port > 0 ? address->port + index : 0);
   }
   // Each device's parse leaves freed blocks behind; give them back at once.
   malloc_trim(0);
+
   std::vector<Device*> all;
   for (const auto& device : server->devices) all.push_back(device.get());
+  server->router = std::make_unique<Router>(all);
+  // Every device may hold as many threads in calls as a single one could.
+  int64_t threads = std::min<int64_t>(int64_t{options.maxThreads} * devices, std::numeric_limits<int>::max());
+  int unused = 0;
+  auto grpcServer = StartServer(options, static_cast<int>(threads), *server->router, "",
+                                grpc::InsecureServerCredentials(), &unused);
+  if (!grpcServer.ok()) return grpcServer.error();
+  server->server = std::move(*grpcServer);
+  auto acceptor = Acceptor::Listen(address->host, ports);
+  if (!acceptor.ok()) return acceptor.error();
+  server->acceptor = std::move(*acceptor);
+  for (int index = 0; index < devices; ++index)
+    server->members[index].address = address->text(server->acceptor->ports()[index]);
   server->upkeep = std::make_unique<Upkeep>(std::move(all), options.counterInterval);
+  FleetServer& running = *server;
+  server->acceptor->Start([&running](size_t index, int fd) {
+    running.router->Connected(fd, index);
+    grpc::AddInsecureChannelFromFd(running.server.get(), fd);
+  });
   return std::unique_ptr<Fleet>(new Fleet(std::move(server)));
 }
 
@@ -94,12 +175,11 @@ const std::vector<FleetMember>& Fleet::members() const { return server_->members
 
 void Fleet::Shutdown() {
   std::call_once(server_->shutdown, [this] {
+    server_->acceptor->Stop();
     server_->upkeep.reset();
-    // Every store first, so no device's calls wait while another shuts
-    // down; then one deadline for all, so the grace is spent once.
-    for (const auto& device : server_->devices) device->StopStore();
-    auto deadline = std::chrono::system_clock::now() + kShutdownGrace;
-    for (const auto& device : server_->devices) device->Shutdown(deadline);
+    for (const auto& device : server_->devices) device->Stop();
+    server_->server->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
+    server_->server->Wait();
   });
 }
 

@@ -9,8 +9,7 @@
 
 namespace gnmitarget {
 
-// The most devices one process serves: each holds a listening socket and a
-// server thread.
+// The most devices one process serves: each holds a listening socket.
 inline constexpr int kMaxDevices = 20000;
 
 // One device of a fleet as a client reaches it.
@@ -24,7 +23,8 @@ class FleetServer;
 
 // A Fleet is many simulated devices served by one process, each on its own
 // listener with its own data (FleetDevice), all demanding the same
-// credentials. All members may be called from any thread.
+// credentials. One gRPC server and one accepting thread serve them all.
+// All members may be called from any thread.
 class Fleet {
  public:
   // Starts devices devices (1..kMaxDevices), faulty of them (0..devices)
@@ -32,8 +32,9 @@ class Fleet {
   // device but these: address is HOST:PORT, where port 0 gives each device
   // a free port and any other port the devices consecutive ports from it;
   // device K serves interfaces + (K-1) mod 4 interfaces (interfaces 0: 4);
-  // dataFile must be empty. InvalidArgument for options it refuses (those
-  // of Target::Start too), Unavailable for a port it cannot bind.
+  // dataFile and the TLS files must be empty (a fleet serves plaintext).
+  // InvalidArgument for options it refuses (those of Target::Start too),
+  // Unavailable for a port it cannot bind.
   static base::Result<std::unique_ptr<Fleet>> Start(const TargetOptions& options, int devices, int faulty);
   ~Fleet();
   Fleet(const Fleet&) = delete;

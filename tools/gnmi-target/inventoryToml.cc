@@ -41,7 +41,6 @@ base::Result<std::string> InventoryToml(const std::vector<FleetMember>& members,
     if (!quoted.ok()) return quoted.error();
     shared.append(key).append(" = ").append(*quoted).append("\n");
   }
-  if (credentials.tls) shared += "tls = true\n";
 
   std::string toml = "# The devices of one gnmi-target fleet, for gnmi --inventory.\n";
   for (const FleetMember& member : members) {

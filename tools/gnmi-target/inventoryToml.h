@@ -13,12 +13,11 @@ struct InventoryCredentials {
   std::string username;      // empty: none demanded
   std::string passwordFile;  // paths as given; written absolute
   std::string tokenFile;
-  bool tls = false;
 };
 
 // The TOML inventory of a fleet that gnmi reads with --inventory: one
 // [targets.NAME] table a member, in the fleet's order, with its address
-// and the credentials' keys (username, password-file, token-file, tls);
+// and the credentials' keys (username, password-file, token-file);
 // a silent member's table is preceded by a comment saying so.
 // InvalidArgument for a value TOML cannot hold as written here (a control
 // character or invalid UTF-8).

@@ -167,8 +167,7 @@ int main(int argc, char** argv) {
     if (!started.ok()) return failed(started.error());
     fleet = std::move(*started);
     if (!inventoryOut.empty()) {
-      auto toml = gnmitarget::InventoryToml(fleet->members(), {options.username, passwordFile, tokenFile,
-                                                                !options.tlsCert.empty()});
+      auto toml = gnmitarget::InventoryToml(fleet->members(), {options.username, passwordFile, tokenFile});
       if (!toml.ok()) return failed(toml.error());
       if (base::Error err = writeInventory(inventoryOut, *toml); err) return failed(err);
     }

@@ -40,9 +40,12 @@ base::Error appendElems(const gnmi::Path& path, std::vector<gnmi::PathElem>& ele
 #pragma GCC diagnostic pop
 
 base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
+  if (elems.size() > kMaxPathElems)
+    return base::InvalidArgumentError("the path has " + std::to_string(elems.size()) + " elements; at most " +
+                                      std::to_string(kMaxPathElems));
   for (size_t i = 0; i < elems.size(); ++i) {
     const gnmi::PathElem& elem = elems[i];
-    if (elem.name().empty())
+    if (SplitName(elem.name()).second.empty())
       return base::InvalidArgumentError("path element " + std::to_string(i + 1) + " has no name");
     if (elem.name() == "...") return base::InvalidArgumentError("path element \"...\" is not supported");
     for (const auto& [key, value] : elem.key())
@@ -202,6 +205,15 @@ gnmi::Path ConcretePath(const Node& node) {
       for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name.str()] = ScalarText(key->value);
   }
   return path;
+}
+
+bool SameElem(const gnmi::PathElem& a, const gnmi::PathElem& b) {
+  if (a.name() != b.name() || a.key_size() != b.key_size()) return false;
+  for (const auto& [key, value] : a.key()) {
+    auto found = b.key().find(key);
+    if (found == b.key().end() || found->second != value) return false;
+  }
+  return true;
 }
 
 bool OnOneBranch(const std::vector<gnmi::PathElem>& pattern, const gnmi::Path& concrete) {

@@ -26,8 +26,13 @@ struct Match {
 // InvalidArgument for a malformed path, NotFound when it names nothing.
 base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path);
 
+// The most elements prefix + path may have: twice OpenConfig's deepest path,
+// and half the depth a tree may nest to (a keyed element is two nodes).
+inline constexpr size_t kMaxPathElems = kMaxTreeDepth / 4;
+
 // The elements of prefix + path, from `elem` or the older `element` texts,
-// checked as Resolve checks them.
+// checked as Resolve checks them: at most kMaxPathElems, each named, keys
+// with names and values.
 base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path);
 
 // The module an origin restricts the top level to: "" for none ("" or
@@ -37,6 +42,9 @@ base::Result<std::string_view> OriginModule(const Node& root, const std::string&
 // The concrete path of a node in the tree: list entries keyed with their keys,
 // a list itself without keys.
 gnmi::Path ConcretePath(const Node& node);
+
+// Whether two path elements have the same name and keys.
+bool SameElem(const gnmi::PathElem& a, const gnmi::PathElem& b);
 
 // Whether a concrete path and a request's elements (with "*" names and keys)
 // lie on one branch: either names the other or something below it.

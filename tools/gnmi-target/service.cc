@@ -5,6 +5,7 @@
 
 #include "tools/gnmi-target/encode.h"
 #include "tools/gnmi-target/limits.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/subscription.h"
@@ -29,6 +30,11 @@ constexpr KnownModel kKnownModels[] = {
     {"openconfig-yang-types", "OpenConfig working group", "0.2.2"},
     {"ietf-interfaces", "IETF NETMOD (Network Modeling) Working Group", "2018-02-20"},
     {"iana-if-type", "IANA", "2017-01-19"},
+    {"openconfig-system", "OpenConfig working group", "0.9.1"},
+    {"openconfig-network-instance", "OpenConfig working group", "0.14.0"},
+    {"openconfig-bgp", "OpenConfig working group", "6.0.0"},
+    {"openconfig-platform", "OpenConfig working group", "0.12.2"},
+    {"openconfig-acl", "OpenConfig working group", "1.1.1"},
 };
 
 grpc::Status statusOf(const base::Error& err) {
@@ -41,15 +47,6 @@ std::string metadataValue(const grpc::ServerContext& context, std::string_view n
   return std::string(found->second.data(), found->second.size());
 }
 
-bool sameElem(const gnmi::PathElem& a, const gnmi::PathElem& b) {
-  if (a.name() != b.name() || a.key_size() != b.key_size()) return false;
-  for (const auto& [key, value] : a.key()) {
-    auto found = b.key().find(key);
-    if (found == b.key().end() || found->second != value) return false;
-  }
-  return true;
-}
-
 // Moves the leading elements that every update path shares into the
 // prefix, leaving each update at least its last element.
 void hoistCommonElems(gnmi::Notification& notification) {
@@ -60,7 +57,7 @@ void hoistCommonElems(gnmi::Notification& notification) {
     const gnmi::Path& path = update.path();
     common = std::min(common, path.elem_size() - 1);
     for (int i = 0; i < common; ++i) {
-      if (!sameElem(first.elem(i), path.elem(i))) {
+      if (!SameElem(first.elem(i), path.elem(i))) {
         common = i;
         break;
       }
@@ -183,10 +180,20 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
   size_t operations = static_cast<size_t>(request->delete__size() + request->replace_size() + request->update_size());
   if (operations > options_.maxPaths)
     return TooMany("the SetRequest holds " + std::to_string(operations) + " operations", options_.maxPaths);
+  // A client that gave up has no answer to read: apply nothing once its
+  // deadline has passed, also while the Set waited for the lock.
+  auto expired = [&] { return context->deadline() <= std::chrono::system_clock::now(); };
+  const base::Error late =
+      base::DeadlineExceededError("the call's deadline passed before the Set was applied; nothing changed");
+  if (expired()) return statusOf(late);
   response->set_timestamp(nowNanos());
   if (fault_.AnswerSet(*request, *response)) return grpc::Status::OK;
+  // The model's verdicts need no tree, so they are made before the lock.
+  std::vector<base::Error> verdicts = CheckConfigUpdates(*request);
   base::Result<gnmi::SetResponse> applied = base::Error();
-  store_.Write([&](Tree& tree) { applied = ApplySet(tree, *request, encodings_); });
+  store_.Write([&](Tree& tree) {
+    applied = expired() ? base::Result<gnmi::SetResponse>(late) : ApplySet(tree, *request, encodings_, verdicts);
+  });
   if (!applied.ok()) return statusOf(applied.error());
   response->Swap(&*applied);
   return grpc::Status::OK;

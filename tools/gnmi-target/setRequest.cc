@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "tools/gnmi-target/edit.h"
 #include "tools/gnmi-target/encode.h"
+#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
@@ -42,7 +43,10 @@ base::Result<Scalar> scalarOf(const gnmi::TypedValue& typed, std::string_view na
   switch (typed.value_case()) {
     case gnmi::TypedValue::kStringVal: return Scalar(typed.string_val());
     case gnmi::TypedValue::kBoolVal: return Scalar(typed.bool_val());
-    case gnmi::TypedValue::kFloatVal: return Scalar(static_cast<double>(typed.float_val()));
+    case gnmi::TypedValue::kFloatVal:
+      // JSON has no text for these, and every answer is JSON or typed from it.
+      if (!std::isfinite(typed.float_val())) return base::InvalidArgumentError("a float value must be finite");
+      return Scalar(static_cast<double>(typed.float_val()));
     case gnmi::TypedValue::kDecimalVal: return Scalar(decimalText(typed.decimal_val()));
     case gnmi::TypedValue::kIntVal:
       if (Is64BitLeaf(name)) return Scalar(std::to_string(typed.int_val()));
@@ -109,11 +113,12 @@ class Setter {
     if (base::Error err = walk(path, nullptr, node); err) return err;
     if (node == nullptr) return {};  // already absent
     if (isKeyLeaf(*node)) return base::InvalidArgumentError("a list entry's key leaf cannot be deleted");
-    edit_.Remove(*node, true);
+    edit_.Remove(*node);
     return {};
   }
 
-  base::Error write(const gnmi::Update& update, bool replace) {
+  // verdict: the catalogue's on this update, which counts once the tree took it.
+  base::Error write(const gnmi::Update& update, bool replace, const base::Error& verdict) {
     auto requested = RequestElems(prefix_, update.path());
     if (!requested.ok()) return requested.error();
     std::string_view name = requested->empty() ? "" : SplitName(requested->back().name()).second;
@@ -121,7 +126,8 @@ class Setter {
     if (!value.ok()) return value.error();
     Node* node = nullptr;
     if (base::Error err = walk(update.path(), &(*value)->node, node); err) return err;
-    return apply(*node, (*value)->node, replace);
+    if (base::Error err = apply(*node, (*value)->node, replace); err) return err;
+    return verdict;
   }
 
  private:
@@ -149,9 +155,18 @@ class Setter {
         if (candidate->name == name && (wanted.empty() || candidate->module == wanted)) child = candidate.get();
       if (child == nullptr) {
         if (value == nullptr) return {};
-        if (at == &root) return base::NotFoundError("no model holds " + Quoted(elem.name()));
-        Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
-        child = &edit_.AddChild(*at, name, kind, module);
+        if (at == &root) {
+          // A top-level member deleted earlier comes back as the tree first
+          // had it; one the tree never had, as the catalogue has it.
+          const TopLevel* top = edit_.tree().FindTopLevel(wanted, name);
+          std::string_view catalogued = top == nullptr ? CatalogueTopModule(wanted, name) : std::string_view();
+          if (top == nullptr && catalogued.empty()) return base::NotFoundError("no model holds " + Quoted(elem.name()));
+          child = top != nullptr ? &edit_.AddChild(root, name, top->kind, top->module)
+                                 : &edit_.AddChild(root, name, Node::Kind::kContainer, catalogued);
+        } else {
+          Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
+          child = &edit_.AddChild(*at, name, kind, module);
+        }
       }
       if (child->kind == Node::Kind::kList && elem.key_size() > 0) {
         auto entry = findEntry(*child, elem, value != nullptr);
@@ -172,34 +187,45 @@ class Setter {
     return {};
   }
 
-  // The entry of list whose keys elem gives; created with its key leaves when
-  // create, else nullptr when absent.
+  // The entry of list whose keys elem gives, found through the list's index;
+  // created with its key leaves when create, else nullptr when absent.
   base::Result<Node*> findEntry(Node& list, const gnmi::PathElem& elem, bool create) {
-    for (const auto& [key, text] : elem.key())
+    std::vector<std::pair<std::string_view, std::string_view>> keys;
+    for (const auto& [key, text] : elem.key()) {
       if (text == "*") return base::InvalidArgumentError("Set paths name one node; \"*\" is not allowed");
+      keys.emplace_back(key, text);
+    }
+    const auto& index = edit_.tree().EntryIndex(list);
+    if (auto found = index.find(KeyText(keys)); found != index.end()) return found->second;
     const Node* sample = list.children.empty() ? nullptr : list.children.front().get();
-    for (auto& entry : list.children) {
-      bool match = true;
-      for (const auto& [keyName, text] : elem.key()) {
-        const Node* key = EntryKey(*entry, keyName);
-        if (key == nullptr)
+    if (sample != nullptr) {
+      for (const auto& [keyName, text] : keys)
+        if (EntryKey(*sample, keyName) == nullptr)
           return base::InvalidArgumentError("list " + Quoted(list.name) + " has no key " + Quoted(keyName));
-        match = match && ScalarIs(key->value, text);
-      }
-      if (match) return entry.get();
+      // A path naming some of the entries' keys: the first entry they fit.
+      if (EntryKeys(*sample).size() != keys.size())
+        for (auto& entry : list.children)
+          if (std::all_of(keys.begin(), keys.end(), [&](const auto& key) {
+                const Node* leaf = EntryKey(*entry, key.first);
+                return leaf != nullptr && ScalarIs(leaf->value, key.second);
+              }))
+            return entry.get();
     }
     if (!create) return static_cast<Node*>(nullptr);
-    Node& entry = edit_.AddChild(list, list.name, Node::Kind::kContainer);
-    for (const auto& [keyName, text] : elem.key()) {
+    std::vector<std::string_view> names;
+    for (const auto& key : keys) names.push_back(key.first);
+    if (base::Error err = checkKeyNames(list, names); err) return err;
+    std::vector<std::pair<std::string_view, Scalar>> typed;
+    for (const auto& [keyName, text] : keys) {
       // A new key takes the type its siblings' keys have: integers stay integers.
       const Node* like = sample == nullptr ? nullptr : sample->child(keyName);
       int64_t number = 0;
       auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
       bool integer = like != nullptr && std::holds_alternative<int64_t>(like->value) && error == std::errc() &&
                      end == text.data() + text.size();
-      edit_.SetLeaf(edit_.AddChild(entry, keyName, Node::Kind::kLeaf), integer ? Scalar(number) : Scalar(text));
+      typed.emplace_back(keyName, integer ? Scalar(number) : Scalar(std::string(text)));
     }
-    return &entry;
+    return &edit_.AddEntry(list, typed);
   }
 
   base::Error apply(Node& at, const Node& value, bool replace) {
@@ -208,6 +234,9 @@ class Setter {
       return base::InvalidArgumentError("the value has the wrong shape: " + std::string(shapeName(at.kind)));
     switch (at.kind) {
       case Node::Kind::kLeaf:
+        // An entry's keys are what its path and its list's index name it by.
+        if (isKeyLeaf(at) && ScalarText(value.value) != ScalarText(at.value))
+          return base::InvalidArgumentError("key " + Quoted(at.name) + " in the value disagrees with the path");
         edit_.SetLeaf(at, value.value);
         return {};
       case Node::Kind::kLeafList:
@@ -250,48 +279,54 @@ class Setter {
     return {};
   }
 
-  // Entries are matched by their keys through an index of the list, so a
-  // value of many entries costs one pass over the list.
+  // A new entry's key names must be its list's: the model's for a list whose
+  // model is known, else those of the entries it has.
+  static base::Error checkKeyNames(const Node& list, std::vector<std::string_view> names) {
+    std::vector<std::string_view> wanted;
+    if (std::string_view known = KnownListKey(list); !known.empty()) wanted.push_back(known);
+    else if (!list.children.empty())
+      for (const Node* key : EntryKeys(*list.children.front())) wanted.push_back(key->name.view());
+    if (wanted.empty()) return {};
+    std::sort(names.begin(), names.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (names == wanted) return {};
+    std::string text;
+    for (std::string_view name : wanted) text.append(text.empty() ? "" : ", ").append(Quoted(name));
+    return base::InvalidArgumentError("the entries of list " + Quoted(list.name) + " are keyed by " + text);
+  }
+
+  // Entries are matched by their keys through the list's index, so a value
+  // costs what its entries cost, whatever the list's length.
   base::Error entries(Node& list, const Node& value, bool replace) {
-    std::vector<std::string> keyNames;
-    std::unordered_map<std::string, Node*> index;
+    std::vector<std::string_view> keyNames;
     std::unordered_set<const Node*> kept;
     for (size_t i = 0; i < value.children.size(); ++i) {
       const Node& wanted = *value.children[i];
       std::vector<const Node*> keys = EntryKeys(wanted);
       if (keys.empty())
         return base::InvalidArgumentError("entry " + std::to_string(i + 1) + " of the value has no key leaf");
-      std::vector<std::string> names;
-      for (const Node* key : keys) names.push_back(key->name.str());
+      std::vector<std::string_view> names;
+      for (const Node* key : keys) names.push_back(key->name.view());
       if (i == 0) {
         keyNames = names;
-        for (auto& entry : list.children) index.emplace(keyText(*entry, keyNames), entry.get());
+        if (base::Error err = checkKeyNames(list, names); err) return err;
       } else if (names != keyNames) {
         return base::InvalidArgumentError("entry " + std::to_string(i + 1) +
                                           " of the value has other keys than the first");
       }
-      auto found = index.find(keyText(wanted, keyNames));
+      const auto& index = edit_.tree().EntryIndex(list);
+      auto found = index.find(EntryKeyText(wanted));
       Node* entry = found != index.end() ? found->second : nullptr;
       if (entry == nullptr) {
-        entry = &edit_.AddChild(list, list.name, Node::Kind::kContainer);
-        index.emplace(keyText(wanted, keyNames), entry);
+        std::vector<std::pair<std::string_view, Scalar>> typed;
+        for (const Node* key : keys) typed.emplace_back(key->name.view(), key->value);
+        entry = &edit_.AddEntry(list, typed);
       }
       if (base::Error err = members(*entry, wanted, replace); err) return err;
       kept.insert(entry);
     }
     if (replace) edit_.RemoveChildren(list, [&](const Node& entry) { return kept.count(&entry) == 0; }, true);
     return {};
-  }
-
-  // The values of an entry's keys, one text; "" parts for keys it lacks.
-  static std::string keyText(const Node& entry, const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
-      const Node* key = EntryKey(entry, name);
-      if (key != nullptr) text += ScalarText(key->value);
-      text += '\0';
-    }
-    return text;
   }
 
   Edit& edit_;
@@ -305,7 +340,8 @@ base::Error failed(std::string_view operation, const gnmi::Path& path, const bas
 
 }  // namespace
 
-base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings) {
+base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& request, const Encodings& encodings,
+                                         const std::vector<base::Error>& verdicts) {
   gnmi::SetResponse response;
   Edit edit(tree);
   Setter setter(edit, request.prefix(), encodings);
@@ -318,9 +354,12 @@ base::Result<gnmi::SetResponse> ApplySet(Tree& tree, const gnmi::SetRequest& req
     if (base::Error err = setter.remove(path); err) return failed("delete", path, err);
     result(path, gnmi::UpdateResult::DELETE);
   }
+  size_t written = 0;
   for (bool replace : {true, false}) {
     for (const gnmi::Update& update : replace ? request.replace() : request.update()) {
-      if (base::Error err = setter.write(update, replace); err)
+      const base::Error& verdict = written < verdicts.size() ? verdicts[written] : base::Error();
+      ++written;
+      if (base::Error err = setter.write(update, replace, verdict); err)
         return failed(replace ? "replace" : "update", update.path(), err);
       result(update.path(), replace ? gnmi::UpdateResult::REPLACE : gnmi::UpdateResult::UPDATE);
     }

@@ -1,22 +1,36 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <vector>
 
 #include "tools/gnmi-target/tree.h"
 
 namespace gnmitarget {
 
 // Store guards a device's data tree for the server's threads: many readers or
-// one writer, and waiting for changes. Stop wakes every waiter for good.
+// one writer. While streaming subscribers listen, each write also publishes
+// what it changed to a feed of change sets, which they read under the feed's
+// own lock: fanning a change out to them never holds up the next write.
+// Stop wakes every waiter for good.
 class Store {
  public:
   using Clock = std::chrono::steady_clock;
+  using Changes = std::vector<std::shared_ptr<const ChangeSet>>;
 
-  explicit Store(std::unique_ptr<Tree> tree) : tree_(std::move(tree)) {}
+  // The feed keeps the latest change sets up to these sizes; a subscriber
+  // further behind reads the tree instead.
+  static constexpr size_t kFeedSets = 4096;
+  static constexpr size_t kFeedLeaves = 100000;
+
+  explicit Store(std::unique_ptr<Tree> tree) : tree_(std::move(tree)), published_(tree_->version()) {}
 
   // Runs read(const Tree&) under a shared lock and returns its result.
   template <typename F>
@@ -25,41 +39,99 @@ class Store {
     return read(static_cast<const Tree&>(*tree_));
   }
 
-  // Runs write(Tree&) under the exclusive lock, then wakes the waiters.
+  // Runs write(Tree&) under the exclusive lock and publishes its changes, then wakes the waiters.
   template <typename F>
   void Write(F&& write) {
     {
       std::unique_lock lock(mutex_);
+      uint64_t before = tree_->version();
       write(*tree_);
+      publish(before);
     }
     changed_.notify_all();
   }
 
-  // Waits until the tree's version exceeds seen, the deadline passes or the
-  // store stops; returns the version then.
+  // A subscriber that reads the feed holds one of these while it streams;
+  // the feed is filled only while one is held.
+  class Listening {
+   public:
+    explicit Listening(const Store& store) : store_(store) { ++store_.listeners_; }
+    ~Listening() { --store_.listeners_; }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+   private:
+    const Store& store_;
+  };
+
+  // The change sets of every write after version seen, oldest first, or
+  // nullopt when the feed no longer holds them all (or never did: too many
+  // changes, or nobody listening then); the tree's change marks have them.
+  std::optional<Changes> ChangesSince(uint64_t seen) const {
+    std::lock_guard lock(feedMutex_);
+    Changes changes;
+    if (published_ <= seen) return changes;
+    auto first = std::upper_bound(feed_.begin(), feed_.end(), seen,
+                                  [](uint64_t version, const auto& set) { return version < set->to; });
+    if (first == feed_.end() || (*first)->from > seen) return std::nullopt;
+    for (auto at = first; at != feed_.end(); ++at) {
+      if (!(*at)->complete || (at != first && (*at)->from != (*std::prev(at))->to)) return std::nullopt;
+      changes.push_back(*at);
+    }
+    if (changes.back()->to != published_) return std::nullopt;
+    return changes;
+  }
+
+  // Waits until a write after version seen is published, the deadline passes
+  // or the store stops; returns the latest published version then. Waits for
+  // no change (seen UINT64_MAX) wait for the stop alone, so writes never wake them.
   uint64_t WaitForChange(uint64_t seen, Clock::time_point deadline) const {
-    std::shared_lock lock(mutex_);
-    changed_.wait_until(lock, deadline, [&] { return stopped_ || tree_->version() > seen; });
-    return tree_->version();
+    std::unique_lock lock(feedMutex_);
+    (seen == UINT64_MAX ? stopping_ : changed_).wait_until(lock, deadline, [&] {
+      return stopped_ || published_ > seen;
+    });
+    return published_;
   }
 
   void Stop() {
     {
-      std::unique_lock lock(mutex_);
+      std::lock_guard lock(feedMutex_);
       stopped_ = true;
     }
     changed_.notify_all();
+    stopping_.notify_all();
   }
 
   bool stopped() const {
-    std::shared_lock lock(mutex_);
+    std::lock_guard lock(feedMutex_);
     return stopped_;
   }
 
  private:
-  mutable std::shared_mutex mutex_;
-  mutable std::condition_variable_any changed_;
+  // Under the exclusive lock, so the feed holds the writes in their order.
+  void publish(uint64_t before) {
+    if (tree_->version() == before) return;
+    std::shared_ptr<const ChangeSet> changes = tree_->TakeChanges(before, listeners_.load() > 0);
+    std::lock_guard lock(feedMutex_);
+    published_ = tree_->version();
+    if (changes == nullptr) return;
+    feedLeaves_ += changes->leaves.size();
+    feed_.push_back(std::move(changes));
+    while (feed_.size() > kFeedSets || (feedLeaves_ > kFeedLeaves && feed_.size() > 1)) {
+      feedLeaves_ -= feed_.front()->leaves.size();
+      feed_.pop_front();
+    }
+  }
+
+  mutable std::shared_mutex mutex_;  // guards the tree
   std::unique_ptr<Tree> tree_;
+  mutable std::atomic<int> listeners_{0};
+
+  mutable std::mutex feedMutex_;  // guards the members below
+  mutable std::condition_variable changed_, stopping_;
+  uint64_t published_;
+  std::deque<std::shared_ptr<const ChangeSet>> feed_;
+  size_t feedLeaves_ = 0;
   bool stopped_ = false;
 };
 

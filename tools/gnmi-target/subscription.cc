@@ -1,6 +1,7 @@
 #include "tools/gnmi-target/subscription.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "tools/gnmi-target/encode.h"
@@ -17,6 +18,10 @@ using Responses = std::vector<gnmi::SubscribeResponse>;
 // The longest the stream sleeps before it looks for a cancelled client again.
 constexpr auto kCancelPoll = std::chrono::milliseconds(50);
 constexpr auto kDefaultSample = std::chrono::seconds(1);
+// ON_CHANGE rounds go at most this often on one stream: under a burst of
+// writes a stream sends one notification per round rather than one per write,
+// which would leave the writers waiting for the CPU.
+constexpr auto kChangeRound = std::chrono::milliseconds(5);
 // Bounds of the sample and heartbeat intervals: a tiny one would flood the
 // client, a huge one overflow the clock.
 constexpr auto kShortestInterval = std::chrono::milliseconds(1);
@@ -99,6 +104,52 @@ class Subscriber {
     });
   }
 
+  // ON_CHANGE updates from the store's change feed, read without the tree's
+  // lock: per write, the nodes it removed on each subscription's branch, then
+  // the leaves it set there. Subscriptions the feed cannot serve any more
+  // are collected from the tree.
+  grpc::Status collectChanges(const std::vector<Entry*>& due, Responses& responses) const {
+    std::vector<Entry*> fromTree;
+    size_t bytes = 0;
+    for (Entry* entry : due) {
+      auto changes = store_.ChangesSince(entry->sent);
+      auto elems = RequestElems(list_.prefix(), entry->subscription->path());
+      if (!changes.has_value() || !elems.ok()) {
+        fromTree.push_back(entry);
+        continue;
+      }
+      // One notification per node the subscription's path names, as from the
+      // tree, over consecutive writes; a write's removals start a new one, so
+      // they come after what was set before them and before what was set after.
+      Responses round;
+      const gnmi::Path* named = nullptr;
+      for (const auto& set : *changes) {
+        for (const gnmi::Path& path : set->removed) {
+          if (!OnOneBranch(*elems, path)) continue;
+          if (named != nullptr || round.empty()) round.emplace_back();
+          named = nullptr;
+          *round.back().mutable_update()->add_delete_() = path;
+        }
+        for (const ChangeSet::Leaf& leaf : set->leaves) {
+          if (static_cast<size_t>(leaf.path.elem_size()) < elems->size() || !OnOneBranch(*elems, leaf.path)) continue;
+          if (named == nullptr || !sameNode(*named, leaf.path, elems->size())) round.emplace_back();
+          named = &leaf.path;
+          AppendUpdate(leaf.node, leaf.path, encoding(), *round.back().mutable_update());
+        }
+        entry->sent = set->to;
+      }
+      for (gnmi::SubscribeResponse& response : round) {
+        gnmi::Notification& notification = *response.mutable_update();
+        notification.set_timestamp(nowNanos());
+        setPrefix(notification);
+        bytes += response.ByteSizeLong();
+        if (bytes > rules_.maxAnswerBytes) return AnswerTooLarge(rules_.maxAnswerBytes);
+        responses.push_back(std::move(response));
+      }
+    }
+    return fromTree.empty() ? grpc::Status::OK : collect(fromTree, true, responses);
+  }
+
   const gnmi::SubscriptionList& list() const { return list_; }
 
  private:
@@ -120,6 +171,13 @@ class Subscriber {
     notification.set_timestamp(nowNanos());
     setPrefix(notification);
     responses.push_back(std::move(response));
+  }
+
+  // Whether two concrete paths share their first length elements.
+  static bool sameNode(const gnmi::Path& a, const gnmi::Path& b, size_t length) {
+    for (int i = 0; i < static_cast<int>(length); ++i)
+      if (!SameElem(a.elem(i), b.elem(i))) return false;
+    return true;
   }
 
   void setPrefix(gnmi::Notification& notification) const {
@@ -149,6 +207,18 @@ class Sender {
   grpc::Status round(const Subscriber& subscriber, const std::vector<Entry*>& due, bool changedOnly) {
     Responses responses;
     if (grpc::Status status = subscriber.collect(due, changedOnly, responses); !status.ok()) return status;
+    return send(responses);
+  }
+
+  // The changes ON_CHANGE subscriptions are due, from the feed.
+  grpc::Status changes(const Subscriber& subscriber, const std::vector<Entry*>& due) {
+    if (due.empty()) return grpc::Status::OK;
+    Responses responses;
+    if (grpc::Status status = subscriber.collectChanges(due, responses); !status.ok()) return status;
+    return send(responses);
+  }
+
+  grpc::Status send(const Responses& responses) {
     for (const auto& response : responses)
       if (!write(response)) return cancelled();
     return grpc::Status::OK;
@@ -181,17 +251,22 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
                            Sender& sender, const Store& store) {
   uint64_t seen = 0;
   for (const Entry& entry : entries) seen = std::max(seen, entry.sent);
+  Clock::time_point nextChanges = Clock::now();
   while (true) {
     Clock::time_point wake = Clock::now() + kCancelPoll;
+    // Until the next ON_CHANGE round, or while changes wait for it, writes need not wake the stream.
+    bool resting = Clock::now() < nextChanges;
     for (const Entry& entry : entries) {
       if (entry.mode == gnmi::SAMPLE) wake = std::min(wake, entry.nextSample);
       if (entry.heartbeat.count() > 0) wake = std::min(wake, entry.nextHeartbeat);
+      resting = resting || (entry.mode == gnmi::ON_CHANGE && seen > entry.sent);
     }
-    seen = store.WaitForChange(seen, wake);
+    if (resting) wake = std::min(wake, nextChanges);
+    seen = store.WaitForChange(resting ? UINT64_MAX : seen, wake);
     if (context.IsCancelled() || store.stopped()) return cancelled();
 
     Clock::time_point now = Clock::now();
-    std::vector<Entry*> changed, full;
+    std::vector<Entry*> changed, full, onChange;
     for (Entry& entry : entries) {
       if (entry.heartbeat.count() > 0 && now >= entry.nextHeartbeat) {
         entry.nextHeartbeat = now + entry.heartbeat;
@@ -201,12 +276,14 @@ grpc::Status streamUpdates(grpc::ServerContext& context, const Subscriber& subsc
         entry.nextSample += entry.sample;
         if (entry.nextSample < now) entry.nextSample = now + entry.sample;
         (entry.subscription->suppress_redundant() ? changed : full).push_back(&entry);
-      } else if (entry.mode == gnmi::ON_CHANGE && seen > entry.sent) {
-        changed.push_back(&entry);
+      } else if (entry.mode == gnmi::ON_CHANGE && seen > entry.sent && now >= nextChanges) {
+        onChange.push_back(&entry);
       }
     }
+    if (!onChange.empty()) nextChanges = now + kChangeRound;
     if (grpc::Status status = sender.round(subscriber, full, false); !status.ok()) return status;
     if (grpc::Status status = sender.round(subscriber, changed, true); !status.ok()) return status;
+    if (grpc::Status status = sender.changes(subscriber, onChange); !status.ok()) return status;
   }
 }
 
@@ -235,6 +312,12 @@ grpc::Status ServeSubscription(grpc::ServerContext& context, SubscribeStream& st
   }
   std::vector<Entry*> all;
   for (Entry& entry : entries) all.push_back(&entry);
+
+  // Listening before the initial updates, so the feed holds every write after them.
+  std::optional<Store::Listening> listening;
+  if (list.mode() == gnmi::SubscriptionList::STREAM &&
+      std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.mode == gnmi::ON_CHANGE; }))
+    listening.emplace(store);
 
   Sender sender(context, stream, rules.watchdog);
   Responses initial;

@@ -14,8 +14,8 @@ namespace gnmitarget {
 // request and on every poll, until the client closes. STREAM: initial
 // updates and sync response, then SAMPLE subscriptions every sample_interval
 // (0: every second; suppress_redundant sends changed leaves only) and
-// ON_CHANGE subscriptions each time a leaf changes; TARGET_DEFINED is
-// ON_CHANGE. A heartbeat_interval resends every leaf that often. Updates go
+// ON_CHANGE subscriptions when leaves change, from the store's change feed
+// (store.h), in rounds at most 5 ms apart; TARGET_DEFINED is ON_CHANGE. A heartbeat_interval resends every leaf that often. Updates go
 // one Update per leaf in the list's encoding, one Notification per node a
 // path names. updates_only skips the initial updates.
 //

@@ -7,16 +7,19 @@
 #include "tools/gnmi-target/exampleDevice.h"
 #include "tools/gnmi-target/listenAddress.h"
 #include "tools/gnmi-target/upkeep.h"
+#include "tools/gnmi-target/modelCheck.h"
 
 namespace gnmitarget {
 
 class TargetServer {
  public:
   ListenAddress address;
-  // Declared in the order they must end: upkeep before the device it
-  // touches, the device before the watchdog its calls use.
+  int port = 0;
+  // Declared in the order they must end: upkeep and server before the
+  // device they use, the device before the watchdog its calls use.
   std::unique_ptr<WriteWatchdog> watchdog;
   std::unique_ptr<Device> device;
+  std::unique_ptr<grpc::Server> server;
   std::unique_ptr<Upkeep> upkeep;
   std::once_flag shutdown;
 };
@@ -33,6 +36,7 @@ base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
   if (!text.ok()) return base::InvalidArgumentError("data file: " + text.error().message());
   auto tree = Tree::Parse(*text);
   if (!tree.ok()) return base::InvalidArgumentError(options.dataFile + ": " + tree.error().message());
+  if (base::Error err = CheckDocument(*text); err) return base::InvalidArgumentError(options.dataFile + ": " + err.message());
   return tree;
 }
 
@@ -45,6 +49,7 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
     return base::InvalidArgumentError("a password needs a user name: without one no credentials are demanded");
   auto tree = loadTree(options);
   if (!tree.ok()) return tree.error();
+  LoadCatalogue();
   // Loading leaves freed blocks behind (a data file's text and parse); give them back.
   malloc_trim(0);
   auto credentials = ServerCredentialsOf(options);
@@ -53,9 +58,13 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
   auto server = std::make_unique<TargetServer>();
   server->address = *address;
   server->watchdog = std::make_unique<WriteWatchdog>(options.writeTimeout);
-  auto device = Device::Start(options, *address, std::move(*tree), *credentials, *server->watchdog);
+  auto device = Device::Start(options, std::move(*tree), *server->watchdog);
   if (!device.ok()) return device.error();
   server->device = std::move(*device);
+  auto grpcServer = StartServer(options, options.maxThreads, server->device->service(),
+                                address->text(address->port), *credentials, &server->port);
+  if (!grpcServer.ok()) return grpcServer.error();
+  server->server = std::move(*grpcServer);
   server->upkeep = std::make_unique<Upkeep>(std::vector<Device*>{server->device.get()}, options.counterInterval);
   return std::unique_ptr<Target>(new Target(std::move(server)));
 }
@@ -64,7 +73,7 @@ Target::Target(std::unique_ptr<TargetServer> server) : server_(std::move(server)
 
 Target::~Target() { Shutdown(); }
 
-int Target::port() const { return server_->device->port(); }
+int Target::port() const { return server_->port; }
 
 std::string Target::address() const { return server_->address.text(port()); }
 
@@ -83,7 +92,9 @@ void Target::Touch() { server_->device->Touch(); }
 void Target::Shutdown() {
   std::call_once(server_->shutdown, [this] {
     server_->upkeep.reset();
-    server_->device->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
+    server_->device->Stop();
+    server_->server->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
+    server_->server->Wait();
   });
 }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
+
+#include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
 
@@ -31,19 +34,7 @@ constexpr KnownList kKnownLists[] = {
     {"openconfig-interfaces", "subinterface", "index"},
 };
 
-std::string_view knownKey(const Node& list) {
-  for (const KnownList& known : kKnownLists)
-    if (known.module == list.module && known.list == list.name) return known.key;
-  return {};
-}
-
-// Keys in name order, so two entries with the same keys give the same text.
-std::string entryText(const std::string& listPath, std::vector<const Node*> keys) {
-  std::sort(keys.begin(), keys.end(), [](const Node* a, const Node* b) { return a->name.view() < b->name.view(); });
-  std::string text = listPath;
-  for (const Node* key : keys) text.append("[").append(key->name.view()).append("=").append(ScalarText(key->value)).append("]");
-  return text;
-}
+std::string entryText(const std::string& listPath, const Node& entry) { return listPath + EntryKeyText(entry); }
 
 // Refuses list entries without their key leaves and entries whose keys repeat
 // an earlier entry's: either would make paths to them ambiguous. path is the
@@ -53,7 +44,7 @@ base::Error checkLists(const Node& node, std::string& path) {
     size_t length = path.size();
     path.append("/").append(child->name.view());
     if (child->kind == Node::Kind::kList) {
-      std::string_view key = knownKey(*child);
+      std::string_view key = KnownListKey(*child);
       std::set<std::string> seen;
       for (size_t i = 0; i < child->children.size(); ++i) {
         const Node& entry = *child->children[i];
@@ -62,7 +53,7 @@ base::Error checkLists(const Node& node, std::string& path) {
         if (!hasKey)
           return base::InvalidArgumentError("list entry " + std::to_string(i + 1) + " of " + path + " has no key leaf" +
                                             (key.empty() ? "" : " \"" + std::string(key) + "\""));
-        std::string text = entryText(path, keys);
+        std::string text = entryText(path, entry);
         if (!seen.insert(text).second)
           return base::InvalidArgumentError("list entry " + text + " appears more than once");
         std::string entryPath = text;
@@ -77,6 +68,12 @@ base::Error checkLists(const Node& node, std::string& path) {
 }
 
 }  // namespace
+
+std::string_view KnownListKey(const Node& list) {
+  for (const KnownList& known : kKnownLists)
+    if (known.module == list.module && known.list == list.name) return known.key;
+  return {};
+}
 
 const Node* Node::child(std::string_view childName) const {
   for (const auto& node : children)
@@ -115,6 +112,33 @@ bool ScalarIs(const Scalar& value, std::string_view text) {
   return string != nullptr ? *string == text : ScalarText(value) == text;
 }
 
+std::string KeyText(std::vector<std::pair<std::string_view, std::string_view>> keys) {
+  std::sort(keys.begin(), keys.end());
+  std::string text;
+  for (const auto& [name, value] : keys) text.append("[").append(name).append("=").append(value).append("]");
+  return text;
+}
+
+std::string EntryKeyText(const Node& entry) {
+  std::vector<std::string> values;
+  std::vector<std::pair<std::string_view, std::string_view>> keys;
+  std::vector<const Node*> leaves = EntryKeys(entry);
+  values.reserve(leaves.size());
+  for (const Node* key : leaves) keys.emplace_back(key->name.view(), values.emplace_back(ScalarText(key->value)));
+  return KeyText(std::move(keys));
+}
+
+Node CopyLeaf(const Node& leaf) {
+  Node copy;
+  copy.kind = leaf.kind;
+  copy.name = leaf.name;
+  copy.module = leaf.module;
+  copy.value = leaf.value;
+  copy.changed = leaf.changed;
+  for (const auto& item : leaf.children) copy.children.push_back(std::make_unique<Node>(CopyLeaf(*item)));
+  return copy;
+}
+
 std::vector<const Node*> EntryKeys(const Node& entry) {
   std::vector<const Node*> keys;
   for (const auto& node : entry.children)
@@ -126,10 +150,14 @@ std::vector<const Node*> EntryKeys(const Node& entry) {
 // own depth limit.
 class TreeBuilder {
  public:
-  // qualifiedTop: members of the root must name their module, as in a whole document.
-  TreeBuilder(Names& names, bool qualifiedTop) : names_(names), qualifiedTop_(qualifiedTop) {}
+  // qualifiedTop: members of the root must name their module, as in a whole
+  // document. maxDepth: how many nodes deep the value may nest.
+  TreeBuilder(Names& names, bool qualifiedTop, size_t maxDepth)
+      : names_(names), qualifiedTop_(qualifiedTop), maxDepth_(maxDepth) {}
 
-  base::Error members(const simdjson::dom::object& object, Node& parent) {
+  // parent lies depth nodes below the value's top.
+  base::Error members(const simdjson::dom::object& object, Node& parent, size_t depth) {
+    if (depth >= maxDepth_) return tooDeep();
     for (auto [key, value] : object) {
       auto [module, name] = splitQualified(key);
       if (name.empty()) return base::InvalidArgumentError("empty member name " + std::string(key));
@@ -140,20 +168,20 @@ class TreeBuilder {
       node->module = module.empty() ? parent.module : Intern(names_, module);
       node->parent = &parent;
       node->changed = 1;
-      if (base::Error err = fill(value, *node); err) return err;
+      if (base::Error err = fill(value, *node, depth + 1); err) return err;
       parent.children.push_back(std::move(node));
     }
     return {};
   }
 
-  base::Error fill(const simdjson::dom::element& value, Node& node) {
+  base::Error fill(const simdjson::dom::element& value, Node& node, size_t depth) {
     using Type = simdjson::dom::element_type;
     switch (value.type()) {
       case Type::OBJECT:
         node.kind = Node::Kind::kContainer;
-        return members(value.get_object().value_unsafe(), node);
+        return members(value.get_object().value_unsafe(), node, depth);
       case Type::ARRAY:
-        return array(value.get_array().value_unsafe(), node);
+        return array(value.get_array().value_unsafe(), node, depth);
       default:
         node.kind = Node::Kind::kLeaf;
         node.value = scalar(value);
@@ -164,7 +192,7 @@ class TreeBuilder {
  private:
   // An array is a list (of objects), a leaf-list (of scalars) or the empty
   // type's [null].
-  base::Error array(const simdjson::dom::array& items, Node& node) {
+  base::Error array(const simdjson::dom::array& items, Node& node, size_t depth) {
     if (items.size() == 1 && items.at(0).value_unsafe().is_null()) {
       node.kind = Node::Kind::kLeaf;
       node.value = std::monostate{};
@@ -181,7 +209,7 @@ class TreeBuilder {
       entry->parent = &node;
       entry->changed = 1;
       if (objects) {
-        if (base::Error err = members(item.get_object().value_unsafe(), *entry); err) return err;
+        if (base::Error err = members(item.get_object().value_unsafe(), *entry, depth + 1); err) return err;
       } else {
         entry->kind = Node::Kind::kLeaf;
         entry->value = scalar(item);
@@ -203,8 +231,13 @@ class TreeBuilder {
     }
   }
 
+  base::Error tooDeep() const {
+    return base::InvalidArgumentError("the value nests deeper than " + std::to_string(maxDepth_) + " levels");
+  }
+
   Names& names_;
   bool qualifiedTop_;
+  size_t maxDepth_;
 };
 
 base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std::string_view name) {
@@ -215,8 +248,8 @@ base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std
     return base::InvalidArgumentError(std::string("malformed JSON: ") + simdjson::error_message(error));
   auto value = std::make_unique<ParsedValue>();
   value->node.name = Intern(value->names, name);
-  TreeBuilder builder(value->names, false);
-  if (base::Error err = builder.fill(document, value->node); err) return err;
+  TreeBuilder builder(value->names, false, kMaxValueDepth);
+  if (base::Error err = builder.fill(document, value->node, 0); err) return err;
   return value;
 }
 
@@ -229,18 +262,25 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   if (!document.is_object()) return base::InvalidArgumentError("the document is not a JSON object");
   std::unique_ptr<Tree> tree(new Tree());
   tree->root_.changed = 1;
-  TreeBuilder builder(tree->names_, true);
-  if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_); err) return err;
+  TreeBuilder builder(tree->names_, true, kMaxTreeDepth);
+  if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_, 0); err) return err;
   std::string path;
   if (base::Error err = checkLists(tree->root_, path); err) return err;
+  for (const auto& node : tree->root_.children) tree->topLevel_.push_back({node->module, node->name, node->kind});
   return tree;
 }
 
 std::vector<std::string_view> Tree::topModules() const {
   std::vector<std::string_view> modules;
-  for (const auto& node : root_.children)
-    if (std::find(modules.begin(), modules.end(), node->module) == modules.end()) modules.push_back(node->module);
+  for (const TopLevel& top : topLevel_)
+    if (std::find(modules.begin(), modules.end(), top.module) == modules.end()) modules.push_back(top.module);
   return modules;
+}
+
+const TopLevel* Tree::FindTopLevel(std::string_view module, std::string_view name) const {
+  for (const TopLevel& top : topLevel_)
+    if (top.name == name && (module.empty() || top.module == module)) return &top;
+  return nullptr;
 }
 
 void Tree::SetLeaf(Node& leaf, Scalar value) {
@@ -258,6 +298,7 @@ std::unique_ptr<Tree> Tree::Empty() {
 Node& Tree::AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind) {
   Node& added = AddChild(root_, name, kind);
   added.module = Intern(names_, module);
+  topLevel_.push_back({added.module, added.name, kind});
   return added;
 }
 
@@ -269,6 +310,8 @@ Node& Tree::AddChild(Node& parent, std::string_view name, Node::Kind kind) {
   node->parent = &parent;
   Node& added = *node;
   parent.children.push_back(std::move(node));
+  // The entry's keys come later, so its list's index is rebuilt when next needed.
+  if (parent.kind == Node::Kind::kList) dropIndex(parent);
   markChanged(added);
   return added;
 }
@@ -276,6 +319,83 @@ Node& Tree::AddChild(Node& parent, std::string_view name, Node::Kind kind) {
 void Tree::markChanged(Node& node) {
   ++version_;
   for (Node* at = &node; at != nullptr; at = at->parent) at->changed = version_;
+  noteChange(node);
+}
+
+void Tree::noteChange(Node& node) {
+  Node* leaf = &node;
+  if (node.kind == Node::Kind::kLeaf && node.parent != nullptr && node.parent->kind == Node::Kind::kLeafList)
+    leaf = node.parent;
+  if (leaf->kind != Node::Kind::kLeaf && leaf->kind != Node::Kind::kLeafList) return;
+  if (touched_.size() >= kMaxListedLeaves) {
+    overflowed_ = true;
+    return;
+  }
+  touched_.push_back(leaf);
+}
+
+// A node taken out of the tree has no parent, so a walk up from a node still
+// in it ends at the root.
+void Tree::forgetDetached() {
+  auto attached = [&](const Node* node) {
+    while (node->parent != nullptr) node = node->parent;
+    return node == &root_;
+  };
+  touched_.erase(std::remove_if(touched_.begin(), touched_.end(), [&](Node* leaf) { return !attached(leaf); }),
+                 touched_.end());
+}
+
+std::shared_ptr<const ChangeSet> Tree::TakeChanges(uint64_t since, bool listed) {
+  std::shared_ptr<ChangeSet> changes;
+  if (listed) {
+    changes = std::make_shared<ChangeSet>();
+    changes->from = since;
+    changes->to = version_;
+    changes->complete = !overflowed_;
+    auto deleted = deletions_.end();
+    while (deleted != deletions_.begin() && std::prev(deleted)->version > since) --deleted;
+    for (; deleted != deletions_.end(); ++deleted) changes->removed.push_back(deleted->path);
+    if (changes->complete) {
+      // In the order they changed, each once.
+      std::unordered_set<const Node*> listed;
+      for (Node* leaf : touched_)
+        if (leaf->changed > since && listed.insert(leaf).second)
+          changes->leaves.push_back({ConcretePath(*leaf), CopyLeaf(*leaf)});
+    }
+  }
+  touched_.clear();
+  overflowed_ = false;
+  return changes;
+}
+
+const std::unordered_map<std::string, Node*>& Tree::EntryIndex(const Node& list) {
+  auto [found, added] = index_.try_emplace(&list);
+  if (added) {
+    found->second.reserve(list.children.size());
+    for (const auto& entry : list.children) found->second.emplace(EntryKeyText(*entry), entry.get());
+  }
+  return found->second;
+}
+
+void Tree::unindex(const Node& list, const Node& child) {
+  auto index = index_.find(&list);
+  if (index == index_.end()) return;
+  auto found = index->second.find(EntryKeyText(child));
+  if (found != index->second.end() && found->second == &child) index->second.erase(found);
+}
+
+void Tree::reindex(const Node& list, Node& child) {
+  auto index = index_.find(&list);
+  if (index != index_.end()) index->second.emplace(EntryKeyText(child), &child);
+}
+
+void Tree::dropIndexesBelow(const Node& parent, const std::vector<const Node*>& leaving) {
+  for (auto index = index_.begin(); index != index_.end();) {
+    const Node* at = index->first;
+    while (at != nullptr && at->parent != &parent) at = at->parent;
+    bool gone = at != nullptr && std::find(leaving.begin(), leaving.end(), at) != leaving.end();
+    index = gone ? index_.erase(index) : std::next(index);
+  }
 }
 
 }  // namespace gnmitarget

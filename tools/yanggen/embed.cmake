@@ -1,7 +1,11 @@
 # Turns a binary file into a C++ byte array, so a binding carries its schema
 # document inside the binary while the repository keeps the document itself.
-#   cmake -DINPUT=file -DOUTPUT=file.cc -DNAMESPACE=ns -P embed.cmake
-# defines ns::kSchemaBytes and ns::kSchemaSize.
+#   cmake -DINPUT=file -DOUTPUT=file.cc -DNAMESPACE=ns [-DSYMBOL=kName] -P embed.cmake
+# defines ns::kSchemaBytes and ns::kSchemaSize (with SYMBOL, ns::kNameBytes and
+# ns::kNameSize).
+if(NOT SYMBOL)
+  set(SYMBOL kSchema)
+endif()
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
@@ -11,9 +15,9 @@ file(WRITE "${OUTPUT}.tmp"
   "// Generated from ${INPUT} at build time.\n"
   "#include <cstddef>\n\n"
   "namespace ${NAMESPACE} {\n"
-  "extern const unsigned char kSchemaBytes[];\n"
-  "extern const std::size_t kSchemaSize;\n"
-  "alignas(64) const unsigned char kSchemaBytes[] = {\n${bytes}\n};\n"
-  "const std::size_t kSchemaSize = ${size};\n"
+  "extern const unsigned char ${SYMBOL}Bytes[];\n"
+  "extern const std::size_t ${SYMBOL}Size;\n"
+  "alignas(64) const unsigned char ${SYMBOL}Bytes[] = {\n${bytes}\n};\n"
+  "const std::size_t ${SYMBOL}Size = ${size};\n"
   "}  // namespace ${NAMESPACE}\n")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

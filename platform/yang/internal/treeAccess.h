@@ -20,6 +20,7 @@ struct ListIndex {
   uint32_t count = 0;
   uint32_t mask = 0;  // slots - 1; no index while slots is null
   Node** slots = nullptr;
+  bool unsorted = false;  // entries appended out of key order, to be sorted by SortEntries
 };
 static_assert(std::is_standard_layout_v<ListIndex>);
 
@@ -73,9 +74,16 @@ struct TreeAccess {
 
   // Entries. The entry of list (a list node) with keys, or null.
   static Node* FindEntry(const Node& list, std::span<const LeafValue> keys);
-  // The entry with keys, created with its key leaves when absent.
+  // The entry with keys, created with its key leaves when absent. A new
+  // entry goes to its place in key order (for system-ordered lists), which
+  // costs a walk when it does not belong at the end; with deferOrder a long
+  // list instead takes it at the end, marked unsorted, and the caller calls
+  // SortEntries once it has added all it adds.
   static Node* EnsureEntry(DataTree& tree, Node& list, std::span<const LeafValue> keys, uint64_t stamp,
-                           bool* created);
+                           bool* created, bool deferOrder = false);
+  // Puts an unsorted list's entries in key order: O(n log n) once, where
+  // placing each entry would have walked the list.
+  static void SortEntries(Node& list);
   // Unlinks and frees entry from list. May move another entry's node into
   // entry's place.
   static void RemoveEntry(DataTree& tree, Node& list, Node* entry);
