@@ -317,18 +317,20 @@ TEST_F(SetTest, ValuesOutsideTheModelAreRefused) {
 TEST_F(SetTest, TheCataloguesTopLevelContainersAreWritable) {
   Start();
   gnmi::SetRequest request;
-  *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *request.add_update() =
+      JsonUpdate("/routing-policy/policy-definitions/policy-definition[name=ACCEPT]/config/name", R"("ACCEPT")");
   *request.add_update() = JsonUpdate("/openconfig-network-instance:network-instances/network-instance[name=default]/config",
                                      R"({"name":"default"})");
   ASSERT_TRUE(Set(request).ok());
-  EXPECT_EQ(Json("/system"), R"({"openconfig-system:config":{"hostname":"r1"}})");
+  EXPECT_EQ(Json("/routing-policy"), R"({"openconfig-routing-policy:policy-definitions":{"policy-definition":)"
+                                     R"([{"name":"ACCEPT","config":{"name":"ACCEPT"}}]}})");
   EXPECT_EQ(Json("/network-instances/network-instance[name=default]/config/name"), R"("default")");
   gnmi::SetRequest badName;
   *badName.add_update() = JsonUpdate("/system/config/hostname", R"("-not a hostname")");
   grpc::Status status = Set(badName);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_NE(status.error_message().find("/system/config/hostname: "), std::string::npos) << status.error_message();
-  EXPECT_EQ(Json("/system/config/hostname"), R"("r1")");
+  EXPECT_EQ(Json("/system/config/hostname"), R"("leaf1")");  // the example device's, unchanged
 }
 
 // Deleting a top-level container empties the model, which stays writable.
