@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kConfig = "config";
 constexpr const char* kSet = "set";
 constexpr const char* kOpts = "opts";
+constexpr const char* kObserver = "observer";
 
 template <typename T>
 base::Result<std::shared_ptr<T>> entry(const base::Context& ctx, const char* key, const char* typeName) {
@@ -36,6 +37,10 @@ base::Context WithSubscribeOptions(const base::Context& ctx, std::shared_ptr<gnm
   return ctx.WithValue(kOpts, std::move(options));
 }
 
+base::Context WithMessageObserver(const base::Context& ctx, MessageObserver observer) {
+  return ctx.WithValue(kObserver, std::make_shared<MessageObserver>(std::move(observer)));
+}
+
 base::Result<std::shared_ptr<gnmi::Config>> ConfigOf(const base::Context& ctx) {
   return entry<gnmi::Config>(ctx, kConfig, "gnmi::Config");
 }
@@ -47,6 +52,11 @@ base::Result<std::shared_ptr<gnmi::SubscribeOptions>> SubscribeOptionsOf(const b
 base::Result<std::shared_ptr<gnmi::SetRequest>> SetRequestOf(const base::Context& ctx) {
   if (ctx.Value(kSet) == nullptr) return std::shared_ptr<gnmi::SetRequest>();
   return entry<gnmi::SetRequest>(ctx, kSet, "gnmi::SetRequest");
+}
+
+base::Result<std::shared_ptr<MessageObserver>> MessageObserverOf(const base::Context& ctx) {
+  if (ctx.Value(kObserver) == nullptr) return std::shared_ptr<MessageObserver>();
+  return entry<MessageObserver>(ctx, kObserver, "nucleus::MessageObserver");
 }
 
 }  // namespace nucleus

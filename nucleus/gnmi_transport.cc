@@ -5,6 +5,7 @@
 
 #include "gnmiclient/client.h"
 #include "nucleus/callContext.h"
+#include "nucleus/observedClient.h"
 #include "platform/log/console.h"
 
 namespace nucleus {
@@ -14,10 +15,15 @@ namespace {
 constexpr yang::SetNodeOption kSetNodeOptions[] = {yang::SetNodeOption::CreateMissingNodes,
                                                    yang::SetNodeOption::TolerateJsonDeviations};
 
+// A client of the context's Config, shown to its observer when it has one.
 base::Result<std::unique_ptr<gnmi::Client>> dial(const base::Context& ctx) {
   auto config = ConfigOf(ctx);
   if (!config.ok()) return config.error();
-  return gnmi::Dial(**config);
+  auto observer = MessageObserverOf(ctx);
+  if (!observer.ok()) return observer.error();
+  auto client = gnmi::Dial(**config);
+  if (!client.ok() || *observer == nullptr) return client;
+  return std::unique_ptr<gnmi::Client>(std::make_unique<ObservedClient>(std::move(*client), **observer));
 }
 
 // Puts the prefix's elements in front of the update's own, so that the

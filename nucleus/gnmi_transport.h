@@ -31,8 +31,9 @@ struct PollPrompt {
 };
 
 // Gnmi reaches a device over gNMI. It holds no connection and no settings:
-// every operation reads the toolkit Config from the call context
-// (nucleus/callContext.h), dials afresh and keeps nothing. Errors of
+// every operation reads the toolkit Config, and the message observer if
+// there is one, from the call context (nucleus/callContext.h), dials afresh
+// and keeps nothing. Errors of
 // dialling, RPCs and set-node come back unchanged.
 class Gnmi final : public Transport {
  public:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cmd/gnmi/address.h"
+#include "cmd/gnmi/debugOutput.h"
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/stagedFile.h"
 #include "gnmiclient/client.h"
@@ -262,6 +263,7 @@ std::shared_ptr<gnmi::Config> ToolkitConfig(const Connection& connection) {
 base::Context CallContext(const Connection& connection, const std::shared_ptr<gnmi::Config>& config, CallKind kind) {
   base::Context ctx = gnmi::NewContext(base::Context::Background(), *config);
   ctx = nucleus::WithConfig(ctx, config);
+  ctx = WithDebugMessages(ctx, connection.address);
   std::optional<std::chrono::nanoseconds> deadline = connection.timeout;
   if (!deadline && kind == CallKind::kUnary) deadline = kDefaultUnaryDeadline;
   if (deadline && deadline->count() > 0) ctx = ctx.WithTimeout(*deadline);

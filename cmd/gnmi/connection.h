@@ -105,9 +105,10 @@ class ConnectionOptions {
 base::Result<gnmi::Encoding> ParseEncoding(const std::string& text);
 
 // The toolkit settings of a connection, and the call context of its RPCs:
-// credentials as metadata (gnmi::NewContext), the settings under "config" and
-// the deadline: --timeout when given (zero: none), else kDefaultUnaryDeadline
-// for a unary call and none for a stream.
+// credentials as metadata (gnmi::NewContext), the settings under "config",
+// the messages shown with --debug (WithDebugMessages) and the deadline:
+// --timeout when given (zero: none), else kDefaultUnaryDeadline for a unary
+// call and none for a stream.
 enum class CallKind { kUnary, kStream };
 std::shared_ptr<gnmi::Config> ToolkitConfig(const Connection& connection);
 base::Context CallContext(const Connection& connection, const std::shared_ptr<gnmi::Config>& config,

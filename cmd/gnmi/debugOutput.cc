@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "nucleus/callContext.h"
 #include "platform/base/quote.h"
 #include "platform/log/redaction.h"
 #include "platform/log/standardError.h"
@@ -28,6 +29,15 @@ void DebugMessage(std::string_view what, const google::protobuf::Message& messag
   printer.PrintToString(message, &text);
   // The text form escapes what a device may send; a secret it echoes is masked.
   logging::WriteStderr("gnmi: debug: " + base::EscapeNonPrintable(what) + ":\n" + logging::Redacted(text));
+}
+
+base::Context WithDebugMessages(const base::Context& ctx, const std::string& address) {
+  if (!enabled) return ctx;
+  return nucleus::WithMessageObserver(
+      ctx, [address](nucleus::MessageDirection direction, const google::protobuf::Message& message) {
+        const char* way = direction == nucleus::MessageDirection::kSent ? " to " : " from ";
+        DebugMessage(std::string(message.GetDescriptor()->name()) + way + address, message);
+      });
 }
 
 }  // namespace probe

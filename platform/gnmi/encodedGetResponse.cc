@@ -125,6 +125,13 @@ EncodedGetResponse::EncodedGetResponse(const grpc::ByteBuffer& bytes) {
   for (const grpc::Slice& slice : slices_) size_ += slice.size();
 }
 
+bool EncodedGetResponse::ParseInto(GetResponse& message) const {
+  std::string bytes;
+  bytes.reserve(size_);
+  for (const grpc::Slice& slice : slices_) bytes.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
+  return message.ParseFromString(bytes);
+}
+
 base::Error EncodedGetResponse::ForEachUpdate(const UpdateFunc& fn) const { return ForEachNotification({}, fn, {}); }
 
 base::Error EncodedGetResponse::ForEachNotification(const NotificationFunc& begin, const UpdateFunc& fn,

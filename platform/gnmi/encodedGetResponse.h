@@ -47,6 +47,11 @@ class EncodedGetResponse {
   base::Error ForEachNotification(const NotificationFunc& begin, const UpdateFunc& fn,
                                   const NotificationFunc& end) const;
 
+  // The whole answer parsed into message, for a reader that shows every
+  // field (a debug view) and pays the cost this form saves. False when the
+  // bytes do not encode a GetResponse.
+  bool ParseInto(GetResponse& message) const;
+
   size_t size() const { return size_; }
 
  private:

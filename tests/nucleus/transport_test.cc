@@ -314,6 +314,74 @@ TEST(GnmiTransportTest, CapabilitiesAndGetReachALiveTarget) {
   EXPECT_GT(updates, 0);
 }
 
+// What an observer in the call context saw: each message's direction, type
+// and a copy of it.
+struct SeenMessage {
+  MessageDirection direction;
+  std::string type;
+  std::shared_ptr<google::protobuf::Message> copy;
+};
+
+base::Context observed(const base::Context& ctx, std::vector<SeenMessage>& seen) {
+  return WithMessageObserver(ctx, [&seen](MessageDirection direction, const google::protobuf::Message& message) {
+    std::shared_ptr<google::protobuf::Message> copy(message.New());
+    copy->CopyFrom(message);
+    seen.push_back({direction, std::string(message.GetDescriptor()->name()), copy});
+  });
+}
+
+// Each request before its response, the Get answer parsed from its wire form
+// as it came; a failed call shows its request alone.
+TEST(GnmiTransportTest, AnObserverSeesEveryRequestAndResponse) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  std::vector<SeenMessage> seen;
+  const base::Context ctx = observed(contextFor((*target)->address()), seen);
+  ASSERT_TRUE(Gnmi(nullptr).Capabilities(ctx).ok());
+  auto request = gnmi::NewGetRequest(gnmi::SplitPaths({"/interfaces/interface[name=*]/name"}), "");
+  ASSERT_TRUE(request.ok());
+  auto response = GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(*request));
+  ASSERT_TRUE(response.ok()) << response.error().message();
+  CountingDevice refusing;
+  EXPECT_FALSE(Gnmi(nullptr).Capabilities(observed(contextFor(refusing.address()), seen)).ok());
+
+  const std::pair<MessageDirection, std::string> expected[] = {
+      {MessageDirection::kSent, "CapabilityRequest"}, {MessageDirection::kReceived, "CapabilityResponse"},
+      {MessageDirection::kSent, "GetRequest"},        {MessageDirection::kReceived, "GetResponse"},
+      {MessageDirection::kSent, "CapabilityRequest"},
+  };
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].direction, expected[i].first) << i;
+    EXPECT_EQ(seen[i].type, expected[i].second) << i;
+  }
+  EXPECT_EQ(seen[1].copy->GetDescriptor(), gnmi::CapabilityResponse::descriptor());
+  EXPECT_EQ(static_cast<const gnmi::CapabilityResponse&>(*seen[1].copy).gnmi_version(), "0.7.0");
+  EXPECT_EQ(seen[2].copy->SerializeAsString(), request->SerializeAsString());
+  std::vector<std::string> names;
+  EXPECT_FALSE(std::any_cast<std::shared_ptr<gnmi::EncodedGetResponse>>(*response)->ForEachUpdate(
+      [&](const gnmi::NotificationView&, const gnmi::UpdateView& update) {
+        gnmi::TypedValue value;
+        gnmi::AssignValue(update.val, value);
+        names.push_back(value.string_val());
+        return base::Error();
+      }));
+  std::vector<std::string> parsedNames;
+  for (const auto& notification : static_cast<const gnmi::GetResponse&>(*seen[3].copy).notification()) {
+    for (const auto& update : notification.update()) parsedNames.push_back(update.val().string_val());
+  }
+  EXPECT_FALSE(names.empty());
+  EXPECT_EQ(parsedNames, names);
+}
+
+TEST(GnmiTransportTest, AnObserverEntryOfAnotherTypeIsAClearError) {
+  CountingDevice device;
+  auto response = Gnmi(nullptr).Capabilities(contextFor(device.address()).WithValue("observer", std::string("x")));
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().message(), "call context entry \"observer\" is not a nucleus::MessageObserver");
+  EXPECT_EQ(device.calls(), 0);
+}
+
 base::Context setContext(const std::string& address, const gnmi::SetRequest& request) {
   return WithSetRequest(contextFor(address), std::make_shared<gnmi::SetRequest>(request));
 }

@@ -1,0 +1,78 @@
+#include "nucleus/observedClient.h"
+
+namespace nucleus {
+
+namespace {
+
+// A unary call between its request and its response.
+template <typename Response, typename Request, typename Call>
+base::Result<Response> observed(const MessageObserver& observer, const Request& request, Call call) {
+  observer(MessageDirection::kSent, request);
+  base::Result<Response> response = call(request);
+  if (response.ok()) observer(MessageDirection::kReceived, *response);
+  return response;
+}
+
+class ObservedStream final : public gnmi::SubscribeStream {
+ public:
+  ObservedStream(std::unique_ptr<gnmi::SubscribeStream> inner, MessageObserver observer)
+      : inner_(std::move(inner)), observer_(std::move(observer)) {}
+
+  base::Error Write(const gnmi::SubscribeRequest& request) override {
+    observer_(MessageDirection::kSent, request);
+    return inner_->Write(request);
+  }
+
+  void CloseWrites() override { inner_->CloseWrites(); }
+
+  base::Result<std::shared_ptr<gnmi::SubscribeResponse>> Read() override {
+    auto response = inner_->Read();
+    if (response.ok() && *response != nullptr) observer_(MessageDirection::kReceived, **response);
+    return response;
+  }
+
+  void Cancel() override { inner_->Cancel(); }
+
+ private:
+  std::unique_ptr<gnmi::SubscribeStream> inner_;
+  const MessageObserver observer_;
+};
+
+}  // namespace
+
+// The base's own stubs on the same channel stay unused: every call goes to inner.
+ObservedClient::ObservedClient(std::unique_ptr<gnmi::Client> inner, MessageObserver observer)
+    : gnmi::Client(inner->channel()), inner_(std::move(inner)), observer_(std::move(observer)) {}
+
+base::Result<gnmi::CapabilityResponse> ObservedClient::Capabilities(const base::Context& ctx,
+                                                                    const gnmi::CapabilityRequest& request) {
+  return observed<gnmi::CapabilityResponse>(observer_, request, [&](const auto& r) {
+    return inner_->Capabilities(ctx, r);
+  });
+}
+
+base::Result<gnmi::GetResponse> ObservedClient::Get(const base::Context& ctx, const gnmi::GetRequest& request) {
+  return observed<gnmi::GetResponse>(observer_, request, [&](const auto& r) { return inner_->Get(ctx, r); });
+}
+
+base::Result<gnmi::EncodedGetResponse> ObservedClient::GetEncoded(const base::Context& ctx,
+                                                                  const gnmi::GetRequest& request) {
+  observer_(MessageDirection::kSent, request);
+  base::Result<gnmi::EncodedGetResponse> response = inner_->GetEncoded(ctx, request);
+  if (!response.ok()) return response;
+  gnmi::GetResponse parsed;
+  if (response->ParseInto(parsed)) observer_(MessageDirection::kReceived, parsed);
+  return response;
+}
+
+base::Result<gnmi::SetResponse> ObservedClient::Set(const base::Context& ctx, const gnmi::SetRequest& request) {
+  return observed<gnmi::SetResponse>(observer_, request, [&](const auto& r) { return inner_->Set(ctx, r); });
+}
+
+base::Result<std::unique_ptr<gnmi::SubscribeStream>> ObservedClient::Subscribe(const base::Context& ctx) {
+  auto stream = inner_->Subscribe(ctx);
+  if (!stream.ok()) return stream.error();
+  return std::unique_ptr<gnmi::SubscribeStream>(std::make_unique<ObservedStream>(std::move(*stream), observer_));
+}
+
+}  // namespace nucleus
