@@ -99,5 +99,14 @@ TEST_F(AccessTest, InconsistentOptionsFailTheStart) {
   }
 }
 
+// A port another target listens on is refused, not shared with it.
+TEST_F(AccessTest, APortInUseIsNotShared) {
+  auto first = Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  auto second = Target::Start({.address = (*first)->address()});
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().code(), base::Code::kUnavailable) << second.error().message();
+}
+
 }  // namespace
 }  // namespace gnmitarget::testing

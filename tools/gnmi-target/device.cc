@@ -83,6 +83,9 @@ base::Result<std::unique_ptr<grpc::Server>> StartServer(const TargetOptions& opt
   quota.Resize(options.maxBufferBytes);
   builder.SetResourceQuota(quota);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, options.maxStreamsPerConnection);
+  // gRPC shares a port with whoever else listens on it unless told not to:
+  // a second target on a port in use would take half of the first one's calls.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   if (!listenAddress.empty()) builder.AddListeningPort(listenAddress, credentials, port);
   builder.RegisterService(&service);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
