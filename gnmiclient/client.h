@@ -57,6 +57,7 @@ struct SubscribeOptions {
   std::string Origin{};             // origin of every subscribed path
   std::string Target{};             // target of the prefix path; empty: none
   std::optional<::gnmi::Encoding> Encoding{};  // of the list; none: JSON
+  uint64_t PollQuietInterval = 0;   // nanoseconds; > 0: a poll round also ends after this long without a response
 };
 
 // The operations of a SetRequest. A target applies every delete, then every

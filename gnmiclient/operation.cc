@@ -4,7 +4,13 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <string_view>
 
@@ -75,10 +81,17 @@ std::string strAny(const google::protobuf::Any& any) {
   return text;
 }
 
-// Byte by byte, so nothing after the line is taken from a shared input.
-void readLine(int fd) {
+// Byte by byte, so nothing after the line is taken from a shared input. A
+// byte on `stop` (when given) ends the wait too.
+void readLine(int fd, int stop = -1) {
   char c;
   for (;;) {
+    if (stop >= 0) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || fds[1].revents != 0) return;
+    }
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == '\n') return;
@@ -95,6 +108,19 @@ class SubscriptionRun {
   SubscriptionRun(Client& client, const SubscribeOptions& options, ResponseQueue& respChan, int out, int in)
       : client_(client), options_(options), respChan_(respChan), out_(out), in_(in) {}
 
+  ~SubscriptionRun() {
+    if (!quietWatcher_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    base::WriteAll(stop_[1], "x");
+    quietWatcher_.join();
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+
   base::Error run(const base::Context& ctx) {
     base::Result<std::unique_ptr<SubscribeStream>> stream = client_.Subscribe(ctx);
     if (!stream.ok()) return stream.error();
@@ -105,13 +131,16 @@ class SubscriptionRun {
     // Some targets end a once stream only after the client's side is closed.
     if (options_.Mode == "once") stream_->CloseWrites();
     const bool poll = options_.Mode == "poll";
+    if (poll && options_.PollQuietInterval > 0 && ::pipe(stop_) == 0) {
+      quietWatcher_ = std::thread([this] { watchQuiet(); });
+    }
     for (;;) {
       base::Result<std::shared_ptr<SubscribeResponse>> response = stream_->Read();
       if (!response.ok()) return response.error();
       if (*response == nullptr) return {};
       const bool sync = (*response)->response_case() == SubscribeResponse::kSyncResponse;
       respChan_.Put(std::move(*response));
-      if (poll && sync) {
+      if (poll && heard(sync)) {
         if (base::Error err = sendPoll(); err) return err;
       }
     }
@@ -120,10 +149,43 @@ class SubscriptionRun {
  private:
   base::Error sendPoll() {
     base::WriteAll(out_, kPollPrompt);
-    readLine(in_);
+    readLine(in_, quietWatcher_.joinable() ? stop_[0] : -1);
     SubscribeRequest pollRequest;
     pollRequest.mutable_poll();
-    return stream_->Write(pollRequest);
+    base::Error err = stream_->Write(pollRequest);
+    std::lock_guard lock(mutex_);
+    roundOpen_ = true;
+    lastHeard_ = std::chrono::steady_clock::now();
+    return err;
+  }
+
+  // Notes a response; true when it is a sync response that ends the open
+  // round here (the quiet watcher may have ended it already).
+  bool heard(bool sync) {
+    std::lock_guard lock(mutex_);
+    lastHeard_ = std::chrono::steady_clock::now();
+    if (!sync || !roundOpen_) return false;
+    roundOpen_ = false;
+    return true;
+  }
+
+  // A device that sends no sync response after a poll: the round ends once
+  // nothing has come for PollQuietInterval, and the next poll is asked for.
+  void watchQuiet() {
+    const std::chrono::nanoseconds quiet(options_.PollQuietInterval);
+    std::unique_lock lock(mutex_);
+    while (!ended_) {
+      const auto due = lastHeard_ + quiet;
+      if (!roundOpen_ || std::chrono::steady_clock::now() < due) {
+        changed_.wait_until(lock, roundOpen_ ? due : std::chrono::steady_clock::now() + quiet);
+        continue;
+      }
+      roundOpen_ = false;
+      lock.unlock();
+      // A failed poll ends the stream, which the reading thread then reports.
+      (void)sendPoll();
+      lock.lock();
+    }
   }
 
   Client& client_;
@@ -132,6 +194,14 @@ class SubscriptionRun {
   const int out_;
   const int in_;
   std::unique_ptr<SubscribeStream> stream_;
+  // Poll rounds, when a quiet interval may end them.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool roundOpen_ = true;  // the first round is the initial answer
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point lastHeard_ = std::chrono::steady_clock::now();
+  int stop_[2] = {-1, -1};
+  std::thread quietWatcher_;
 };
 
 }  // namespace

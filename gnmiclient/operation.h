@@ -60,7 +60,8 @@ base::Error LogSubscribeResponse(const SubscribeResponse& response, int out = ST
 // into respChan in arrival order, waiting while the queue is full. In "poll"
 // mode, after each sync response it writes "Press ENTER to send a poll request: "
 // to `out`, reads one line from `in` (end of input and errors count as a line)
-// and sends a poll. In "once" mode it half-closes the stream after the request,
+// and sends a poll; with a PollQuietInterval, a round without a sync response
+// also ends once nothing has come for that long. In "once" mode it half-closes the stream after the request,
 // since some targets end a once stream only then. It returns when the target ends the stream (no error), or
 // with the error of opening, building, sending or receiving, unchanged. On
 // every way out it closes respChan, then cancels the stream.

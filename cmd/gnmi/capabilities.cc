@@ -45,8 +45,8 @@ class Capabilities final : public Subcommand {
       return 1;
     }
     const auto& response = *std::any_cast<std::shared_ptr<gnmi::CapabilityResponse>>(*answer);
-    if (base::Error err = sink(format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response));
-        err) {
+    const std::string text = format_ == OutputFormat::kJson ? CapabilitiesJson(response) : CapabilitiesText(response);
+    if (base::Error err = sink(text); err) {
       ReportError(err.message());
       return 1;
     }

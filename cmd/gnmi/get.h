@@ -6,11 +6,12 @@
 
 namespace probe {
 
-// gnmi get PATH...: one GetRequest, the answer shown as text (PATH = VALUE per
-// update, "Deleted PATH" per delete), json (one object per notification per
-// line) or tree (decoded into the interfaces model, printed as RFC 7951
-// JSON). Status 0 when the call succeeded and every update was shown (for
-// tree: decoded); 1 when the call failed or an update did not decode.
+// gnmi get PATH...: one GetRequest through the gNMI transport, the answer
+// printed from its wire form (getAnswer.h) as text, json or prototext, or
+// decoded into the interfaces model and printed as RFC 7951 JSON (tree).
+// Status 0 when the call succeeded and every update was shown (for tree:
+// decoded), an empty answer included (said on standard error); 1 when the
+// call failed, an update did not decode or the answer could not be written.
 std::unique_ptr<Subcommand> MakeGet();
 
 }  // namespace probe

@@ -8,7 +8,7 @@
 #include "gnmiclient/path.h"
 #include "platform/base/number.h"
 #include "platform/base/rfc3339.h"
-#include "platform/base/utf8.h"
+#include "platform/base/jsonString.h"
 
 namespace probe {
 
@@ -35,28 +35,8 @@ std::string floatJson(float value) {
 }  // namespace
 
 std::string JsonString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text.front());
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      base::Rune rune = base::DecodeRune(text);
-      out += rune.valid ? std::string(text.substr(0, rune.length)) : "\xef\xbf\xbd";
-      text.remove_prefix(rune.length);
-      continue;
-    }
-    text.remove_prefix(1);
-  }
-  out += '"';
+  std::string out;
+  base::AppendJsonString(out, text);
   return out;
 }
 

@@ -11,8 +11,7 @@ namespace probe {
 
 // The JSON forms scripts read (one object per line, for jq).
 
-// text as a JSON string: quotes, backslashes and control characters escaped,
-// bytes that are not UTF-8 replaced by U+FFFD.
+// text as a JSON string (base::AppendJsonString).
 std::string JsonString(std::string_view text);
 
 // A value as JSON, typed as RFC 7951 types it: the 64-bit integers gNMI

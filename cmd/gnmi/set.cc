@@ -201,7 +201,8 @@ std::string SetResponseJson(const gnmi::SetResponse& response) {
   for (int i = 0; i < response.response_size(); ++i) {
     const gnmi::UpdateResult& result = response.response(i);
     if (i > 0) out += ',';
-    out += "{\"op\":" + JsonString(operationName(result)) + ",\"path\":" + JsonString(resultPath(response, result)) + "}";
+    out += "{\"op\":" + JsonString(operationName(result));
+    out += ",\"path\":" + JsonString(resultPath(response, result)) + "}";
   }
   out += "]}\n";
   return out;

@@ -84,8 +84,10 @@ nucleus::ResponsePrinter printerFor(OutputFormat format, bool once, const Output
                                                : gnmi::SubscriptionLines(response.update()));
     } else if (synced && format == OutputFormat::kJson) {
       err = sink("{\"sync_response\":true}\n");
-    } else {
-      err = gnmi::LogSubscribeResponse(response);  // the failures: a failed sync, an error response
+    }
+    // The failures, a failed sync and an error response, in every format (printing nothing).
+    if (!err && response.response_case() != gnmi::SubscribeResponse::kUpdate) {
+      err = gnmi::LogSubscribeResponse(response);
     }
     if (err) return err;
     if (synced && once) finished();
@@ -104,6 +106,9 @@ class Subscribe final : public Subcommand {
     app.add_option("--sample-interval", sampleInterval_,
                    "sample every D, e.g. 10s (default, or 0: the device's choice)");
     app.add_option("--heartbeat-interval", heartbeatInterval_, "send unchanged values at least every D");
+    app.add_option("--poll-quiet-interval", pollQuiet_,
+                   "in poll mode, a round without a sync_response ends after D without a response (0: never)")
+        ->capture_default_str();
     app.add_flag("--suppress-redundant", options_.SuppressRedundant, "in sample mode, send only what changed");
     app.add_flag("--updates-only", options_.UpdatesOnly, "no initial values, only changes");
     app.add_option("--prefix", options_.Prefix, "path put in front of every path");
@@ -115,6 +120,8 @@ class Subscribe final : public Subcommand {
     app.footer(
         "\nModes and stream modes are taken in any case, with \"_\" or \"-\" (ON_CHANGE, on-change).\n"
         "Values are asked for in --encoding, by default proto as get asks them.\n"
+        "A poll round ends at the device's sync_response, or --poll-quiet-interval after its last\n"
+        "response for devices that send none.\n"
         "It ends when the device ends the stream, in once mode at the device's sync_response,\n"
         "when --timeout (the whole subscription's deadline here) runs out, on SIGINT or SIGTERM,\n"
         "or in poll mode at the end of standard input (each line asks for one more round); each\n"
@@ -143,8 +150,11 @@ class Subscribe final : public Subcommand {
     if (!sample.ok()) return sample.error();
     auto heartbeat = interval("--heartbeat-interval", heartbeatInterval_);
     if (!heartbeat.ok()) return heartbeat.error();
+    auto quiet = interval("--poll-quiet-interval", pollQuiet_);
+    if (!quiet.ok()) return quiet.error();
     options_.SampleInterval = *sample;
     options_.HeartbeatInterval = *heartbeat;
+    options_.PollQuietInterval = *quiet;
     auto paths = OriginPaths(paths_, options_.Origin);
     if (!paths.ok()) return paths.error();
     // One origin serves the whole subscription list.
@@ -175,6 +185,7 @@ class Subscribe final : public Subcommand {
  private:
   PathOperands paths_;
   std::string mode_ = "stream", streamMode_ = "target-defined", sampleInterval_, heartbeatInterval_;
+  std::string pollQuiet_ = "2s";
   CLI::Option* streamModeOption_ = nullptr;
   MessageSizeOption maxMessage_;
   std::string formatText_ = "text";

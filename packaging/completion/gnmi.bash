@@ -15,7 +15,8 @@ _gnmi_options() {
     gnmi:capabilities) echo "$connection --format --max-message-size" ;;
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
-      --heartbeat-interval --suppress-redundant --updates-only --format --max-message-size $telemetry" ;;
+      --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --format
+      --max-message-size $telemetry" ;;
     gnmi:collect) echo "$connection --stream-mode --sample-interval --heartbeat-interval --listen
       --lease-bucket --lease-ttl $telemetry" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run

@@ -15,7 +15,7 @@ TEST(JsonOutputTest, StringsAreEscapedAndValidUtf8) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "\"plain\""},
       {"a\"b\\c", R"("a\"b\\c")"},
-      {std::string("\n\t\x01\x1b\0", 5), R"("\u000a\u0009\u0001\u001b\u0000")"},
+      {std::string("\n\t\x01\x1b\0", 5), R"("\n\t\u0001\u001b\u0000")"},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
       {"bad\xff", "\"bad\xef\xbf\xbd\""},
       {"cut\xe2\x82", "\"cut\xef\xbf\xbd\xef\xbf\xbd\""},

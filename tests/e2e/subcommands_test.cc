@@ -321,12 +321,13 @@ TEST_F(SubcommandTest, PathsOriginsAndModeSpellings) {
   ASSERT_EQ(prototext.status, 0) << prototext.err;
   EXPECT_NE(prototext.out.find("uint_val: 9214"), std::string::npos) << prototext.out;
 
-  for (const std::vector<std::string>& spelled :
-       std::vector<std::vector<std::string>>{{"--mode", "ONCE"},
-                                             {"--mode", "Once", "--path", kCounter},
-                                             {"--mode", "STREAM", "--stream-mode", "ON_CHANGE", "--timeout", "300ms"},
-                                             {"--stream-mode", "Target_Defined", "--timeout", "300ms"},
-                                             {"--stream-mode", "sample", "--sample-interval", "0", "--timeout", "300ms"}}) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--mode", "ONCE"},
+      {"--mode", "Once", "--path", kCounter},
+      {"--mode", "STREAM", "--stream-mode", "ON_CHANGE", "--timeout", "300ms"},
+      {"--stream-mode", "Target_Defined", "--timeout", "300ms"},
+      {"--stream-mode", "sample", "--sample-interval", "0", "--timeout", "300ms"}};
+  for (const std::vector<std::string>& spelled : spellings) {
     SCOPED_TRACE(::testing::PrintToString(spelled));
     std::vector<std::string> args = {"subscribe"};
     args.insert(args.end(), spelled.begin(), spelled.end());
@@ -363,6 +364,10 @@ TEST_F(SubcommandTest, SubscribeOnceEndsByItself) {
   EXPECT_EQ(json.status, 0) << json.err;
   ASSERT_EQ(lines(json.out).size(), 2u) << json.out;
   EXPECT_EQ(lines(json.out)[1], R"({"sync_response":true})");
+  ProcessResult prototext = gnmi({"subscribe", "--mode", "once", "--format", "prototext", kCounter});
+  EXPECT_EQ(prototext.status, 0) << prototext.err;
+  EXPECT_TRUE(prototext.out.starts_with("update {\n")) << prototext.out;
+  EXPECT_TRUE(prototext.out.ends_with("sync_response: true\n")) << prototext.out;
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
   ASSERT_FALSE(parser.parse(lines(json.out)[0]).get(doc)) << json.out;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,10 @@ struct StreamScript {
   std::vector<std::string> responses{};  // text format
   base::Error openError{}, readError{}, writeError{};
   size_t failingWrite = 0;  // 1-based; 0: none fails
+  // A device answering polls: once `responses` are read, each poll written
+  // is answered with pollAnswer, `polls` times; the stream ends after the last.
+  std::string pollAnswer{};
+  size_t polls = 0;
 };
 
 struct StreamLog {
@@ -308,12 +315,22 @@ class ScriptedStream final : public SubscribeStream {
   ScriptedStream(const StreamScript& script, StreamLog& log) : script_(script), log_(log) {}
   ~ScriptedStream() override { log_.streamDestroyed = true; }
   base::Error Write(const SubscribeRequest& request) override {
+    std::lock_guard lock(mutex_);
     log_.writes.push_back(request);
+    written_.notify_all();
     return log_.writes.size() == script_.failingWrite ? script_.writeError : base::Error();
   }
   base::Result<std::shared_ptr<SubscribeResponse>> Read() override {
     if (next_ < script_.responses.size()) {
       return std::make_shared<SubscribeResponse>(parseText<SubscribeResponse>(script_.responses[next_++]));
+    }
+    if (answered_ < script_.polls) {
+      // The request, then one write per poll answered so far.
+      std::unique_lock lock(mutex_);
+      if (written_.wait_for(lock, std::chrono::seconds(5), [&] { return log_.writes.size() > answered_ + 1; })) {
+        ++answered_;
+        return std::make_shared<SubscribeResponse>(parseText<SubscribeResponse>(script_.pollAnswer));
+      }
     }
     if (script_.readError) return script_.readError;
     return std::shared_ptr<SubscribeResponse>();
@@ -325,6 +342,9 @@ class ScriptedStream final : public SubscribeStream {
   const StreamScript& script_;
   StreamLog& log_;
   size_t next_ = 0;
+  size_t answered_ = 0;
+  std::mutex mutex_;
+  std::condition_variable written_;
 };
 
 class ScriptedClient final : public Client {
@@ -420,6 +440,27 @@ TEST(SubscribeErr, OnceHalfClosesAfterItsRequest) {
                               out.writer()));
     EXPECT_EQ(client.log.writesClosedAfter, mode == "once" ? std::optional<size_t>(1) : std::nullopt) << mode;
   }
+}
+
+// A device that sends no sync response: each round ends after the quiet
+// interval, with the prompt and a line of input as after a sync response.
+TEST(SubscribeErr, PollRoundsWithoutSyncEndAfterTheQuietInterval) {
+  ResponseQueue queue(16);
+  ScriptedClient client({.responses = {"update { timestamp: 1 }"}, .pollAnswer = "update { timestamp: 2 }", .polls = 2},
+                        queue);
+  PipeEnds out, in;
+  ASSERT_EQ(::write(in.writer(), "\n\n", 2), 2);
+  in.closeWriter();
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SubscribeErr(base::Context::Background(), client,
+                            {.Mode = "poll", .Paths = {{"a"}}, .PollQuietInterval = 50'000'000}, queue, out.writer(),
+                            in.reader()));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+  EXPECT_EQ(drainQueue(queue), (std::vector<std::string>{"update { timestamp: 1 }", "update { timestamp: 2 }",
+                                                         "update { timestamp: 2 }"}));
+  // The request and two polls: after the first round and after the first answer.
+  EXPECT_EQ(client.log.writes.size(), 3u);
+  EXPECT_EQ(out.drain(), "Press ENTER to send a poll request: Press ENTER to send a poll request: ");
 }
 
 TEST(SubscribeErr, PollPromptsAndPollsAfterEverySyncResponse) {

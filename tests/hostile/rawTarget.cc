@@ -21,9 +21,12 @@ class ScriptedReactor final : public grpc::ServerGenericBidiReactor {
   }
 
   void OnReadDone(bool ok) override {
-    if (!waitingForHalfClose_) return writeNext();
-    if (ok) return StartRead(&request_);  // a later request: read on to the half-close
-    finish(script_.status);
+    if (!waitingForRequest_) return writeNext();
+    if (!ok) return finish(script_.status);
+    if (script_.end == Script::End::kAfterHalfClose) return StartRead(&request_);  // read on to the half-close
+    waitingForRequest_ = false;  // answer this one as the first
+    next_ = 0;
+    writeNext();
   }
 
   void OnWriteDone(bool ok) override {
@@ -49,8 +52,8 @@ class ScriptedReactor final : public grpc::ServerGenericBidiReactor {
       return;
     }
     if (script_.end == Script::End::kFinish) finish(script_.status);
-    if (script_.end == Script::End::kAfterHalfClose) {
-      waitingForHalfClose_ = true;
+    if (script_.end == Script::End::kAfterHalfClose || script_.end == Script::End::kEveryRequest) {
+      waitingForRequest_ = true;
       StartRead(&request_);
     }
   }
@@ -64,7 +67,7 @@ class ScriptedReactor final : public grpc::ServerGenericBidiReactor {
 
   const Script& script_;
   grpc::ByteBuffer request_, response_;
-  bool waitingForHalfClose_ = false;
+  bool waitingForRequest_ = false;
   size_t next_ = 0;
   std::mutex mutex_;
   bool finished_ = false;

@@ -17,6 +17,7 @@ struct Script {
     kStall,          // send nothing more until the client gives up
     kFlood,          // write the last message again and again until the client gives up
     kAfterHalfClose, // send `status` once the client has closed its side
+    kEveryRequest,   // write the messages again for every later request; `status` at the half-close
   };
   std::vector<std::string> messages;
   End end = End::kFinish;

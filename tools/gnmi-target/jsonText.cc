@@ -1,31 +1,12 @@
 #include "tools/gnmi-target/jsonText.h"
 
+#include "platform/base/jsonString.h"
+
 namespace gnmitarget {
 
 namespace {
 
-void writeString(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
+void writeString(std::string_view text, std::string& out) { base::AppendJsonString(out, text); }
 
 void writeScalar(const Scalar& value, std::string& out) {
   if (std::holds_alternative<std::monostate>(value)) {
