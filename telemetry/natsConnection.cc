@@ -59,8 +59,13 @@ base::Result<std::unique_ptr<NatsConnection>> NatsConnection::Connect(const Nats
   NatsConnection* self = connection.get();
   natsOptions_SetDisconnectedCB(raw, &NatsConnection::disconnected, self);
   natsOptions_SetReconnectedCB(raw, &NatsConnection::reconnected, self);
+  natsOptions_SetClosedCB(raw, &NatsConnection::closed, self);
   s = natsConnection_Connect(&connection->connection_, raw);
-  if (s != NATS_OK) return base::UnavailableError("nats: cannot connect to " + settings.url + ": " + NatsErrorText(s));
+  if (s != NATS_OK) {
+    // No connection, so no callback will come.
+    connection->connection_ = nullptr;
+    return base::UnavailableError("nats: cannot connect to " + settings.url + ": " + NatsErrorText(s));
+  }
   connection->connected_ = true;
   return connection;
 }
@@ -68,11 +73,22 @@ base::Result<std::unique_ptr<NatsConnection>> NatsConnection::Connect(const Nats
 NatsConnection::~NatsConnection() {
   if (connection_ == nullptr) return;
   natsConnection_Close(connection_);
+  {
+    std::unique_lock lock(closeMutex_);
+    closedCv_.wait_for(lock, std::chrono::seconds(10), [&] { return closed_; });
+  }
   natsConnection_Destroy(connection_);
 }
 
 void NatsConnection::disconnected(natsConnection*, void* self) {
   static_cast<NatsConnection*>(self)->connected_ = false;
+}
+
+void NatsConnection::closed(natsConnection*, void* self) {
+  auto* connection = static_cast<NatsConnection*>(self);
+  std::lock_guard lock(connection->closeMutex_);
+  connection->closed_ = true;
+  connection->closedCv_.notify_all();
 }
 
 void NatsConnection::reconnected(natsConnection*, void* self) {

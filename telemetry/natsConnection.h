@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -45,10 +47,16 @@ class NatsConnection {
   explicit NatsConnection(CollectorFigures& figures) : figures_(figures) {}
   static void disconnected(natsConnection*, void* self);
   static void reconnected(natsConnection*, void* self);
+  static void closed(natsConnection*, void* self);
 
   CollectorFigures& figures_;
   natsConnection* connection_ = nullptr;
   std::atomic<bool> connected_{false};
+  // The library calls back on a thread of its own, also after Close: the
+  // closed callback comes last, and the connection waits for it before it goes.
+  std::mutex closeMutex_;
+  std::condition_variable closedCv_;
+  bool closed_ = false;
 };
 
 // A NATS status as an error message: "TEXT (last error: DETAIL)".

@@ -114,36 +114,51 @@ class BenchServer {
 
 constexpr int kDevices = 4;
 
+// A nats-server with the sink's stream on it, and the sink publishing there;
+// with the benchmark skipped (and no sink) when either could not be made.
+struct Publishing {
+  BenchServer server;
+  telemetry::CollectorFigures figures;
+  std::unique_ptr<telemetry::NatsConnection> nats;
+  std::unique_ptr<telemetry::JetStreamSink> sink;
+
+  explicit Publishing(benchmark::State& state) {
+    if (!server.ready()) {
+      state.SkipWithError("nats-server did not start");
+      return;
+    }
+    auto connected = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
+    if (!connected.ok()) {
+      state.SkipWithError(connected.error().message().c_str());
+      return;
+    }
+    nats = std::move(*connected);
+    auto started = telemetry::JetStreamSink::Start(*nats, {.subjectPrefix = "bench"}, probe::UpdateJson, figures);
+    if (!started.ok()) {
+      state.SkipWithError(started.error().message().c_str());
+      return;
+    }
+    sink = std::move(*started);
+  }
+};
+
 // 100,000 updates per iteration from four devices, each stream handing its
 // updates over on a thread of its own, timed until the last is acknowledged.
 void BM_JetStreamPublishAcknowledged(benchmark::State& state) {
-  BenchServer server;
-  if (!server.ready()) {
-    state.SkipWithError("nats-server did not start");
-    return;
-  }
-  telemetry::CollectorFigures figures;
-  auto nats = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
-  if (!nats.ok()) {
-    state.SkipWithError(nats.error().message().c_str());
-    return;
-  }
-  auto sink = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "bench"}, probe::UpdateJson, figures);
-  if (!sink.ok()) {
-    state.SkipWithError(sink.error().message().c_str());
-    return;
-  }
+  Publishing publishing(state);
+  if (!publishing.sink) return;
+  telemetry::JetStreamSink& sink = *publishing.sink;
   const std::vector<gnmi::Notification> all = counterNotifications(123456789);
   std::vector<std::vector<gnmi::Notification>> shares(kDevices);
   for (size_t i = 0; i < all.size(); ++i) shares[i % kDevices].push_back(all[i]);
   for (auto _ : state) {
     std::vector<std::thread> devices;
-    for (const auto& share : shares) devices.emplace_back([&] { feed(**sink, share); });
+    for (const auto& share : shares) devices.emplace_back([&] { feed(sink, share); });
     for (std::thread& device : devices) device.join();
-    if (!(*sink)->Drain(std::chrono::seconds(60))) state.SkipWithError("not acknowledged within 60 s");
+    if (!sink.Drain(std::chrono::seconds(60))) state.SkipWithError("not acknowledged within 60 s");
   }
   state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
-  state.counters["dropped"] = static_cast<double>(figures.dropped());
+  state.counters["dropped"] = static_cast<double>(publishing.figures.dropped());
 }
 BENCHMARK(BM_JetStreamPublishAcknowledged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -157,20 +172,10 @@ void floorAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr*, void*) {
 }
 
 void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
-  BenchServer server;
-  if (!server.ready()) {
-    state.SkipWithError("nats-server did not start");
-    return;
-  }
-  telemetry::CollectorFigures figures;
-  auto creator = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
-  auto sink = creator.ok() ? telemetry::JetStreamSink::Start(**creator, {.subjectPrefix = "bench"}, probe::UpdateJson,
-                                                             figures)
-                           : base::Result<std::unique_ptr<telemetry::JetStreamSink>>(creator.error());
-  if (!sink.ok()) {
-    state.SkipWithError(sink.error().message().c_str());
-    return;
-  }
+  // The sink only makes the stream here.
+  Publishing publishing(state);
+  if (!publishing.sink) return;
+  const BenchServer& server = publishing.server;
   // One message body as the sink makes it, for its size.
   const std::vector<gnmi::Notification> one = counterNotifications(123456789);
   std::string body;

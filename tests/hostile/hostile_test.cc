@@ -558,34 +558,36 @@ TEST(HostileDevice, SubscriptionLinesEscapeValuesAndOnceEndsAtTheSyncResponse) {
   EXPECT_TRUE(lines[1].ends_with("/state/list = [a\\rb]")) << lines[1];
 }
 
-// Some devices end a once stream only when the client has closed its side.
-TEST(HostileDevice, OnceHalfClosesSoADeviceThatWaitsForItEndsTheStream) {
-  RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/name", "eth0")},
-                                                   false),
-                    .end = Script::End::kAfterHalfClose,
-                    .method = "Subscribe"});
-  const auto begin = std::chrono::steady_clock::now();
-  ProcessResult once = runGnmi(target.address(), {"subscribe", "--mode", "once", "/interfaces"}, {}, 10s);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
-  EXPECT_EQ(once.status, 0) << once.err;
-  EXPECT_EQ(linesOf(once.out).size(), 1u) << once.out;
-}
-
-// A device that answers polls without a sync response: a round ends after
-// the stated quiet interval, each input line still asks for one, and the end
-// of input ends the run.
-TEST(HostileDevice, PollRoundsWithoutSyncEndAfterAQuietIntervalAndAtTheEndOfInput) {
-  RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/name", "eth0")},
-                                                   false),
-                    .end = Script::End::kEveryRequest,
-                    .method = "Subscribe"});
-  const auto begin = std::chrono::steady_clock::now();
-  ProcessResult poll = runGnmi(target.address(),
-                               {"subscribe", "--mode", "poll", "--poll-quiet-interval", "200ms", "/interfaces"},
-                               {.stdinText = "\n\n"}, 10s);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
-  EXPECT_EQ(poll.status, 0) << poll.err;
-  EXPECT_EQ(linesOf(poll.out).size(), 3u) << poll.out;  // the first round and one per line
+// Devices that never send a sync response: some end a once stream only when
+// the client has closed its side; some answer each poll without one, so a
+// round ends after the stated quiet interval, each input line still asks for
+// one, and the end of input ends the run.
+TEST(HostileDevice, SubscriptionsEndWithDevicesThatSendNoSyncResponse) {
+  const struct {
+    std::string name;
+    Script::End end;
+    std::vector<std::string> args;
+    std::string input;
+    size_t lines;
+  } cases[] = {
+      {"once, the device waiting for the half-close", Script::End::kAfterHalfClose, {"--mode", "once"}, "", 1},
+      {"poll, each poll answered without sync", Script::End::kEveryRequest,
+       {"--mode", "poll", "--poll-quiet-interval", "200ms"}, "\n\n", 3},  // the first round and one per line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawTarget target({.messages = subscriptionAnswer({stringUpdate("/interfaces/interface[name=eth0]/name", "eth0")},
+                                                     false),
+                      .end = c.end,
+                      .method = "Subscribe"});
+    std::vector<std::string> args = {"subscribe", "/interfaces"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto begin = std::chrono::steady_clock::now();
+    ProcessResult run = runGnmi(target.address(), args, {.stdinText = c.input}, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out).size(), c.lines) << run.out;
+  }
 }
 
 // A Set answer must acknowledge each operation with its own op and path.
