@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/gnmi/inventory.h"
+#include "cmd/gnmi/output.h"
 #include "platform/base/error.h"
 
 namespace probe {
@@ -31,6 +32,16 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
 // "exit status N" when it reported none).
 std::vector<TargetOutcome> ForEachTargetStatus(const Inventory& inventory,
                                                const std::function<int(const Target&)>& job);
+
+// One target's part of a subcommand's run: its answer to sink; its exit status.
+using TargetJob = std::function<int(const Target& target, const OutputSink& sink)>;
+
+// A subcommand's run across the inventory: job for every target (as
+// ForEachTargetStatus), each target's lines labelled with its name
+// (TargetLines; json: the lines are JSON objects) on standard output, then
+// the summary on standard error; the status is TargetsStatus. With one
+// target, job writes to standard output as it is and its status is the run's.
+int RunOnTargets(const Inventory& inventory, bool json, const TargetJob& job);
 
 // The summary of a run across several targets: a line per target ("NAME: ok"
 // or "NAME: failed: ERROR"), then the totals ("3 targets: 2 ok, 1 failed").

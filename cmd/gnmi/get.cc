@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cmd/gnmi/callError.h"
+#include "cmd/gnmi/fleet.h"
 #include "cmd/gnmi/getAnswer.h"
 #include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
@@ -34,8 +35,8 @@ constexpr DataTypeName kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
 
 // The answer decoded into the interfaces model as the probe decodes it, each
 // update on its own so that one that does not decode is reported and the
-// rest still shown; then the tree as RFC 7951 JSON.
-int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& request) {
+// rest still shown; then the tree as RFC 7951 JSON, to sink.
+int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& request, const OutputSink& sink) {
   auto answer = nucleus::GetWithRequest(ctx, request);
   if (!answer.ok()) {
     ReportError(answer.error().message());
@@ -60,7 +61,7 @@ int printTree(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>&
     ReportError(json.error().message());
     return 1;
   }
-  if (base::Error err = WriteStdout(*json + "\n"); err) {
+  if (base::Error err = sink(*json + "\n"); err) {
     ReportError(err.message());
     return 1;
   }
@@ -111,11 +112,16 @@ class Get final : public Subcommand {
   }
 
   int Run(const Connection& connection) override { return GetFrom(connection, StdoutSink()); }
+  // The tree's indented JSON is labelled as text is, line by line.
+  int RunAcross(const Inventory& inventory) override {
+    return RunOnTargets(inventory, format_ == OutputFormat::kJson,
+                        [this](const Target& target, const OutputSink& sink) { return GetFrom(target.connection, sink); });
+  }
 
   // One device's answer to sink; the status of the run.
   int GetFrom(const Connection& connection, const OutputSink& sink) const {
     base::Context ctx = maxMessage_.CallContext(connection);
-    if (format_ == OutputFormat::kTree) return printTree(ctx, request_);
+    if (format_ == OutputFormat::kTree) return printTree(ctx, request_, sink);
     auto answer = nucleus::GetWithRequest(ctx, request_);
     if (!answer.ok()) {
       ReportCallError(connection, answer.error());

@@ -46,10 +46,11 @@ base::Error BufferedOutput::Flush() {
 }
 
 void ReportError(std::string_view message, logging::Text text) {
+  const auto& hint = currentTarget != nullptr && currentTarget->hint_ ? currentTarget->hint_ : errorHint;
   // A device's text may hold terminal controls: shown escaped, as the records show them.
   const std::string shown = text == logging::Text::kOwn
                                 ? std::string(message)
-                                : logging::Redacted(message) + (errorHint ? errorHint(message) : std::string());
+                                : logging::Redacted(message) + (hint ? hint(message) : std::string());
   std::string escaped = base::EscapeNonPrintable(shown);
   if (currentTarget == nullptr) {
     logging::WriteStderr("gnmi: " + escaped + "\n");
@@ -59,7 +60,10 @@ void ReportError(std::string_view message, logging::Text text) {
   currentTarget->lastReported_ = std::move(escaped);
 }
 
-TargetScope::TargetScope(std::string name) : name_(std::move(name)) { currentTarget = this; }
+TargetScope::TargetScope(std::string name, std::function<std::string(std::string_view message)> hint)
+    : name_(std::move(name)), hint_(std::move(hint)) {
+  currentTarget = this;
+}
 
 TargetScope::~TargetScope() { currentTarget = nullptr; }
 

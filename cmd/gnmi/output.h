@@ -44,10 +44,12 @@ void ReportError(std::string_view message, logging::Text text = logging::Text::k
 // While it lives, the work on this thread is one target's of a run across
 // several: ReportError names the target ("gnmi: (NAME) MESSAGE", the target
 // slot of the subscription lines) and the scope keeps the last message
-// reported, the target's outcome for the run's summary. Scopes do not nest.
+// reported, the target's outcome for the run's summary. A hint given here
+// (for the target's own settings) takes the place of SetErrorHint's. Scopes
+// do not nest.
 class TargetScope {
  public:
-  explicit TargetScope(std::string name);
+  explicit TargetScope(std::string name, std::function<std::string(std::string_view message)> hint = {});
   ~TargetScope();
   TargetScope(const TargetScope&) = delete;
   TargetScope& operator=(const TargetScope&) = delete;
@@ -60,6 +62,7 @@ class TargetScope {
  private:
   friend void ReportError(std::string_view message, logging::Text text);
   std::string name_;
+  std::function<std::string(std::string_view message)> hint_;
   std::string lastReported_;
 };
 
