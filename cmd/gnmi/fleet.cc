@@ -82,7 +82,7 @@ std::vector<std::string> TargetSummary(std::span<const TargetOutcome> outcomes) 
 }
 
 void ReportTargetSummary(std::span<const TargetOutcome> outcomes) {
-  for (const std::string& line : TargetSummary(outcomes)) ReportError(line);
+  for (const std::string& line : TargetSummary(outcomes)) ReportHinted(line);
 }
 
 int TargetsStatus(std::span<const TargetOutcome> outcomes) {

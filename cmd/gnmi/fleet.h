@@ -46,8 +46,8 @@ int RunOnTargets(const Inventory& inventory, bool json, const TargetJob& job);
 // The summary of a run across several targets: a line per target ("NAME: ok"
 // or "NAME: failed: ERROR"), then the totals ("3 targets: 2 ok, 1 failed").
 std::vector<std::string> TargetSummary(std::span<const TargetOutcome> outcomes);
-// Writes the summary to standard error, each line as ReportError does
-// (control characters escaped, secrets masked).
+// Writes the summary to standard error, each line as ReportHinted does
+// (control characters escaped, secrets masked, no second hint).
 void ReportTargetSummary(std::span<const TargetOutcome> outcomes);
 
 // 0 when every target succeeded, 1 when any failed.

@@ -45,12 +45,14 @@ base::Error BufferedOutput::Flush() {
   return err_;
 }
 
-void ReportError(std::string_view message, logging::Text text) {
+void TargetScope::report(std::string_view message, logging::Text text, bool hinted) {
   const auto& hint = currentTarget != nullptr && currentTarget->hint_ ? currentTarget->hint_ : errorHint;
   // A device's text may hold terminal controls: shown escaped, as the records show them.
-  const std::string shown = text == logging::Text::kOwn
-                                ? std::string(message)
-                                : logging::Redacted(message) + (hint ? hint(message) : std::string());
+  std::string shown(message);
+  if (text == logging::Text::kForeign) {
+    shown = logging::Redacted(message);
+    if (!hinted && hint) shown += hint(message);
+  }
   std::string escaped = base::EscapeNonPrintable(shown);
   if (currentTarget == nullptr) {
     logging::WriteStderr("gnmi: " + escaped + "\n");
@@ -59,6 +61,10 @@ void ReportError(std::string_view message, logging::Text text) {
   logging::WriteStderr("gnmi: (" + base::EscapeNonPrintable(currentTarget->name_) + ") " + escaped + "\n");
   currentTarget->lastReported_ = std::move(escaped);
 }
+
+void ReportError(std::string_view message, logging::Text text) { TargetScope::report(message, text, false); }
+
+void ReportHinted(std::string_view message) { TargetScope::report(message, logging::Text::kForeign, true); }
 
 TargetScope::TargetScope(std::string name, std::function<std::string(std::string_view message)> hint)
     : name_(std::move(name)), hint_(std::move(hint)) {

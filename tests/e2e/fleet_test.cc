@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/certs.h"
 #include "tests/support/runProcess.h"
 #include "tests/support/targetFixture.h"
 #include "tools/gnmi-target/target.h"
@@ -211,6 +212,32 @@ TEST_F(FleetTest, RetryReopensAStreamThatADeviceDropped) {
     if (line.find("] (r1) ") != std::string::npos) r1Lines.push_back(line);
   }
   EXPECT_GE(r1Lines.size(), 8u) << result.out;
+}
+
+// A failure's hint is for the settings of its own target: plaintext meeting
+// a TLS device, and (second, where the first target's settings would give no
+// hint) TLS meeting a plaintext one.
+TEST_F(FleetTest, EachFailureHintsAtItsOwnTargetsSettings) {
+  auto tls = startTarget({.tlsCert = testsupport::CertPath("server.pem"),
+                          .tlsKey = testsupport::CertPath("server-key.pem")});
+  ASSERT_NE(tls, nullptr);
+  inventory_ = ::testing::TempDir() + "fleet-hints.toml";
+  {
+    std::ofstream out(inventory_, std::ios::trunc);
+    out << "[targets.plain]\naddress = \"" << tls->address() << "\"\nusername = \"\"\n"
+        << "[targets.secure]\naddress = \"" << r1_->address() << "\"\nusername = \"\"\ntls = true\n"
+        << "ca-file = \"" << testsupport::CertPath("ca.pem") << "\"\n";
+  }
+  ::chmod(inventory_.c_str(), 0600);
+  ProcessResult result = gnmi({"capabilities"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(gnmi: \(plain\) .*\(hint: the device may speak TLS)")))
+      << result.err;
+  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(gnmi: \(secure\) .*\(hint: the device may not speak TLS)")))
+      << result.err;
+  // The summary repeats each report as it was, its hint once.
+  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(gnmi: plain: failed: [^\n]*TLS: try --tls, with --ca-file for its CA\)\n)")))
+      << result.err;
 }
 
 }  // namespace
