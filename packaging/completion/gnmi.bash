@@ -21,7 +21,7 @@ _gnmi_options() {
     gnmi:capabilities) echo "$connection --format --max-message-size" ;;
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
-      --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --format
+      --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --retry --format
       --max-message-size" ;;
     gnmi:set) echo "$connection $prefix --update --replace --delete --encoding --dry-run
       --no-validate --format --max-message-size" ;;
@@ -55,7 +55,7 @@ _gnmi_argument() {
   case $1:$3 in
     *:--help | gnmi:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--debug | gnmi:--skip-verify | gnmi:--proxy-from-env | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
+      gnmi:--updates-only | gnmi:--retry | gnmi:--dry-run | gnmi:--no-validate | gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;
     gnmi:--config | gnmi:--inventory | gnmi:--password-file | gnmi:--ca-file | gnmi:--cert-file | gnmi:--key-file | \
