@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "tests/support/certs.h"
@@ -19,6 +18,7 @@
 
 namespace e2e {
 
+using testsupport::OutputLines;
 using testsupport::ProcessInput;
 using testsupport::ProcessResult;
 
@@ -29,19 +29,12 @@ using namespace std::chrono_literals;
 constexpr const char* kPassword = "Pa55-fleet-secret";
 constexpr const char* kCounter = "/interfaces/interface[name=Ethernet1]/state/counters/in-octets";
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // The lines without their times, sorted: what runs with another order of
 // the targets must agree on.
 std::vector<std::string> timeless(const std::string& text) {
   static const std::regex times(R"(\[[^\]]*\] |"timestamp":\d+,"time":"[^"]*"|timestamp: .*)");
   std::vector<std::string> out;
-  for (const std::string& line : lines(text)) out.push_back(std::regex_replace(line, times, ""));
+  for (const std::string& line : OutputLines(text)) out.push_back(std::regex_replace(line, times, ""));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -96,7 +89,7 @@ class FleetTest : public testsupport::TargetFixture {
                                                          "gnmi: r2: ok\n"
                                                          "gnmi: 4 targets: 2 ok, 2 failed\n$")))
         << result.err;
-    for (const std::string& line : text ? lines(result.out) : std::vector<std::string>()) {
+    for (const std::string& line : text ? OutputLines(result.out) : std::vector<std::string>()) {
       EXPECT_TRUE(line.find("(r1) ") != std::string::npos || line.find("(r2) ") != std::string::npos) << line;
     }
   }
@@ -147,7 +140,7 @@ TEST_F(FleetTest, JsonLinesCarryTheTarget) {
   expectTwoFailed(result, false);
   simdjson::dom::parser parser;
   std::map<std::string, int> perTarget;
-  for (const std::string& line : lines(result.out)) {
+  for (const std::string& line : OutputLines(result.out)) {
     simdjson::dom::element doc;
     ASSERT_FALSE(parser.parse(line).get(doc)) << line;
     ++perTarget[std::string(std::string_view(doc["target"]))];
@@ -200,7 +193,8 @@ TEST_F(FleetTest, RetryReopensAStreamThatADeviceDropped) {
   run.join();
 
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(gnmi: \(r2\) the stream failed: .*; subscribing again in \d+ms\n)")))
+  const std::regex note(R"(gnmi: \(r2\) the stream failed: .*; subscribing again in \d+ms\n)");
+  EXPECT_TRUE(std::regex_search(result.err, note))
       << result.err;
   EXPECT_EQ(result.err.find("(r1)"), std::string::npos) << result.err;
   EXPECT_TRUE(result.err.ends_with("gnmi: r1: ok\ngnmi: r2: ok\ngnmi: 2 targets: 2 ok, 0 failed\n")) << result.err;
@@ -208,7 +202,7 @@ TEST_F(FleetTest, RetryReopensAStreamThatADeviceDropped) {
             std::string::npos)
       << result.out;
   std::vector<std::string> r1Lines;
-  for (const std::string& line : lines(result.out)) {
+  for (const std::string& line : OutputLines(result.out)) {
     if (line.find("] (r1) ") != std::string::npos) r1Lines.push_back(line);
   }
   EXPECT_GE(r1Lines.size(), 8u) << result.out;
@@ -236,7 +230,8 @@ TEST_F(FleetTest, EachFailureHintsAtItsOwnTargetsSettings) {
   EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(gnmi: \(secure\) .*\(hint: the device may not speak TLS)")))
       << result.err;
   // The summary repeats each report as it was, its hint once.
-  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(gnmi: plain: failed: [^\n]*TLS: try --tls, with --ca-file for its CA\)\n)")))
+  const std::regex summary(R"(gnmi: plain: failed: [^\n]*TLS: try --tls, with --ca-file for its CA\)\n)");
+  EXPECT_TRUE(std::regex_search(result.err, summary))
       << result.err;
 }
 
