@@ -217,11 +217,11 @@ class Subscribe final : public Subcommand {
   struct StreamEnd {
     base::Error err;
     bool stopped = false;  // by the run (a signal, the end of poll input, once mode's sync_response)
+    bool deadline = false;  // --timeout ran out
     bool responded = false;
   };
   StreamEnd subscribeOnce(const Connection& connection, const OutputSink& sink, StopGroup& streams) const;
 
- private:
   PathOperands paths_;
   std::string mode_ = "stream", streamMode_ = "target-defined", sampleInterval_, heartbeatInterval_;
   std::string pollQuiet_ = "2s";
@@ -241,9 +241,9 @@ int Subscribe::SubscribeTo(const Connection& connection, const OutputSink& sink,
     const StreamEnd end = subscribeOnce(connection, sink, streams);
     responded = responded || end.responded;
     if (end.stopped) return 0;
-    if (end.err.code() == base::Code::kDeadlineExceeded) {
+    if (end.deadline) {
       if (!silentFails || responded) return 0;
-      ReportCallError(connection, end.err);
+      ReportCallError(connection, end.err ? end.err : base::DeadlineExceededError("no response before --timeout"));
       return 1;
     }
     if (!retry_) {
@@ -299,8 +299,10 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const Connection& connection, cons
     streams.Remove(registered);
   }
   relay.reset();
-  if (!err && ctx.Err().code() == base::Code::kDeadlineExceeded) err = ctx.Err();
-  return {.err = std::move(err), .stopped = stopped, .responded = responded};
+  return {.err = std::move(err),
+          .stopped = stopped,
+          .deadline = ctx.Err().code() == base::Code::kDeadlineExceeded,
+          .responded = responded};
 }
 
 }  // namespace
