@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cmd/gnmi/callError.h"
+#include "cmd/gnmi/fleet.h"
 #include "cmd/gnmi/jsonOutput.h"
 #include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
@@ -36,6 +37,12 @@ class Capabilities final : public Subcommand {
   }
 
   int Run(const Connection& connection) override { return CapabilitiesOf(connection, StdoutSink()); }
+  int RunAcross(const Inventory& inventory) override {
+    return RunOnTargets(inventory, format_ == OutputFormat::kJson,
+                        [this](const Target& target, const OutputSink& sink) {
+                          return CapabilitiesOf(target.connection, sink);
+                        });
+  }
 
   // One device's answer to sink; the status of the run.
   int CapabilitiesOf(const Connection& connection, const OutputSink& sink) const {

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "cmd/gnmi/connectionHint.h"
 #include "cmd/gnmi/output.h"
+#include "cmd/gnmi/targetLines.h"
 #include "gnmiclient/runtimeHold.h"
 
 namespace probe {
@@ -18,7 +20,10 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
   auto work = [&] {
     for (size_t i = next.fetch_add(1); i < targets.size(); i = next.fetch_add(1)) {
       outcomes[i].name = targets[i].name;
-      TargetScope scope(targets[i].name);
+      // A failure's hint is for this target's own settings.
+      TargetScope scope(targets[i].name, [&connection = targets[i].connection](std::string_view message) {
+        return ConnectionHint(connection, message);
+      });
       outcomes[i].error = job(targets[i]);
       if (outcomes[i].error && scope.lastReported().empty()) ReportError(outcomes[i].error.message());
     }
@@ -47,6 +52,22 @@ std::vector<TargetOutcome> ForEachTargetStatus(const Inventory& inventory,
   });
 }
 
+int RunOnTargets(const Inventory& inventory, bool json, const TargetJob& job) {
+  if (inventory.targets.size() == 1) return job(inventory.targets.front(), StdoutSink());
+  const OutputSink out = SerializedSink(StdoutSink());
+  const std::vector<TargetOutcome> outcomes = ForEachTargetStatus(inventory, [&](const Target& target) {
+    TargetLines lines(target.name, json, out);
+    const int status = job(target, lines.Sink());
+    if (base::Error err = lines.Flush(); err) {
+      ReportError(err.message());
+      return 1;
+    }
+    return status;
+  });
+  ReportTargetSummary(outcomes);
+  return TargetsStatus(outcomes);
+}
+
 std::vector<std::string> TargetSummary(std::span<const TargetOutcome> outcomes) {
   std::vector<std::string> lines;
   lines.reserve(outcomes.size() + 1);
@@ -61,7 +82,7 @@ std::vector<std::string> TargetSummary(std::span<const TargetOutcome> outcomes) 
 }
 
 void ReportTargetSummary(std::span<const TargetOutcome> outcomes) {
-  for (const std::string& line : TargetSummary(outcomes)) ReportError(line);
+  for (const std::string& line : TargetSummary(outcomes)) ReportHinted(line);
 }
 
 int TargetsStatus(std::span<const TargetOutcome> outcomes) {

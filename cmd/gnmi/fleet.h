@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/gnmi/inventory.h"
+#include "cmd/gnmi/output.h"
 #include "platform/base/error.h"
 
 namespace probe {
@@ -32,11 +33,21 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
 std::vector<TargetOutcome> ForEachTargetStatus(const Inventory& inventory,
                                                const std::function<int(const Target&)>& job);
 
+// One target's part of a subcommand's run: its answer to sink; its exit status.
+using TargetJob = std::function<int(const Target& target, const OutputSink& sink)>;
+
+// A subcommand's run across the inventory: job for every target (as
+// ForEachTargetStatus), each target's lines labelled with its name
+// (TargetLines; json: the lines are JSON objects) on standard output, then
+// the summary on standard error; the status is TargetsStatus. With one
+// target, job writes to standard output as it is and its status is the run's.
+int RunOnTargets(const Inventory& inventory, bool json, const TargetJob& job);
+
 // The summary of a run across several targets: a line per target ("NAME: ok"
 // or "NAME: failed: ERROR"), then the totals ("3 targets: 2 ok, 1 failed").
 std::vector<std::string> TargetSummary(std::span<const TargetOutcome> outcomes);
-// Writes the summary to standard error, each line as ReportError does
-// (control characters escaped, secrets masked).
+// Writes the summary to standard error, each line as ReportHinted does
+// (control characters escaped, secrets masked, no second hint).
 void ReportTargetSummary(std::span<const TargetOutcome> outcomes);
 
 // 0 when every target succeeded, 1 when any failed.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cmd/gnmi/callError.h"
+#include "cmd/gnmi/fleet.h"
 #include "cmd/gnmi/getAnswer.h"
 #include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
@@ -74,6 +75,11 @@ class Get final : public Subcommand {
   }
 
   int Run(const Connection& connection) override { return GetFrom(connection, StdoutSink()); }
+  // The tree's indented JSON is labelled as text is, line by line.
+  int RunAcross(const Inventory& inventory) override {
+    return RunOnTargets(inventory, format_ == OutputFormat::kJson,
+                        [this](const Target& target, const OutputSink& sink) { return GetFrom(target.connection, sink); });
+  }
 
   // One device's answer to sink; the status of the run.
   int GetFrom(const Connection& connection, const OutputSink& sink) const {

@@ -45,11 +45,14 @@ base::Error BufferedOutput::Flush() {
   return err_;
 }
 
-void ReportError(std::string_view message, logging::Text text) {
+void TargetScope::report(std::string_view message, logging::Text text, bool hinted) {
+  const auto& hint = currentTarget != nullptr && currentTarget->hint_ ? currentTarget->hint_ : errorHint;
   // A device's text may hold terminal controls: shown escaped, as the records show them.
-  const std::string shown = text == logging::Text::kOwn
-                                ? std::string(message)
-                                : logging::Redacted(message) + (errorHint ? errorHint(message) : std::string());
+  std::string shown(message);
+  if (text == logging::Text::kForeign) {
+    shown = logging::Redacted(message);
+    if (!hinted && hint) shown += hint(message);
+  }
   std::string escaped = base::EscapeNonPrintable(shown);
   if (currentTarget == nullptr) {
     logging::WriteStderr("gnmi: " + escaped + "\n");
@@ -59,7 +62,14 @@ void ReportError(std::string_view message, logging::Text text) {
   currentTarget->lastReported_ = std::move(escaped);
 }
 
-TargetScope::TargetScope(std::string name) : name_(std::move(name)) { currentTarget = this; }
+void ReportError(std::string_view message, logging::Text text) { TargetScope::report(message, text, false); }
+
+void ReportHinted(std::string_view message) { TargetScope::report(message, logging::Text::kForeign, true); }
+
+TargetScope::TargetScope(std::string name, std::function<std::string(std::string_view message)> hint)
+    : name_(std::move(name)), hint_(std::move(hint)) {
+  currentTarget = this;
+}
 
 TargetScope::~TargetScope() { currentTarget = nullptr; }
 

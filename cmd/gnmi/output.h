@@ -40,14 +40,19 @@ class BufferedOutput {
 // (a usage error, which never repeats a value), the password and token of
 // this run shown as ***.
 void ReportError(std::string_view message, logging::Text text = logging::Text::kForeign);
+// ReportError for a foreign text that already carries its hint (a target's
+// outcome, as reported within its scope): masked and escaped, no hint added.
+void ReportHinted(std::string_view message);
 
 // While it lives, the work on this thread is one target's of a run across
 // several: ReportError names the target ("gnmi: (NAME) MESSAGE", the target
 // slot of the subscription lines) and the scope keeps the last message
-// reported, the target's outcome for the run's summary. Scopes do not nest.
+// reported, the target's outcome for the run's summary. A hint given here
+// (for the target's own settings) takes the place of SetErrorHint's. Scopes
+// do not nest.
 class TargetScope {
  public:
-  explicit TargetScope(std::string name);
+  explicit TargetScope(std::string name, std::function<std::string(std::string_view message)> hint = {});
   ~TargetScope();
   TargetScope(const TargetScope&) = delete;
   TargetScope& operator=(const TargetScope&) = delete;
@@ -59,7 +64,11 @@ class TargetScope {
 
  private:
   friend void ReportError(std::string_view message, logging::Text text);
+  friend void ReportHinted(std::string_view message);
+  // Both of them: the message to standard error, hinted unless `hinted` says it is.
+  static void report(std::string_view message, logging::Text text, bool hinted);
   std::string name_;
+  std::function<std::string(std::string_view message)> hint_;
   std::string lastReported_;
 };
 

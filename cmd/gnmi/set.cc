@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "cmd/gnmi/fleet.h"
 #include "cmd/gnmi/jsonOutput.h"
 #include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
@@ -119,10 +120,19 @@ class Set final : public Subcommand {
     return {};
   }
 
-  int Run(const Connection& connection) override { return SetOn(connection, StdoutSink()); }
+  int Run(const Connection& connection) override {
+    return checkedThen([&] { return SendTo(connection, StdoutSink()); });
+  }
+  int RunAcross(const Inventory& inventory) override {
+    return checkedThen([&] {
+      return RunOnTargets(inventory, format_ == OutputFormat::kJson,
+                          [this](const Target& target, const OutputSink& sink) { return SendTo(target.connection, sink); });
+    });
+  }
 
-  // One device's change, its answer to sink; the status of the run.
-  int SetOn(const Connection& connection, const OutputSink& sink) const {
+  // The change is checked once, however many targets it goes to; with
+  // --dry-run it is printed once instead of sent.
+  int checkedThen(const std::function<int()>& send) const {
     if (!noValidate_) {
       const std::vector<nucleus::SetViolation> violations = nucleus::ValidateSetRequest(*request_);
       for (const nucleus::SetViolation& violation : violations) ReportError(violation.Path + ": " + violation.Reason);
@@ -132,8 +142,14 @@ class Set final : public Subcommand {
         return 1;
       }
     }
-    if (dryRun_) return written(sink(format_ == OutputFormat::kJson ? SetRequestJson(*request_)
-                                                                     : SetRequestText(*request_)));
+    if (dryRun_) {
+      return written(WriteStdout(format_ == OutputFormat::kJson ? SetRequestJson(*request_) : SetRequestText(*request_)));
+    }
+    return send();
+  }
+
+  // One device's change, its answer to sink; the status of the run.
+  int SendTo(const Connection& connection, const OutputSink& sink) const {
     base::Context ctx = nucleus::WithSetRequest(maxMessage_.CallContext(connection), request_);
     auto answer = nucleus::Gnmi(nullptr).Set(ctx, {});
     if (!answer.ok()) {

@@ -12,6 +12,7 @@
 
 #include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/duration.h"
+#include "cmd/gnmi/fleet.h"
 #include "cmd/gnmi/jsonOutput.h"
 #include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
@@ -19,6 +20,7 @@
 #include "cmd/gnmi/pathArguments.h"
 #include "cmd/gnmi/pollRelay.h"
 #include "cmd/gnmi/signalStop.h"
+#include "cmd/gnmi/stopGroup.h"
 #include "cmd/gnmi/telemetryOutputs.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
@@ -31,6 +33,11 @@ namespace probe {
 namespace {
 
 constexpr std::string_view kFormats[] = {"text", "json", "prototext"};
+
+// --retry waits this long before the first new attempt, twice as long after
+// each attempt that got no response, at most kLastRetry.
+constexpr std::chrono::milliseconds kFirstRetry{250};
+constexpr std::chrono::milliseconds kLastRetry{30000};
 
 struct Name {
   std::string_view typed;
@@ -111,6 +118,9 @@ class Subscribe final : public Subcommand {
         ->capture_default_str();
     app.add_flag("--suppress-redundant", options_.SuppressRedundant, "in sample mode, send only what changed");
     app.add_flag("--updates-only", options_.UpdatesOnly, "no initial values, only changes");
+    app.add_flag("--retry", retry_,
+                 "subscribe again when the stream ends or fails, after 0.25s, doubling to at most 30s while "
+                 "attempts get no response");
     app.add_option("--prefix", options_.Prefix, "path put in front of every path");
     app.add_option("--origin", options_.Origin, "origin of every path");
     app.add_option("--target", options_.Target, "target named in the prefix");
@@ -126,7 +136,9 @@ class Subscribe final : public Subcommand {
         "when --timeout (the whole subscription's deadline here) runs out, on SIGINT or SIGTERM,\n"
         "or in poll mode at the end of standard input (each line asks for one more round); each\n"
         "of those ends with status 0. The poll prompt is shown only when standard input is a\n"
-        "terminal (on standard error with --format json or prototext).\n");
+        "terminal (on standard error with --format json or prototext).\n"
+        "With several targets every target's stream is open at once (--parallel bounds once mode\n"
+        "only), their lines merged; poll mode takes one target.\n");
   }
 
   base::Error Check(const Connection& connection) override {
@@ -177,12 +189,65 @@ class Subscribe final : public Subcommand {
     return {};
   }
 
-  int Run(const Connection& connection) override { return SubscribeTo(connection, StdoutSink()); }
+  int Run(const Connection& connection) override {
+    auto outputs = TelemetryOutputs::Open(telemetry_);
+    if (!outputs.ok()) {
+      ReportError(outputs.error().message());
+      return 1;
+    }
+    StopGroup streams;
+    SignalStop signals([&streams] { streams.Stop(); });
+    const int status = SubscribeTo(connection.address, connection, StdoutSink(), streams, false, **outputs);
+    (*outputs)->Drain(kTelemetryDrain);
+    return status;
+  }
 
-  // One device's subscription, its responses to sink; the status of the run.
-  int SubscribeTo(const Connection& connection, const OutputSink& sink) const;
+  int RunAcross(const Inventory& inventory) override {
+    if (inventory.targets.size() == 1) return Run(inventory.targets.front().connection);
+    // Each ENTER would have to poll every device: one prompt, many rounds.
+    if (options_.Mode == "poll") {
+      ReportError("subscribe: --mode poll takes one target", logging::Text::kOwn);
+      return 2;
+    }
+    // A stream that never ends must not keep another target's from starting.
+    Inventory streams = inventory;
+    if (options_.Mode == "stream") streams.parallel = std::max(streams.parallel, streams.targets.size());
+    // One Prometheus endpoint and one NATS connection serve every target's stream.
+    auto outputs = TelemetryOutputs::Open(telemetry_);
+    if (!outputs.ok()) {
+      ReportError(outputs.error().message());
+      return 1;
+    }
+    StopGroup group;
+    SignalStop signals([&group] { group.Stop(); });
+    const int status =
+        RunOnTargets(streams, format_ == OutputFormat::kJson, [&](const Target& target, const OutputSink& sink) {
+          return SubscribeTo(target.name, target.connection, sink, group, true, **outputs);
+        });
+    (*outputs)->Drain(kTelemetryDrain);
+    return status;
+  }
+
+  // One device's subscription (and with --retry its next ones), its responses
+  // to sink, until it ends or streams stops it; the status of the run. The
+  // deadline ends a subscription with status 0, except, among several
+  // targets (silentFails), one whose device sent nothing at all: that one is
+  // named as failed.
+  // Updates also go to outputs, under name (or the prefix's target).
+  int SubscribeTo(const std::string& name, const Connection& connection, const OutputSink& sink, StopGroup& streams,
+                  bool silentFails, TelemetryOutputs& outputs) const;
 
  private:
+  // What ended one stream.
+  struct StreamEnd {
+    base::Error err;
+    bool stopped = false;  // by the run (a signal, the end of poll input, once mode's sync_response)
+    bool deadline = false;  // --timeout ran out
+    bool responded = false;
+  };
+  StreamEnd subscribeOnce(const std::string& name, const Connection& connection, const OutputSink& sink,
+                          StopGroup& streams, TelemetryOutputs& outputs) const;
+
   PathOperands paths_;
   std::string mode_ = "stream", streamMode_ = "target-defined", sampleInterval_, heartbeatInterval_;
   std::string pollQuiet_ = "2s";
@@ -191,20 +256,49 @@ class Subscribe final : public Subcommand {
   std::string formatText_ = "text";
   OutputFormat format_ = OutputFormat::kText;
   gnmi::SubscribeOptions options_;
+  bool retry_ = false;
   TelemetryOptions telemetryOptions_;
   TelemetrySettings telemetry_;
 };
 
-int Subscribe::SubscribeTo(const Connection& connection, const OutputSink& sink) const {
-  auto outputs = TelemetryOutputs::Open(telemetry_);
-  if (!outputs.ok()) {
-    ReportError(outputs.error().message());
-    return 1;
+int Subscribe::SubscribeTo(const std::string& name, const Connection& connection, const OutputSink& sink,
+                           StopGroup& streams, bool silentFails, TelemetryOutputs& outputs) const {
+  std::chrono::milliseconds wait = kFirstRetry;
+  bool responded = false;
+  for (;;) {
+    const StreamEnd end = subscribeOnce(name, connection, sink, streams, outputs);
+    responded = responded || end.responded;
+    if (end.stopped) return 0;
+    if (end.deadline) {
+      if (!silentFails || responded) return 0;
+      ReportCallError(connection, end.err ? end.err : base::DeadlineExceededError("no response before --timeout"));
+      return 1;
+    }
+    if (!retry_) {
+      if (!end.err) return 0;
+      ReportCallError(connection, end.err);
+      return 1;
+    }
+    if (end.responded) wait = kFirstRetry;
+    const std::string again = "; subscribing again in " + std::to_string(wait.count()) + "ms";
+    if (end.err) {
+      ReportError("the stream failed: " + end.err.message() + again);
+    } else {
+      ReportError("the device ended the stream" + again, logging::Text::kOwn);
+    }
+    if (streams.WaitFor(wait)) return 0;
+    wait = std::min(wait * 2, kLastRetry);
   }
-  const std::string target = options_.Target.empty() ? connection.address : options_.Target;
-  (*outputs)->StreamOpened();
+}
+
+Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Connection& connection,
+                                              const OutputSink& sink, StopGroup& streams,
+                                              TelemetryOutputs& outputs) const {
+  // Telemetry names the device as the prefix's target does, or by the run's name for it.
+  const std::string target = options_.Target.empty() ? name : options_.Target;
+  outputs.StreamOpened();
   auto [ctx, cancel] = maxMessage_.CallContext(connection, CallKind::kStream).WithCancel();
-  std::atomic<bool> stopped{false};
+  std::atomic<bool> stopped{false}, responded{false};
   std::optional<PollRelay> relay;
   // `relay` is set before, and reset after, every thread that may call this.
   auto stop = [&, cancel = cancel] {
@@ -224,19 +318,24 @@ int Subscribe::SubscribeTo(const Connection& connection, const OutputSink& sink)
   }
   base::Error err;
   {
-    SignalStop signals(stop);
+    const size_t registered = streams.Add(stop);
+    nucleus::ResponsePrinter printer = printerFor(format_, options_.Mode == "once", sink, stop, &outputs, target);
     nucleus::Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(),
-                            printerFor(format_, options_.Mode == "once", sink, stop, outputs->get(), target),
+                            [&](const gnmi::SubscribeResponse& response) {
+                              responded = true;
+                              return printer(response);
+                            },
                             prompt);
     err = transport.Subscribe(
         nucleus::WithSubscribeOptions(ctx, std::make_shared<gnmi::SubscribeOptions>(options_)), {});
+    streams.Remove(registered);
   }
-  (*outputs)->StreamEnded(target);
-  (*outputs)->Drain(std::chrono::seconds(5));
+  outputs.StreamEnded(target);
   relay.reset();
-  if (!err || stopped || ctx.Err().code() == base::Code::kDeadlineExceeded) return 0;
-  ReportCallError(connection, err);
-  return 1;
+  return {.err = std::move(err),
+          .stopped = stopped,
+          .deadline = ctx.Err().code() == base::Code::kDeadlineExceeded,
+          .responded = responded};
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ _gnmi_options() {
     gnmi:capabilities) echo "$connection --format --max-message-size" ;;
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval
-      --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --format
+      --heartbeat-interval --poll-quiet-interval --suppress-redundant --updates-only --retry --format
       --max-message-size $telemetry" ;;
     gnmi:collect) echo "$connection --stream-mode --sample-interval --heartbeat-interval --listen
       --lease-bucket --lease-ttl $telemetry" ;;
@@ -61,7 +61,7 @@ _gnmi_argument() {
   case $1:$3 in
     *:--help | *:--version | gnmi:--tls | gnmi:--insecure-file-mode | gnmi:--suppress-redundant | \
       gnmi:--debug | gnmi:--skip-verify | gnmi:--proxy-from-env | \
-      gnmi:--updates-only | gnmi:--dry-run | gnmi:--no-validate | gnmi:--config-only | gnmi:--complete | gnmi:--nats-tls | \
+      gnmi:--updates-only | gnmi:--retry | gnmi:--dry-run | gnmi:--no-validate | gnmi:--config-only | gnmi:--complete | gnmi:--nats-tls | \
       gnmi-target:--prefixed | \
       gnmi-target:--insecure-file-mode | gnmi-target:--read-only)
       echo flag ;;

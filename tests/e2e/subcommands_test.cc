@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "tests/support/certs.h"
 #include "tests/support/runProcess.h"
@@ -21,6 +20,7 @@ namespace e2e {
 
 using testsupport::BinaryPath;
 using testsupport::CertPath;
+using testsupport::OutputLines;
 using testsupport::ProcessInput;
 using testsupport::ProcessResult;
 using testsupport::RunProcess;
@@ -31,13 +31,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPassword = "Pa55-subcommand-secret";
 constexpr const char* kCounter = "/interfaces/interface[name=Ethernet1]/state/counters/in-octets";
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 class SubcommandTest : public testsupport::TargetFixture {
  protected:
@@ -78,7 +71,7 @@ TEST_F(SubcommandTest, CapabilitiesAsTextAndJson) {
 
   ProcessResult json = gnmi({"capabilities", "--format", "json"});
   ASSERT_EQ(json.status, 0) << json.err;
-  ASSERT_EQ(lines(json.out).size(), 1u) << json.out;
+  ASSERT_EQ(OutputLines(json.out).size(), 1u) << json.out;
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
   ASSERT_FALSE(parser.parse(json.out).get(doc)) << json.out;
@@ -108,7 +101,7 @@ TEST_F(SubcommandTest, GetAsTextAndJsonLines) {
 
   ProcessResult json = gnmi({"get", "--format", "json", "/interfaces/interface[name=*]/config/mtu"});
   ASSERT_EQ(json.status, 0) << json.err;
-  std::vector<std::string> objects = lines(json.out);
+  std::vector<std::string> objects = OutputLines(json.out);
   ASSERT_FALSE(objects.empty());
   simdjson::dom::parser parser;
   size_t updates = 0;
@@ -254,7 +247,7 @@ TEST_F(SubcommandTest, ProbeWithJsonIetfAgainstADeviceThatRefusesProto) {
 // Every line a whole subscription line: nothing cut off when it ended.
 void expectSubscriptionLines(const std::string& out, size_t atLeast) {
   static const std::regex line(R"(\[\d{4}-\d\d-\d\dT[\d:.]+Z\] /interfaces/interface\[name=Ethernet1\]/state/counters/in-octets = "?\d+"?)");
-  std::vector<std::string> all = lines(out);
+  std::vector<std::string> all = OutputLines(out);
   EXPECT_GE(all.size(), atLeast) << out;
   EXPECT_TRUE(out.empty() || out.back() == '\n') << out;
   for (const std::string& one : all) EXPECT_TRUE(std::regex_match(one, line)) << one;
@@ -271,11 +264,12 @@ TEST_F(SubcommandTest, GetAndSubscribeShowTheSameLeavesAlike) {
   ProcessResult get = gnmi({"get", leaves[0], leaves[1], leaves[2]});
   ASSERT_EQ(get.status, 0) << get.err;
   std::vector<std::string> subscribed;
-  for (const std::string& line : lines(gnmi({"subscribe", "--mode", "once", leaves[0], leaves[1], leaves[2]}).out)) {
+  const ProcessResult once = gnmi({"subscribe", "--mode", "once", leaves[0], leaves[1], leaves[2]});
+  for (const std::string& line : OutputLines(once.out)) {
     subscribed.push_back(line.substr(line.find("] ") + 2));  // after the time
   }
   std::sort(subscribed.begin(), subscribed.end());
-  std::vector<std::string> got = lines(get.out);
+  std::vector<std::string> got = OutputLines(get.out);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, subscribed);
   EXPECT_NE(get.out.find("oper-status = UP\n"), std::string::npos) << get.out;
@@ -283,7 +277,7 @@ TEST_F(SubcommandTest, GetAndSubscribeShowTheSameLeavesAlike) {
   auto values = [](const std::string& out) {
     std::map<std::string, std::string> byPath;
     simdjson::dom::parser parser;
-    for (const std::string& line : lines(out)) {
+    for (const std::string& line : OutputLines(out)) {
       simdjson::dom::element doc;
       if (parser.parse(line).get(doc) || doc["updates"].error()) continue;
       for (simdjson::dom::element update : simdjson::dom::array(doc["updates"])) {
@@ -307,7 +301,7 @@ TEST_F(SubcommandTest, PathsOriginsAndModeSpellings) {
   const std::string mtu = "/interfaces/interface[name=Ethernet3]/config/mtu";
   ProcessResult both = gnmi({"get", "--path", mtu, "--path", "openconfig:" + std::string(kCounter), kCounter});
   ASSERT_EQ(both.status, 0) << both.err;
-  EXPECT_EQ(lines(both.out).size(), 3u) << both.out;
+  EXPECT_EQ(OutputLines(both.out).size(), 3u) << both.out;
   ProcessResult prototext = gnmi({"get", "--format", "prototext", "--path", "openconfig:" + mtu});
   ASSERT_EQ(prototext.status, 0) << prototext.err;
   EXPECT_NE(prototext.out.find("uint_val: 9214"), std::string::npos) << prototext.out;
@@ -349,19 +343,19 @@ TEST_F(SubcommandTest, SubscribeOnceEndsByItself) {
   ProcessResult text = gnmi({"subscribe", "--mode", "once", kCounter});
   EXPECT_EQ(text.status, 0) << text.err;
   expectSubscriptionLines(text.out, 1);
-  EXPECT_EQ(lines(text.out).size(), 1u);
+  EXPECT_EQ(OutputLines(text.out).size(), 1u);
 
   ProcessResult json = gnmi({"subscribe", "--mode", "once", "--format", "json", kCounter});
   EXPECT_EQ(json.status, 0) << json.err;
-  ASSERT_EQ(lines(json.out).size(), 2u) << json.out;
-  EXPECT_EQ(lines(json.out)[1], R"({"sync_response":true})");
+  ASSERT_EQ(OutputLines(json.out).size(), 2u) << json.out;
+  EXPECT_EQ(OutputLines(json.out)[1], R"({"sync_response":true})");
   ProcessResult prototext = gnmi({"subscribe", "--mode", "once", "--format", "prototext", kCounter});
   EXPECT_EQ(prototext.status, 0) << prototext.err;
   EXPECT_TRUE(prototext.out.starts_with("update {\n")) << prototext.out;
   EXPECT_TRUE(prototext.out.ends_with("sync_response: true\n")) << prototext.out;
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
-  ASSERT_FALSE(parser.parse(lines(json.out)[0]).get(doc)) << json.out;
+  ASSERT_FALSE(parser.parse(OutputLines(json.out)[0]).get(doc)) << json.out;
   EXPECT_EQ(std::string_view(doc["updates"].at(0)["path"]), kCounter);
 }
 
@@ -371,7 +365,7 @@ TEST_F(SubcommandTest, SubscribePollGivesARoundPerInputLineAndEndsWithTheInput) 
   ProcessResult result = gnmi({"subscribe", "--mode", "poll", kCounter}, {.stdinText = "\n\n"}, 20s);
   EXPECT_EQ(result.status, 0) << result.err;
   expectSubscriptionLines(result.out, 3);
-  EXPECT_EQ(lines(result.out).size(), 3u) << result.out;  // the first round and one per line
+  EXPECT_EQ(OutputLines(result.out).size(), 3u) << result.out;  // the first round and one per line
 }
 
 // A signal ends a poll subscription that waits at its prompt for input.

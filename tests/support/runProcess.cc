@@ -1,5 +1,7 @@
 #include "tests/support/runProcess.h"
 
+#include <sstream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,6 +98,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 std::string BinaryPath(const std::string& name) {
   const char* dir = std::getenv("GNMI_BIN_DIR");
   return std::string(dir != nullptr ? dir : "build/bin") + "/" + name;
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
 }
 
 }  // namespace testsupport

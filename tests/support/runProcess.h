@@ -26,6 +26,9 @@ struct ProcessInput {
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                          const ProcessInput& input = {});
 
+// The lines of an output, without their newlines.
+std::vector<std::string> OutputLines(const std::string& text);
+
 // build/bin/<name>, from the GNMI_BIN_DIR that ctest sets.
 std::string BinaryPath(const std::string& name);
 
