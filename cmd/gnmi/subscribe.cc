@@ -38,6 +38,8 @@ constexpr std::string_view kFormats[] = {"text", "json", "prototext"};
 // each attempt that got no response, at most kLastRetry.
 constexpr std::chrono::milliseconds kFirstRetry{250};
 constexpr std::chrono::milliseconds kLastRetry{30000};
+// How long the end of a run waits for NATS to take what is buffered.
+constexpr std::chrono::seconds kTelemetryDrain{5};
 
 struct Name {
   std::string_view typed;

@@ -162,7 +162,7 @@ TEST_F(FleetTest, SetChecksOnceAndADryRunPrintsOnce) {
   ProcessResult invalid = gnmi({"set", "--update", "/interfaces/interface[name=Ethernet3]/config/mtu=\"big\""});
   EXPECT_EQ(invalid.status, 1);
   EXPECT_EQ(invalid.out, "");
-  EXPECT_TRUE(invalid.err.ends_with("gnmi: 1 violation of the interfaces model; nothing was sent\n")) << invalid.err;
+  EXPECT_TRUE(invalid.err.ends_with("gnmi: 1 violation of the model; nothing was sent\n")) << invalid.err;
   EXPECT_EQ(std::count(invalid.err.begin(), invalid.err.end(), '\n'), 2) << invalid.err;
   EXPECT_EQ(r1_->setCalls() + r2_->setCalls(), 0u);
 }
