@@ -73,6 +73,13 @@ class Collect final : public Subcommand {
   }
 
   int Run(const Connection& connection) override { return CollectTargets({{connection.address, connection}}); }
+  // The inventory's targets, each by its name: the fleet the collectors share.
+  int RunAcross(const Inventory& inventory) override {
+    std::vector<std::pair<std::string, Connection>> targets;
+    targets.reserve(inventory.targets.size());
+    for (const Target& target : inventory.targets) targets.emplace_back(target.name, target.connection);
+    return CollectTargets(targets);
+  }
 
   // Collects whichever of targets (a name and its connection each) the leases give it.
   int CollectTargets(const std::vector<std::pair<std::string, Connection>>& targets);
@@ -92,7 +99,8 @@ class Collect final : public Subcommand {
 
 void Collect::collectOne(const std::string& name, const Connection& connection, const base::Context& ctx,
                          TelemetryOutputs& outputs) const {
-  auto [call, cancel] = CallContext(connection, ToolkitConfig(connection)).WithCancel();
+  // A stream has no deadline but --timeout.
+  auto [call, cancel] = CallContext(connection, ToolkitConfig(connection), CallKind::kStream).WithCancel();
   const base::CancelRegistration stopping = ctx.OnCancel(cancel);
   nucleus::Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(),
                           [&](const gnmi::SubscribeResponse& response) -> base::Error {
