@@ -134,7 +134,10 @@ TEST_F(LimitsTest, StreamsNeverReadEndAfterTheWriteTimeout) {
     if (i % 2 == 0) base::Error ignored = (*stream)->Write(SubscribeOf(gnmi::SubscriptionList::STREAM, {"/interfaces"}));
     streams.push_back(std::move(*stream));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Each stream's window must fill before a write waits and the watchdog can
+  // end it: under the sanitizers producing 500 interfaces' answers takes
+  // several seconds, so this waits well beyond the write timeout.
+  std::this_thread::sleep_for(std::chrono::seconds(12));
   EXPECT_LE(ThreadCount() - threadsBefore, options.maxThreads + 24 * 2) << "server threads grew without bound";
   // A stream the server had a thread for ends CANCELLED by the write timeout;
   // one beyond the thread bound was refused RESOURCE_EXHAUSTED at once.
