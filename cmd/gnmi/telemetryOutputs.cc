@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <string_view>
+
 #include "cmd/gnmi/stagedFile.h"
 #include "cmd/gnmi/updateJson.h"
 #include "generated/openconfig/yang.h"
@@ -23,6 +26,19 @@ base::Result<std::string> secretLine(const std::string& option, const std::strin
 base::Result<std::string> stagedPem(const std::string& option, const std::string& path) {
   if (path.empty()) return std::string();
   return StagePemFile(option, path, base::kInputWait);
+}
+
+// Whether a server of a NATS URL list ("nats://a:1,nats://b:2") names a user
+// or token before its host ("nats://user:secret@host:port").
+bool urlHoldsCredentials(std::string_view urls) {
+  for (size_t start = 0; start <= urls.size();) {
+    const size_t end = std::min(urls.find(',', start), urls.size());
+    std::string_view url = urls.substr(start, end - start);
+    if (const size_t scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    if (url.substr(0, url.find('/')).find('@') != std::string_view::npos) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -54,6 +70,12 @@ base::Result<TelemetrySettings> TelemetryOptions::Resolve() {
   if (natsUrl_.empty()) {
     if (natsOptionGiven) return base::InvalidArgumentError("the --nats-* options need --nats URL");
     return settings;
+  }
+  if (urlHoldsCredentials(natsUrl_)) {
+    // They would stand in the process list and in every connection error.
+    return base::InvalidArgumentError(
+        "--nats: a URL holds no credentials; give --nats-user with --nats-password-file, --nats-token-file or "
+        "--nats-creds-file");
   }
   if (settings.natsBuffer == 0) return base::InvalidArgumentError("--nats-buffer: must be at least 1");
   const int credentials = (!natsPasswordFile_.empty() ? 1 : 0) + (!natsTokenFile_.empty() ? 1 : 0) +

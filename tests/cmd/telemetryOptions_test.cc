@@ -61,6 +61,8 @@ TEST(TelemetryOptions, NatsSecretsComeFromFilesUnderTheSecretRules) {
       {{"--nats", "nats://h:1", "--nats-cert-file", creds}, "--nats-cert-file and --nats-key-file go together"},
       {{"--nats-token-file", token}, "the --nats-* options need --nats URL"},
       {{"--nats", "nats://h:1", "--nats-buffer", "0"}, "--nats-buffer: must be at least 1"},
+      {{"--nats", "nats://bob:pa55@h:1"}, "--nats: a URL holds no credentials"},
+      {{"--nats", "nats://h:1,tls://pa55@h:2"}, "--nats: a URL holds no credentials"},
   };
   for (const Refused& c : refused) {
     auto settings = resolve(c.args);
