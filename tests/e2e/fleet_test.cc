@@ -64,7 +64,7 @@ class FleetTest : public testsupport::TargetFixture {
       std::ofstream out(path, std::ios::trunc);
       for (const auto& [name, address] : targets) {
         out << "[targets." << name << "]\naddress = \"" << address << "\"\nusername = \"admin\"\n"
-            << "password-file = \"" << passwordFile_ << "\"\ntimeout = \"500ms\"\n";
+            << "password-file = \"" << passwordFile_ << "\"\ntimeout = \"1s\"\n";
       }
     }
     ::chmod(path.c_str(), 0600);
@@ -183,9 +183,12 @@ TEST_F(FleetTest, RetryReopensAStreamThatADeviceDropped) {
   std::thread run([&] {
     result = gnmi({"subscribe", "--retry", "--timeout", "20s", "--stream-mode", "sample", "--sample-interval",
                    "100ms", kCounter},
-                  {.signal = SIGINT, .signalAfter = 1500ms});
+                  {.signal = SIGINT, .signalAfter = 3s});
   });
-  std::this_thread::sleep_for(400ms);
+  // Dropped once its stream is open, however slowly the command starts.
+  const auto openBy = std::chrono::steady_clock::now() + 2s;
+  while (r2_->lastMetadata().empty() && std::chrono::steady_clock::now() < openBy) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(200ms);
   r2_.reset();  // its stream ends with CANCELLED
   auto back = gnmitarget::Target::Start({.address = r2Address, .username = "admin", .password = kPassword});
   ASSERT_TRUE(back.ok()) << back.error().message();
