@@ -36,7 +36,7 @@ bool readResult(std::string_view encoding, SetResultView& result) {
   while (!reader.AtEnd()) {
     uint32_t tag;
     if (!reader.ReadTag(&tag)) return false;
-    uint64_t number;
+    uint64_t number = 0;
     std::string_view bytes;
     bool read;
     switch (tag) {
@@ -71,7 +71,7 @@ base::Error EncodedSetResponse::ForEachResult(const BeginFunc& begin, const Resu
     const size_t at = reader.Position();
     uint32_t tag;
     if (!reader.ReadStreamTag(&tag)) return malformed("a tag does not parse", at);
-    uint64_t number;
+    uint64_t number = 0;
     std::string_view bytes;
     bool read;
     switch (tag) {

@@ -73,7 +73,7 @@ base::Error EncodedSubscribeResponse::ForEachNotification(const NotificationFunc
       reader.SkipAsStreamDoes(tag);
       continue;
     }
-    uint64_t length;
+    uint64_t length = 0;
     reader.ReadVarint(&length);
     SlicedReader body = reader;
     body.SetLimit(reader.Position() + length);
