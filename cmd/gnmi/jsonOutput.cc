@@ -36,6 +36,7 @@ std::string floatJson(float value) {
 
 std::string JsonString(std::string_view text) {
   std::string out;
+  out.reserve(text.size() + 2);  // most texts need no escapes: one allocation, even for a large value
   base::AppendJsonString(out, text);
   return out;
 }

@@ -91,7 +91,7 @@ class GrpcSubscribeStream final : public SubscribeStream {
 
   base::Result<std::shared_ptr<const EncodedSubscribeResponse>> ReadEncoded() override {
     grpc::ByteBuffer bytes;
-    if (stream_->Read(&bytes)) return std::make_shared<const EncodedSubscribeResponse>(bytes);
+    if (stream_->Read(&bytes)) return std::make_shared<const EncodedSubscribeResponse>(std::move(bytes));
     base::Error err = finish();
     if (err) return err;
     return std::shared_ptr<const EncodedSubscribeResponse>();

@@ -21,6 +21,12 @@ class EncodedMessage {
   // Bytes already in one piece (an encoding made here).
   explicit EncodedMessage(const std::string& bytes);
 
+  // The bytes moved into one piece, for a message read whole by one walk: a
+  // field of hundreds of megabytes is then read in place, not gathered out of
+  // the slices into a copy of its own while they still live. bytes is left
+  // empty, its slices freed.
+  static EncodedMessage InOnePiece(grpc::ByteBuffer&& bytes);
+
   // The whole message parsed into message, for a reader that wants every
   // field and pays what the wire form saves. False when the bytes do not
   // encode it.
@@ -30,6 +36,8 @@ class EncodedMessage {
   size_t size() const { return size_; }
 
  private:
+  EncodedMessage() = default;
+
   std::vector<grpc::Slice> slices_;
   size_t size_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/gnmi/encodedSubscribeResponse.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/gnmi/gnmi_ext.pb.h"
 #include "platform/gnmi/internal/notificationWalk.h"
@@ -20,7 +21,10 @@ constexpr std::string_view kMessage = "SubscribeResponse";
 
 }  // namespace
 
-EncodedSubscribeResponse::EncodedSubscribeResponse(const grpc::ByteBuffer& bytes) : bytes_(bytes) { scan(); }
+EncodedSubscribeResponse::EncodedSubscribeResponse(grpc::ByteBuffer&& bytes)
+    : bytes_(EncodedMessage::InOnePiece(std::move(bytes))) {
+  scan();
+}
 
 EncodedSubscribeResponse::EncodedSubscribeResponse(const SubscribeResponse& message)
     : bytes_(message.SerializeAsString()) {

@@ -18,7 +18,8 @@ namespace gnmi {
 // its size on the wire. Immutable; any thread may read it.
 class EncodedSubscribeResponse {
  public:
-  explicit EncodedSubscribeResponse(const grpc::ByteBuffer& bytes);
+  // Takes bytes into one piece (EncodedMessage::InOnePiece).
+  explicit EncodedSubscribeResponse(grpc::ByteBuffer&& bytes);
   // The encoding of a message at hand, for a stream that has it parsed.
   explicit EncodedSubscribeResponse(const SubscribeResponse& message);
 
