@@ -2,9 +2,11 @@
 // gnmi runs against it (scripts/run-answer-memory):
 //   gnmi-answer-server subscribe-value MIB    one update whose string value is MIB MiB, then a sync response
 //   gnmi-answer-server subscribe-updates N    one notification of N updates, then a sync response
-//   gnmi-answer-server set-results N          a SetResponse of N results
-// Prints "listening on ADDRESS" (127.0.0.1, a free port) and serves until
-// standard input ends.
+//   gnmi-answer-server set-results N          a SetResponse of N results, the first for
+//                                             /interfaces/interface[name=Ethernet0]/config/mtu
+// Prints "listening on ADDRESS BYTES" (127.0.0.1, a free port; the size of
+// its largest message) and serves until standard input ends.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,13 +18,13 @@
 
 namespace {
 
-gnmi::Path interfacePath(size_t i, std::string_view leaf) {
+gnmi::Path interfacePath(size_t i, std::string_view container, std::string_view leaf) {
   gnmi::Path path;
   path.add_elem()->set_name("interfaces");
   gnmi::PathElem& list = *path.add_elem();
   list.set_name("interface");
   (*list.mutable_key())["name"] = "Ethernet" + std::to_string(i);
-  for (std::string_view name : {std::string_view("state"), leaf}) path.add_elem()->set_name(std::string(name));
+  for (std::string_view name : {container, leaf}) path.add_elem()->set_name(std::string(name));
   return path;
 }
 
@@ -54,7 +56,7 @@ std::string manyUpdates(size_t count) {
   gnmi::Notification block;
   for (size_t i = 0; i < kBlock; ++i) {
     gnmi::Update& update = *block.add_update();
-    *update.mutable_path() = interfacePath(i, "name");
+    *update.mutable_path() = interfacePath(i, "state", "name");
     update.mutable_val()->set_string_val("Ethernet" + std::to_string(i));
   }
   const std::string blockBytes = block.SerializeAsString();
@@ -70,7 +72,7 @@ hostile::Script scriptFor(std::string_view kind, size_t n) {
   if (kind == "subscribe-value") {
     gnmi::SubscribeResponse response;
     gnmi::Update& update = *response.mutable_update()->add_update();
-    *update.mutable_path() = interfacePath(0, "description");
+    *update.mutable_path() = interfacePath(0, "state", "description");
     update.mutable_val()->set_string_val(std::string(n << 20, 'x'));
     return {.messages = {response.SerializeAsString(), synced()}, .end = hostile::Script::End::kStall,
             .method = "Subscribe"};
@@ -84,7 +86,7 @@ hostile::Script scriptFor(std::string_view kind, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       gnmi::UpdateResult& result = *response.add_response();
       result.set_op(gnmi::UpdateResult::UPDATE);
-      *result.mutable_path() = interfacePath(i, "mtu");
+      *result.mutable_path() = interfacePath(i, "config", "mtu");  // the first acknowledges the run's update
     }
     return {.messages = {response.SerializeAsString()}, .method = "Set"};
   }
@@ -103,9 +105,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gnmi-answer-server: unknown answer %s\n", argv[1]);
     return 2;
   }
+  size_t largest = 0;
+  for (const std::string& message : script.messages) largest = std::max(largest, message.size());
   hostile::RawTarget target(std::move(script));
   if (target.address().empty()) return 1;
-  std::cout << "listening on " << target.address() << std::endl;
+  std::cout << "listening on " << target.address() << " " << largest << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
   }
   return 0;

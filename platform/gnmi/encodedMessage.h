@@ -17,6 +17,7 @@ namespace gnmi {
 // common part of the answers kept in their wire form. Immutable.
 class EncodedMessage {
  public:
+  EncodedMessage() = default;  // no bytes
   explicit EncodedMessage(const grpc::ByteBuffer& bytes);
   // Bytes already in one piece (an encoding made here).
   explicit EncodedMessage(const std::string& bytes);
@@ -36,8 +37,6 @@ class EncodedMessage {
   size_t size() const { return size_; }
 
  private:
-  EncodedMessage() = default;
-
   std::vector<grpc::Slice> slices_;
   size_t size_ = 0;
 };

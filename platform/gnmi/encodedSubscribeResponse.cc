@@ -1,5 +1,6 @@
 #include "platform/gnmi/encodedSubscribeResponse.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -17,13 +18,35 @@ constexpr uint32_t kSyncTag = WireTag(SubscribeResponse::kSyncResponseFieldNumbe
 constexpr uint32_t kErrorTag = WireTag(SubscribeResponse::kErrorFieldNumber, W::kLengthDelimited);
 constexpr uint32_t kExtensionTag = WireTag(SubscribeResponse::kExtensionFieldNumber, W::kLengthDelimited);
 
+constexpr uint32_t kNotificationUpdateTag = WireTag(Notification::kUpdateFieldNumber, W::kLengthDelimited);
+
 constexpr std::string_view kMessage = "SubscribeResponse";
+
+// An update from this size on makes the response worth one piece.
+constexpr size_t kLargeUpdate = 1 << 20;
+
+// The size of the largest update of the notification that reader is limited to.
+size_t largestUpdate(SlicedReader reader) {
+  size_t largest = 0;
+  for (uint32_t tag; reader.ReadStreamTag(&tag);) {
+    if (tag == kNotificationUpdateTag) {
+      SlicedReader length = reader;
+      uint64_t bytes = 0;
+      if (length.ReadVarint(&bytes)) largest = std::max(largest, static_cast<size_t>(bytes));
+    }
+    if (!reader.SkipAsStreamDoes(tag)) break;
+  }
+  return largest;
+}
 
 }  // namespace
 
-EncodedSubscribeResponse::EncodedSubscribeResponse(grpc::ByteBuffer&& bytes)
-    : bytes_(EncodedMessage::InOnePiece(std::move(bytes))) {
+EncodedSubscribeResponse::EncodedSubscribeResponse(grpc::ByteBuffer&& bytes) : bytes_(bytes) {
   scan();
+  if (largestUpdate_ >= kLargeUpdate) {
+    bytes_ = EncodedMessage();  // its references to the slices go first, so that they are freed
+    bytes_ = EncodedMessage::InOnePiece(std::move(bytes));
+  }
 }
 
 EncodedSubscribeResponse::EncodedSubscribeResponse(const SubscribeResponse& message)
@@ -52,10 +75,17 @@ void EncodedSubscribeResponse::scan() {
           return;
         }
         continue;
-      case kUpdateTag:
+      case kUpdateTag: {
         case_ = SubscribeResponse::kUpdate;
         ++updates;
+        SlicedReader body = reader;
+        uint64_t length = 0;
+        if (body.ReadVarint(&length) && length <= bytes_.size() - body.Position()) {
+          body.SetLimit(body.Position() + length);
+          largestUpdate_ = std::max(largestUpdate_, largestUpdate(body));
+        }
         break;
+      }
       case kErrorTag:
         case_ = SubscribeResponse::kError;
         ++others;

@@ -18,7 +18,9 @@ namespace gnmi {
 // its size on the wire. Immutable; any thread may read it.
 class EncodedSubscribeResponse {
  public:
-  // Takes bytes into one piece (EncodedMessage::InOnePiece).
+  // A notification holding a large update takes bytes into one piece
+  // (EncodedMessage::InOnePiece); one of small updates keeps its slices, as a
+  // GetResponse does, and only an update that straddles two is copied.
   explicit EncodedSubscribeResponse(grpc::ByteBuffer&& bytes);
   // The encoding of a message at hand, for a stream that has it parsed.
   explicit EncodedSubscribeResponse(const SubscribeResponse& message);
@@ -52,6 +54,7 @@ class EncodedSubscribeResponse {
   EncodedMessage bytes_;
   SubscribeResponse::ResponseCase case_ = SubscribeResponse::RESPONSE_NOT_SET;
   bool oneNotification_ = false;
+  size_t largestUpdate_ = 0;  // of the notification, in bytes
 };
 
 }  // namespace gnmi
