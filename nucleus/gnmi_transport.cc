@@ -54,24 +54,27 @@ void printResponses(gnmi::ResponseQueue& queue, const Gnmi& transport) {
   }
 }
 
+// A unary call of a prepared request on a connection of its own, its
+// answer kept as it came: the value is a std::shared_ptr of the encoded form.
+template <typename Request, typename Encoded>
+base::Result<std::any> encodedCall(const base::Context& ctx, const std::shared_ptr<Request>& req, const char* name,
+                                   base::Result<Encoded> (gnmi::Client::*call)(const base::Context&, const Request&)) {
+  if (req == nullptr) return base::InvalidArgumentError(std::string(name) + ": no request");
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  auto response = ((**client).*call)(ctx, *req);
+  if (!response.ok()) return response.error();
+  return std::any(std::make_shared<Encoded>(std::move(*response)));
+}
+
 }  // namespace
 
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req) {
-  if (req == nullptr) return base::InvalidArgumentError("get: no request");
-  auto client = dial(ctx);
-  if (!client.ok()) return client.error();
-  auto response = (*client)->GetEncoded(ctx, *req);
-  if (!response.ok()) return response.error();
-  return std::any(std::make_shared<gnmi::EncodedGetResponse>(std::move(*response)));
+  return encodedCall(ctx, req, "get", &gnmi::Client::GetEncoded);
 }
 
 base::Result<std::any> SetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::SetRequest>& req) {
-  if (req == nullptr) return base::InvalidArgumentError("set: no request");
-  auto client = dial(ctx);
-  if (!client.ok()) return client.error();
-  auto response = (*client)->SetEncoded(ctx, *req);
-  if (!response.ok()) return response.error();
-  return std::any(std::make_shared<gnmi::EncodedSetResponse>(std::move(*response)));
+  return encodedCall(ctx, req, "set", &gnmi::Client::SetEncoded);
 }
 
 base::Result<std::any> Gnmi::Capabilities(const base::Context& ctx) {
