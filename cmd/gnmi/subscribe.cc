@@ -95,6 +95,7 @@ nucleus::EncodedResponsePrinter printerFor(OutputFormat format, bool once, const
       outputs->Receive(target, *response);
     }
     if (encoded.OneNotification() && format != OutputFormat::kPrototext) {
+      response.reset();  // the outputs have taken theirs
       return WriteSubscribeNotification(encoded, format, sink);
     }
     if (!response) {
