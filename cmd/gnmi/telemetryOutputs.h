@@ -53,6 +53,8 @@ class TelemetryOutputs {
   static base::Result<std::unique_ptr<TelemetryOutputs>> Open(const TelemetrySettings& settings);
 
   void StreamOpened() { figures_->StreamOpened(); }
+  // Some output takes the updates: only then need they be parsed for Receive.
+  bool Receiving() const { return prometheus_ != nullptr || jetStream_ != nullptr; }
   // Every update and delete of response from target.
   void Receive(std::string_view target, const gnmi::SubscribeResponse& response);
   // The stream of target ended: its series go.
