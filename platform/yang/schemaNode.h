@@ -169,6 +169,9 @@ class SchemaNode {
   NodeKind Kind = NodeKind::kLeaf;
   TriState Config = TriState::kUnset;
   TriState Mandatory = TriState::kUnset;
+  // "Conditional": under a `when` (its own, or its `uses`' or augment's) or in
+  // a case of a choice, so whether it may exist depends on other data.
+  bool Conditional = false;
   // Held by reference, so that a node fits in two cache lines: siblings share
   // their module's prefix, only directories carry annotations, and few nodes
   // carry any of the extras.

@@ -76,8 +76,10 @@ module ex-main {
       leaf ref { type leafref { path "../../config/status"; } }
     }
     uses outer {
+      when "../short > 0";
       augment box { leaf added { type boolean; } }
     }
+    leaf gated { when "../short > 1"; type string; }
     choice pick { case a { leaf in-case { type int8; } } leaf short { type int16; } }
     list item { key "id"; ordered-by user; max-elements 4; leaf id { type leafref { path "../config/id"; } }
       container config { leaf id { type uint32; } } }
@@ -89,7 +91,7 @@ AUGMENTING = """
 module ex-augment {
   prefix exa;
   import ex-main { prefix m; }
-  augment "/m:top/exa:extra" { leaf late { type string; } }
+  augment "/m:top/exa:extra" { when "early"; leaf late { type string; } }
   augment "/m:top" { description "Adds extra."; container extra { leaf early { type string; } } }
 }
 """
@@ -141,6 +143,15 @@ class FixtureTest(unittest.TestCase):
                          [("/m:top", "Adds extra.", ["extra"])])
         self.assertEqual(self.node("/top/state").get("Config"), 2)
         self.assertNotIn("Config", self.node("/top/state/share"))
+
+    def test_when_and_choice_make_nodes_conditional(self):
+        conditional = {path: self.node(path).get("Conditional", False) for path in (
+            "/top/gated", "/top/deep", "/top/box", "/top/box/deep", "/top/extra/late", "/top/in-case", "/top/short",
+            "/top/config", "/top/extra", "/top/extra/early")}
+        self.assertEqual(conditional, {
+            "/top/gated": True, "/top/deep": True, "/top/box": True, "/top/box/deep": False,
+            "/top/extra/late": True, "/top/in-case": True, "/top/short": True,
+            "/top/config": False, "/top/extra": False, "/top/extra/early": False})
 
     def test_types_resolve_through_typedef_chains(self):
         share = self.node("/top/config/share")["Type"]

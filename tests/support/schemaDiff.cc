@@ -85,6 +85,7 @@ std::string Differ::node(const SchemaNode& a, const SchemaNode& b, const std::st
       {"Kind", a.Kind == b.Kind},
       {"Config", a.Config == b.Config},
       {"Mandatory", a.Mandatory == b.Mandatory},
+      {"Conditional", a.Conditional == b.Conditional},
       {"Default", a.Extras->Default == b.Extras->Default},
       {"Prefix", a.Prefix->Name == b.Prefix->Name && same(a.Prefix->Source, b.Prefix->Source)},
       {"Description", a.Extras->Description == b.Extras->Description},

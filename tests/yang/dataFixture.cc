@@ -72,7 +72,11 @@ constexpr std::string_view kSchema = R"json({
                        }},
             "state": {"Name": "state", "Kind": 1, "Config": 2,
                       "Annotation": {"schemapath": "/test-things/things/pair/state", "structname": "Things_Pair_State"},
-                      "Dir": {"hits": {"Name": "hits", "Type": {"Name": "counter64", "Kind": 8}}}}
+                      "Dir": {"hits": {"Name": "hits", "Type": {"Name": "counter64", "Kind": 8}},
+                              "up": {"Name": "up", "Mandatory": 1, "Type": {"Name": "boolean", "Kind": 11}}}},
+            "tunnel": {"Name": "tunnel", "Kind": 1, "Conditional": true,
+                       "Annotation": {"schemapath": "/test-things/things/pair/tunnel", "structname": "Things_Pair_Tunnel"},
+                       "Dir": {"peer": {"Name": "peer", "Mandatory": 1, "Type": {"Name": "string", "Kind": 18}}}}
           }
         },
         "step": {

@@ -81,6 +81,8 @@ class DocumentWriter:
             obj["Config"] = node.config
         if node.mandatory:
             obj["Mandatory"] = node.mandatory
+        if node.conditional:
+            obj["Conditional"] = True
         if node.default is not None:
             obj["Default"] = node.default
         if node.key:

@@ -27,11 +27,12 @@ namespace yang {
 // catalogue holds most often come first.
 enum class NodeMember : uint8_t {
   kName, kPrefix, kType, kKind, kAnnotation, kDir, kDefault, kConfig, kListAttr, kKey, kMandatory, kDescription,
-  kExts, kAugmented,
+  kExts, kAugmented, kConditional,
 };
 inline constexpr std::string_view kNodeMembers[] = {"Name",    "Prefix",   "Type",     "Kind",        "Annotation",
                                                     "Dir",     "Default",  "Config",   "ListAttr",    "Key",
-                                                    "Mandatory", "Description", "Exts", "Augmented"};
+                                                    "Mandatory", "Description", "Exts", "Augmented",
+                                                    "Conditional"};
 enum class TypeMember : uint8_t {
   kName, kKind, kRange, kPath, kPattern, kFractionDigits, kPOSIXPattern, kIdentityBase, kUnits, kLength, kDefault,
   kType,

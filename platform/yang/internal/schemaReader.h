@@ -63,6 +63,7 @@ class SchemaReader {
         case NodeMember::kKind: return small("Kind", kMaxNodeKind, node.Kind);
         case NodeMember::kConfig: return small("Config", kMaxTriState, node.Config);
         case NodeMember::kMandatory: return small("Mandatory", kMaxTriState, node.Mandatory);
+        case NodeMember::kConditional: return in_.boolean("Conditional", node.Conditional);
         case NodeMember::kDefault: return in_.text("Default", b_.Extras(node).Default);
         case NodeMember::kPrefix: return prefix(node.Prefix);
         case NodeMember::kDescription: return in_.text("Description", b_.Extras(node).Description);
