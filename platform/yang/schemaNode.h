@@ -112,6 +112,12 @@ struct IdentityBase {
   std::span<const Identity> Values;
 };
 
+// One of "Bit": a bit of a bits type.
+struct Bit {
+  std::string_view Name;
+  uint32_t Position = 0;
+};
+
 // "Type" of a leaf or leaf-list. The document's "Enum" member is always {}
 // (the bindings' EnumRegistry holds enumeration values), so it is not kept.
 struct YangType {
@@ -125,6 +131,7 @@ struct YangType {
   std::span<const std::string_view> Pattern;
   std::span<const std::string_view> POSIXPattern;  // RE2 syntax, anchored as written
   const yang::IdentityBase* IdentityBase = nullptr;
+  std::span<const Bit> Bits;  // "Bit": a bits type's bits, in position order
   std::span<const YangType* const> Type;  // union members
   std::string_view Default;
 

@@ -28,6 +28,7 @@ module ex-types {
     default LOW;
   }
   typedef percent { type uint8 { range "0..100"; } units percent; }
+  typedef flags { type bits { bit up { position 3; } bit down; bit test { position 1; } } }
   typedef small-percent { type percent { range "min..10 | 20..max"; } }
   typedef label {
     type union {
@@ -67,6 +68,8 @@ module ex-main {
     leaf colour { type identityref { base t:COLOUR; } }
     leaf both { type union { type t:label; type enumeration { enum DYNAMIC; } } }
     leaf share { type t:small-percent; default 5; }
+    leaf flags { type t:flags; }
+    leaf some-flags { type t:flags { bit down; bit up; } }
   }
   container top {
     container config { uses counters { refine share { default 7; exm:mark; } } }
@@ -165,6 +168,12 @@ class FixtureTest(unittest.TestCase):
         colour = self.node("/top/config/colour")["Type"]["IdentityBase"]
         self.assertEqual(colour, {"Name": "COLOUR", "Values": [
             {"Name": "BLUE"}, {"Name": "DARK_RED"}, {"Name": "GREEN"}, {"Name": "RED"}]})
+        # Bits in position order; an unpositioned bit follows the highest so far,
+        # and a derived type's subset keeps its base's positions.
+        self.assertEqual(self.node("/top/config/flags")["Type"]["Bit"],
+                         [{"Name": "test", "Position": 1}, {"Name": "up", "Position": 3}, {"Name": "down", "Position": 4}])
+        self.assertEqual(self.node("/top/config/some-flags")["Type"]["Bit"],
+                         [{"Name": "up", "Position": 3}, {"Name": "down", "Position": 4}])
         item = self.node("/top/item")
         self.assertEqual(item["ListAttr"]["MaxElements"], 4)
         self.assertEqual(item["ListAttr"]["OrderedBy"]["Name"], "user")
