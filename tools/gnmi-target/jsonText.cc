@@ -11,8 +11,8 @@ void writeString(std::string_view text, std::string& out) { base::AppendJsonStri
 void writeScalar(const Scalar& value, std::string& out) {
   if (std::holds_alternative<std::monostate>(value)) {
     out += "[null]";
-  } else if (const auto* text = std::get_if<std::string>(&value)) {
-    writeString(*text, out);
+  } else if (const auto* text = std::get_if<Text>(&value)) {
+    writeString(text->view(), out);
   } else {
     out += ScalarText(value);
   }

@@ -96,7 +96,7 @@ std::string ScalarText(const Scalar& value) {
       auto end = std::to_chars(buffer, buffer + sizeof buffer, d).ptr;
       return std::string(buffer, end);
     }
-    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const Text& s) const { return s.str(); }
   };
   return std::visit(Visitor{}, value);
 }
@@ -108,8 +108,8 @@ const Node* EntryKey(const Node& entry, std::string_view key) {
 }
 
 bool ScalarIs(const Scalar& value, std::string_view text) {
-  const std::string* string = std::get_if<std::string>(&value);
-  return string != nullptr ? *string == text : ScalarText(value) == text;
+  const Text* string = std::get_if<Text>(&value);
+  return string != nullptr ? string->view() == text : ScalarText(value) == text;
 }
 
 std::string KeyText(std::vector<std::pair<std::string_view, std::string_view>> keys) {

@@ -11,12 +11,14 @@
 
 #include "platform/base/result.h"
 #include "platform/gnmi/gnmi.pb.h"
+#include "tools/gnmi-target/nodeChildren.h"
+#include "tools/gnmi-target/text.h"
 
 namespace gnmitarget {
 
 // A leaf value as RFC 7951 writes it: 64-bit integers and decimals stay the
 // strings the document holds; std::monostate is the "empty" type ([null]).
-using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string>;
+using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, Text>;
 
 // A member or module name, held once in a pool (a Names set) that outlives
 // every node naming it: a tree of millions of nodes has a few dozen names,
@@ -41,21 +43,23 @@ using Names = std::set<std::string, std::less<>>;
 inline Name Intern(Names& names, std::string_view text) { return Name(*names.emplace(text).first); }
 
 // One node of a device's data tree. A list holds its entries as containers
-// named like the list; a leaf-list holds its values as leaves.
+// named like the list; a leaf-list holds its values as leaves. Seven words: a
+// device's memory is mostly its nodes.
 struct Node {
   enum class Kind : uint8_t { kContainer, kList, kLeafList, kLeaf };
 
-  Kind kind = Kind::kContainer;
-  Name name;                // without module prefix
-  Name module;              // the member's module, inherited as RFC 7951 does; "" at the root
-  Scalar value;             // leaves only
-  std::vector<std::unique_ptr<Node>> children;
+  Kind kind : 8 = Kind::kContainer;
+  uint64_t changed : 56 = 0;  // tree version of the latest change at or below this node
+  Name name;                  // without module prefix
+  Name module;                // the member's module, inherited as RFC 7951 does; "" at the root
+  Scalar value;               // leaves only
+  NodeChildren children;
   Node* parent = nullptr;
-  uint64_t changed = 0;  // tree version of the latest change at or below this node
 
   const Node* child(std::string_view childName) const;
   Node* child(std::string_view childName);
 };
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 56, "nodes stay compact");
 
 // The text a key or value takes in a path: strings as they are, numbers in
 // decimal (doubles in shortest form), booleans as true/false.
