@@ -177,10 +177,14 @@ class Validator {
   // a whole configuration holds no state data.
   void mandatory(const SchemaNode& schema, const Node* node) {
     for (const SchemaNode* child : schema.Dir) {
-      if (TreeAccess::FindChild(*node, *child) != nullptr) continue;
-      if (child->Config == TriState::kFalse && (options_.configOnly || child->IsContainer())) continue;
-      missing(*child, childText(chain_, child->Name), node == &tree_.root());
+      if (TreeAccess::FindChild(*node, *child) == nullptr && !absentState(*child)) {
+        missing(*child, childText(chain_, child->Name), node == &tree_.root());
+      }
     }
+  }
+
+  bool absentState(const SchemaNode& node) const {
+    return node.Config == TriState::kFalse && (options_.configOnly || node.IsContainer());
   }
 
   // What the absent schema node child, at path, makes mandatory. Whether a
@@ -194,8 +198,7 @@ class Validator {
       add(path, "0 entries, fewer than the " + std::to_string(child.ListAttr->MinElements) + " the model requires");
     } else if (child.IsContainer() && !topLevel && tree_.model().SubtreeHolds(child, DataModel::kLimits)) {
       for (const SchemaNode* below : child.Dir) {
-        if (below->Config == TriState::kFalse && (options_.configOnly || below->IsContainer())) continue;
-        missing(*below, path + "/" + std::string(below->Name), false);
+        if (!absentState(*below)) missing(*below, path + "/" + std::string(below->Name), false);
       }
     }
   }
