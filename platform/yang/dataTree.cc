@@ -15,15 +15,17 @@
 namespace yang {
 
 // Size classes of powers of two, from free lists or carved from blocks of up
-// to a huge page; nodes are the 32-byte class. Larger pieces come one by one.
-// A large tree is written once from end to end, so its blocks and large
-// pieces are backed by huge pages: one fault per 2 MiB rather than per 4 KiB
-// is most of the kernel's share of decoding a large document.
+// to 1 MiB; nodes are the 32-byte class. Larger pieces come one by one. A
+// large tree is written once from end to end, so beyond kHugeFrom its blocks,
+// and its large pieces, are huge pages: one fault per 2 MiB rather than per
+// 4 KiB is most of the kernel's share of decoding a large document. Below it
+// a huge page's unused part would be a large share of a tree's memory.
 struct DataTree::Pool {
   static constexpr int kMinClass = 4;
   static constexpr int kMaxClass = 16;
-  static constexpr size_t kBlock = kHugePage;
+  static constexpr size_t kBlock = 1 << 20;
   static constexpr size_t kFirstBlock = 4 << 10;
+  static constexpr size_t kHugeFrom = 8 << 20;
 
   static int classOf(size_t bytes) { return std::max(kMinClass, static_cast<int>(std::bit_width(bytes - 1))); }
 
@@ -44,8 +46,9 @@ struct DataTree::Pool {
     const size_t piece = size_t{1} << size;
     if (left < piece) {
       // Small trees stay small: blocks grow with the tree up to kBlock.
-      const size_t bytes = std::min(kBlock, std::max({kFirstBlock, piece, blockBytes}));
-      blocks.push_back(NewBlock(bytes, bytes));
+      const bool huge = blockBytes >= kHugeFrom;
+      const size_t bytes = huge ? kHugePage : std::min(kBlock, std::max({kFirstBlock, piece, blockBytes}));
+      blocks.push_back(NewBlock(bytes, huge ? bytes : 0));
       if (!blocks.back()) throw std::bad_alloc();
       blockBytes += bytes;
       next = blocks.back().get();
