@@ -43,8 +43,7 @@ void Edit::SetLeaf(Node& leaf, Scalar value) {
 Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::string_view module) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = Intern(tree_.names_, name);
-  node->module = module.empty() || parent.module == module ? parent.module : Intern(tree_.names_, module);
+  node->name = Intern(tree_.names_, module.empty() ? parent.module() : module, name);
   node->parent = &parent;
   Node& added = *node;
   parent.children.push_back(std::move(node));
@@ -57,7 +56,6 @@ Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::
 Node& Edit::AddEntry(Node& list, const std::vector<std::pair<std::string_view, Scalar>>& keys) {
   auto entry = std::make_unique<Node>();
   entry->name = list.name;
-  entry->module = list.module;
   entry->parent = &list;
   Node& added = *entry;
   list.children.push_back(std::move(entry));

@@ -27,7 +27,7 @@ void writeMembers(const Node& node, bool ietf, bool top, std::string& out) {
     if (!first) out += ',';
     first = false;
     std::string name;
-    if (ietf && (top || child->module != node.module)) name.append(child->module).append(":");
+    if (ietf && (top || child->module() != node.module())) name.append(child->module()).append(":");
     name += child->name;
     writeString(name, out);
     out += ':';
