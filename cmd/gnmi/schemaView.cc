@@ -79,6 +79,13 @@ std::vector<Facet> typeFacets(const yang::YangType& type, std::string_view nodeD
   add("default", std::string(nodeDefault.empty() ? type.Default : nodeDefault));
   add("leafref", std::string(type.Path));
   if (type.IdentityBase != nullptr) add("base", std::string(type.IdentityBase->Name));
+  if (!type.Bits.empty()) {
+    Facet bits{"bit", {}};
+    for (const yang::Bit& bit : type.Bits) {
+      bits.texts.push_back(std::string(bit.Name) + " (position " + std::to_string(bit.Position) + ")");
+    }
+    facets.push_back(std::move(bits));
+  }
   if (!type.Type.empty()) {
     Facet members{"member", {}};
     for (const yang::YangType* member : type.Type) {
@@ -130,11 +137,20 @@ std::string typeJson(const yang::YangType& type, std::string_view nodeDefault) {
   std::string out = "{\"name\":" + JsonString(type.Name.empty() ? baseName(type) : type.Name) +
                     ",\"base\":" + JsonString(baseName(type));
   for (const Facet& facet : typeFacets(type, nodeDefault)) {
-    if (facet.name == "type" || facet.name == "member") continue;
+    if (facet.name == "type" || facet.name == "member" || facet.name == "bit") continue;
     out += ',';
     out += JsonString(facet.name);
     out += ':';
     out += facet.name == "pattern" ? jsonArray(facet.texts) : JsonString(facet.texts.front());
+  }
+  if (!type.Bits.empty()) {
+    out += ",\"bits\":[";
+    for (size_t i = 0; i < type.Bits.size(); ++i) {
+      if (i > 0) out += ',';
+      out += "{\"name\":" + JsonString(type.Bits[i].Name) + ",\"position\":" + std::to_string(type.Bits[i].Position) +
+             "}";
+    }
+    out += "]";
   }
   if (!type.Type.empty()) {
     out += ",\"members\":[";

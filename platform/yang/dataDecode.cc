@@ -2,10 +2,13 @@
 
 #include <simdjson.h>
 
+#include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "platform/base/base64.h"
 #include "platform/yang/dataPath.h"
+#include "platform/yang/internal/arena.h"
 #include "platform/yang/internal/treeAccess.h"
 #include "platform/yang/internal/typedValue.h"
 
@@ -521,12 +524,18 @@ Violations decodeJson(DataTree& tree, const gnmi::Path& prefix, const gnmi::Path
     return {{PathText(joined), error.message()}};
   }
   simdjson::dom::parser& parser = threadParser();
-  simdjson::padded_string padded(json);
-  if (auto error = parser.allocate(padded.size(), kMaxJsonDepth); error != simdjson::SUCCESS) {
+  // The parser reads past the text's end; a large copy is written once from
+  // end to end, so huge pages back it.
+  const size_t padded = json.size() + simdjson::SIMDJSON_PADDING;
+  Block copy = NewBlock(padded, padded);
+  if (!copy) throw std::bad_alloc();
+  std::memcpy(copy.get(), json.data(), json.size());
+  std::memset(copy.get() + json.size(), 0, simdjson::SIMDJSON_PADDING);
+  if (auto error = parser.allocate(json.size(), kMaxJsonDepth); error != simdjson::SUCCESS) {
     return {{TreeAccess::PathTextOf(steps), std::string("the value cannot be parsed: ") + simdjson::error_message(error)}};
   }
   element root;
-  if (auto error = parser.parse(padded).get(root); error != simdjson::SUCCESS) {
+  if (auto error = parser.parse(copy.get(), json.size(), false).get(root); error != simdjson::SUCCESS) {
     const std::string reason = error == simdjson::DEPTH_ERROR
                                    ? "the JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"
                                    : std::string("the value is not JSON: ") + simdjson::error_message(error);

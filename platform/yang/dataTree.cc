@@ -7,26 +7,33 @@
 
 #include "platform/yang/dataDecode.h"
 #include "platform/yang/dataPath.h"
+#include "platform/yang/internal/arena.h"
 #include "platform/yang/internal/typedValue.h"
 #include "platform/yang/internal/treeAccess.h"
 #include "platform/yang/keyHash.h"
 
 namespace yang {
 
-// Size classes of powers of two, from free lists or carved from 1 MiB blocks;
-// nodes are the 32-byte class. Larger pieces come from the heap one by one.
+// Size classes of powers of two, from free lists or carved from blocks of up
+// to 1 MiB; nodes are the 32-byte class. Larger pieces come one by one. A
+// large tree is written once from end to end, so beyond kHugeFrom its blocks,
+// and its large pieces, are huge pages: one fault per 2 MiB rather than per
+// 4 KiB is most of the kernel's share of decoding a large document. Below it
+// a huge page's unused part would be a large share of a tree's memory.
 struct DataTree::Pool {
   static constexpr int kMinClass = 4;
   static constexpr int kMaxClass = 16;
   static constexpr size_t kBlock = 1 << 20;
   static constexpr size_t kFirstBlock = 4 << 10;
+  static constexpr size_t kHugeFrom = 8 << 20;
 
   static int classOf(size_t bytes) { return std::max(kMinClass, static_cast<int>(std::bit_width(bytes - 1))); }
 
   void* Allocate(size_t bytes) {
     const int size = classOf(bytes);
     if (size > kMaxClass) {
-      auto piece = std::make_unique_for_overwrite<char[]>(bytes);
+      Block piece = NewBlock(bytes, bytes);
+      if (!piece) throw std::bad_alloc();
       void* out = piece.get();
       big.emplace(out, std::move(piece));
       bigBytes += bytes;
@@ -39,8 +46,10 @@ struct DataTree::Pool {
     const size_t piece = size_t{1} << size;
     if (left < piece) {
       // Small trees stay small: blocks grow with the tree up to kBlock.
-      const size_t bytes = std::min(kBlock, std::max({kFirstBlock, piece, blockBytes}));
-      blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+      const bool huge = blockBytes >= kHugeFrom;
+      const size_t bytes = huge ? kHugePage : std::min(kBlock, std::max({kFirstBlock, piece, blockBytes}));
+      blocks.push_back(NewBlock(bytes, huge ? bytes : 0));
+      if (!blocks.back()) throw std::bad_alloc();
       blockBytes += bytes;
       next = blocks.back().get();
       left = bytes;
@@ -62,11 +71,11 @@ struct DataTree::Pool {
     free[size] = memory;
   }
 
-  std::vector<std::unique_ptr<char[]>> blocks;
+  std::vector<Block> blocks;
   char* next = nullptr;
   size_t left = 0;
   void* free[kMaxClass + 1] = {};
-  std::unordered_map<void*, std::unique_ptr<char[]>> big;
+  std::unordered_map<void*, Block> big;
   size_t blockBytes = 0;
   size_t bigBytes = 0;
 };

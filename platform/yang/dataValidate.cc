@@ -166,16 +166,39 @@ class Validator {
     }
   }
 
-  // The mandatory leaves and lists with min-elements that node lacks.
+  // The mandatory leaves and lists with min-elements that node lacks. A
+  // container without a presence statement exists only through its children,
+  // so what it makes mandatory is required of the closest ancestor that is
+  // not such a container (RFC 7950, 7.6.5 and 7.7.5): an absent container's
+  // mandatory descendants are missing from node. These schemas have no
+  // presence containers (their document carries no presence). A top-level
+  // container is looked at only when the tree holds it, as a tree holds the
+  // modules the device implements; and absent state containers are not, for
+  // a whole configuration holds no state data.
   void mandatory(const SchemaNode& schema, const Node* node) {
     for (const SchemaNode* child : schema.Dir) {
-      if (TreeAccess::FindChild(*node, *child) != nullptr) continue;
-      if (options_.configOnly && child->Config == TriState::kFalse) continue;
-      if (child->IsLeaf() && child->Mandatory == TriState::kTrue) {
-        add(childText(chain_, child->Name), "the mandatory leaf is missing");
-      } else if ((child->IsList() || child->IsLeafList()) && child->ListAttr->MinElements > 0) {
-        add(childText(chain_, child->Name), "0 entries, fewer than the " +
-                                                std::to_string(child->ListAttr->MinElements) + " the model requires");
+      if (TreeAccess::FindChild(*node, *child) == nullptr && !absentState(*child)) {
+        missing(*child, childText(chain_, child->Name), node == &tree_.root());
+      }
+    }
+  }
+
+  bool absentState(const SchemaNode& node) const {
+    return node.Config == TriState::kFalse && (options_.configOnly || node.IsContainer());
+  }
+
+  // What the absent schema node child, at path, makes mandatory. Whether a
+  // conditional node may exist depends on a `when` or a choice the schema
+  // document does not carry, so it is never demanded.
+  void missing(const SchemaNode& child, const std::string& path, bool topLevel) {
+    if (child.Conditional) return;
+    if (child.IsLeaf() && child.Mandatory == TriState::kTrue) {
+      add(path, "the mandatory leaf is missing");
+    } else if ((child.IsList() || child.IsLeafList()) && child.ListAttr->MinElements > 0) {
+      add(path, "0 entries, fewer than the " + std::to_string(child.ListAttr->MinElements) + " the model requires");
+    } else if (child.IsContainer() && !topLevel && tree_.model().SubtreeHolds(child, DataModel::kLimits)) {
+      for (const SchemaNode* below : child.Dir) {
+        if (!absentState(*below)) missing(*below, path + "/" + std::string(below->Name), false);
       }
     }
   }

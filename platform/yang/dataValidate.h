@@ -9,10 +9,13 @@ struct DataValidateOptions {
   // Configuration data: `config false` nodes are violations ("state data, not
   // configuration").
   bool configOnly = false;
-  // The tree is the whole configuration: also mandatory leaves (of every
-  // present container and entry, "the mandatory leaf is missing"),
-  // min-elements and max-elements of lists and leaf-lists, and leafref targets
-  // everywhere (not only where the tree holds the target's subtree).
+  // The tree is the whole configuration: also mandatory leaves ("the
+  // mandatory leaf is missing") and min-elements of every present entry and
+  // top-level container, those below its absent containers included (a
+  // container without presence exists only through its children, so an
+  // entry without config lacks config's mandatory leaves; absent state
+  // containers excepted), max-elements of lists and leaf-lists, and leafref
+  // targets everywhere (not only where the tree holds the target's subtree).
   bool complete = false;
 };
 

@@ -112,6 +112,12 @@ struct IdentityBase {
   std::span<const Identity> Values;
 };
 
+// One of "Bit": a bit of a bits type.
+struct Bit {
+  std::string_view Name;
+  uint32_t Position = 0;
+};
+
 // "Type" of a leaf or leaf-list. The document's "Enum" member is always {}
 // (the bindings' EnumRegistry holds enumeration values), so it is not kept.
 struct YangType {
@@ -125,6 +131,7 @@ struct YangType {
   std::span<const std::string_view> Pattern;
   std::span<const std::string_view> POSIXPattern;  // RE2 syntax, anchored as written
   const yang::IdentityBase* IdentityBase = nullptr;
+  std::span<const Bit> Bits;  // "Bit": a bits type's bits, in position order
   std::span<const YangType* const> Type;  // union members
   std::string_view Default;
 
@@ -169,6 +176,9 @@ class SchemaNode {
   NodeKind Kind = NodeKind::kLeaf;
   TriState Config = TriState::kUnset;
   TriState Mandatory = TriState::kUnset;
+  // "Conditional": under a `when` (its own, or its `uses`' or augment's) or in
+  // a case of a choice, so whether it may exist depends on other data.
+  bool Conditional = false;
   // Held by reference, so that a node fits in two cache lines: siblings share
   // their module's prefix, only directories carry annotations, and few nodes
   // carry any of the extras.

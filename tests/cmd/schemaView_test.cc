@@ -102,6 +102,32 @@ TEST_F(SchemaViewTest, RangesAndUnionMembers) {
   EXPECT_NE(line.find('.', line.find_first_of("0123456789")), std::string::npos) << line;
 }
 
+// The catalogue has no bits leaf; a bits type of another schema shows each
+// bit with its position, in text and JSON.
+TEST_F(SchemaViewTest, BitsShowTheirNamesAndPositions) {
+  const yang::Bit bits[] = {{"read", 0}, {"write", 1}, {"execute", 4}};
+  yang::YangType type;
+  type.Name = "mode-bits";
+  type.Kind = yang::TypeKind::kBits;
+  type.Bits = bits;
+  yang::SchemaNode leaf;
+  leaf.Name = "perms";
+  leaf.Type = &type;
+  leaf.Parent = &root();
+  const std::string text = SchemaNodeText(leaf, 0, nucleus::CatalogueModel());
+  EXPECT_NE(text.find("  type:            mode-bits (bits)\n"
+                      "  bit:             read (position 0)\n"
+                      "  bit:             write (position 1)\n"
+                      "  bit:             execute (position 4)\n"),
+            std::string::npos)
+      << text;
+  const std::string json = SchemaNodeJson(leaf, 0, nucleus::CatalogueModel());
+  EXPECT_NE(json.find(R"("type":{"name":"mode-bits","base":"bits","bits":[{"name":"read","position":0},)"
+                      R"({"name":"write","position":1},{"name":"execute","position":4}]})"),
+            std::string::npos)
+      << json;
+}
+
 // A list: its keys (several of them, in order) and children with kinds; depth
 // limits how far children are listed.
 TEST_F(SchemaViewTest, ListTextShowsKeysAndChildrenToTheDepthAsked) {

@@ -167,11 +167,12 @@ TEST(ValidateCommand, ConfigOnlyAndComplete) {
   EXPECT_NE(configOnly.out.find("state data, not configuration"), std::string::npos) << configOnly.out;
 
   const std::string untyped = written("model-untyped.json", R"({"openconfig-interfaces:interfaces": {"interface": [
-      {"name": "e1", "config": {"name": "e1", "mtu": 1500}}]}})");
+      {"name": "e1", "config": {"name": "e1", "mtu": 1500}}, {"name": "e2"}]}})");
   EXPECT_EQ(gnmi({"validate", untyped}).status, 0);
   ProcessResult complete = gnmi({"validate", "--complete", untyped});
   EXPECT_EQ(complete.status, 1);
   EXPECT_NE(complete.out.find("/interfaces/interface[name=e1]/config/type"), std::string::npos) << complete.out;
+  EXPECT_NE(complete.out.find("/interfaces/interface[name=e2]/config/type"), std::string::npos) << complete.out;
 }
 
 TEST(ValidateCommand, UnreadableInputAndUsageAreStatusTwo) {

@@ -28,6 +28,7 @@ module ex-types {
     default LOW;
   }
   typedef percent { type uint8 { range "0..100"; } units percent; }
+  typedef flags { type bits { bit up { position 3; } bit down; bit test { position 1; } } }
   typedef small-percent { type percent { range "min..10 | 20..max"; } }
   typedef label {
     type union {
@@ -67,6 +68,8 @@ module ex-main {
     leaf colour { type identityref { base t:COLOUR; } }
     leaf both { type union { type t:label; type enumeration { enum DYNAMIC; } } }
     leaf share { type t:small-percent; default 5; }
+    leaf flags { type t:flags; }
+    leaf some-flags { type t:flags { bit down; bit up; } }
   }
   container top {
     container config { uses counters { refine share { default 7; exm:mark; } } }
@@ -76,8 +79,10 @@ module ex-main {
       leaf ref { type leafref { path "../../config/status"; } }
     }
     uses outer {
+      when "../short > 0";
       augment box { leaf added { type boolean; } }
     }
+    leaf gated { when "../short > 1"; type string; }
     choice pick { case a { leaf in-case { type int8; } } leaf short { type int16; } }
     list item { key "id"; ordered-by user; max-elements 4; leaf id { type leafref { path "../config/id"; } }
       container config { leaf id { type uint32; } } }
@@ -89,7 +94,7 @@ AUGMENTING = """
 module ex-augment {
   prefix exa;
   import ex-main { prefix m; }
-  augment "/m:top/exa:extra" { leaf late { type string; } }
+  augment "/m:top/exa:extra" { when "early"; leaf late { type string; } }
   augment "/m:top" { description "Adds extra."; container extra { leaf early { type string; } } }
 }
 """
@@ -142,6 +147,15 @@ class FixtureTest(unittest.TestCase):
         self.assertEqual(self.node("/top/state").get("Config"), 2)
         self.assertNotIn("Config", self.node("/top/state/share"))
 
+    def test_when_and_choice_make_nodes_conditional(self):
+        conditional = {path: self.node(path).get("Conditional", False) for path in (
+            "/top/gated", "/top/deep", "/top/box", "/top/box/deep", "/top/extra/late", "/top/in-case", "/top/short",
+            "/top/config", "/top/extra", "/top/extra/early")}
+        self.assertEqual(conditional, {
+            "/top/gated": True, "/top/deep": True, "/top/box": True, "/top/box/deep": False,
+            "/top/extra/late": True, "/top/in-case": True, "/top/short": True,
+            "/top/config": False, "/top/extra": False, "/top/extra/early": False})
+
     def test_types_resolve_through_typedef_chains(self):
         share = self.node("/top/config/share")["Type"]
         self.assertEqual(share["Name"], "small-percent")
@@ -154,6 +168,12 @@ class FixtureTest(unittest.TestCase):
         colour = self.node("/top/config/colour")["Type"]["IdentityBase"]
         self.assertEqual(colour, {"Name": "COLOUR", "Values": [
             {"Name": "BLUE"}, {"Name": "DARK_RED"}, {"Name": "GREEN"}, {"Name": "RED"}]})
+        # Bits in position order; an unpositioned bit follows the highest so far,
+        # and a derived type's subset keeps its base's positions.
+        self.assertEqual(self.node("/top/config/flags")["Type"]["Bit"],
+                         [{"Name": "test", "Position": 1}, {"Name": "up", "Position": 3}, {"Name": "down", "Position": 4}])
+        self.assertEqual(self.node("/top/config/some-flags")["Type"]["Bit"],
+                         [{"Name": "up", "Position": 3}, {"Name": "down", "Position": 4}])
         item = self.node("/top/item")
         self.assertEqual(item["ListAttr"]["MaxElements"], 4)
         self.assertEqual(item["ListAttr"]["OrderedBy"]["Name"], "user")

@@ -28,6 +28,7 @@ bool same(const Number& a, const Number& b) {
 }
 bool same(const Interval& a, const Interval& b) { return same(a.Min, b.Min) && same(a.Max, b.Max); }
 bool same(const Identity& a, const Identity& b) { return a.Name == b.Name; }
+bool same(const Bit& a, const Bit& b) { return a.Name == b.Name && a.Position == b.Position; }
 bool same(std::string_view a, std::string_view b) { return a == b; }
 
 template <typename T>
@@ -59,6 +60,7 @@ std::string Differ::type(const YangType* a, const YangType* b, const std::string
       {"Type.POSIXPattern", sameList(a->POSIXPattern, b->POSIXPattern)},
       {"Type.IdentityBase", (ia == nullptr) == (ib == nullptr) &&
                                 (ia == nullptr || (ia->Name == ib->Name && sameList(ia->Values, ib->Values)))},
+      {"Type.Bit", sameList(a->Bits, b->Bits)},
       {"Type.Default", a->Default == b->Default},
       {"Type.compiledPatterns", (a->compiledPatterns == nullptr) == (b->compiledPatterns == nullptr)},
       {"Type.Type", a->Type.size() == b->Type.size()},
@@ -85,6 +87,7 @@ std::string Differ::node(const SchemaNode& a, const SchemaNode& b, const std::st
       {"Kind", a.Kind == b.Kind},
       {"Config", a.Config == b.Config},
       {"Mandatory", a.Mandatory == b.Mandatory},
+      {"Conditional", a.Conditional == b.Conditional},
       {"Default", a.Extras->Default == b.Extras->Default},
       {"Prefix", a.Prefix->Name == b.Prefix->Name && same(a.Prefix->Source, b.Prefix->Source)},
       {"Description", a.Extras->Description == b.Extras->Description},

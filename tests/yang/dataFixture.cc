@@ -37,7 +37,8 @@ constexpr std::string_view kSchema = R"json({
         "marker": {"Name": "marker", "Type": {"Name": "empty", "Kind": 13}},
         "blob": {"Name": "blob", "Type": {"Name": "binary", "Kind": 9,
                  "Length": [{"Min": {"Value": 1}, "Max": {"Value": 3}}]}},
-        "perms": {"Name": "perms", "Type": {"Name": "bits", "Kind": 10}},
+        "perms": {"Name": "perms", "Type": {"Name": "mode-bits", "Kind": 10,
+                  "Bit": [{"Name": "read"}, {"Name": "write", "Position": 1}, {"Name": "execute", "Position": 4}]}},
         "color": {"Name": "color", "Type": {"Name": "enumeration", "Kind": 14}},
         "kind": {"Name": "kind", "Type": {"Name": "identityref", "Kind": 15,
                  "IdentityBase": {"Name": "link", "Values": [{"Name": "ethernet"}, {"Name": "loopback"}]}}},
@@ -72,7 +73,11 @@ constexpr std::string_view kSchema = R"json({
                        }},
             "state": {"Name": "state", "Kind": 1, "Config": 2,
                       "Annotation": {"schemapath": "/test-things/things/pair/state", "structname": "Things_Pair_State"},
-                      "Dir": {"hits": {"Name": "hits", "Type": {"Name": "counter64", "Kind": 8}}}}
+                      "Dir": {"hits": {"Name": "hits", "Type": {"Name": "counter64", "Kind": 8}},
+                              "up": {"Name": "up", "Mandatory": 1, "Type": {"Name": "boolean", "Kind": 11}}}},
+            "tunnel": {"Name": "tunnel", "Kind": 1, "Conditional": true,
+                       "Annotation": {"schemapath": "/test-things/things/pair/tunnel", "structname": "Things_Pair_Tunnel"},
+                       "Dir": {"peer": {"Name": "peer", "Mandatory": 1, "Type": {"Name": "string", "Kind": 18}}}}
           }
         },
         "step": {

@@ -211,14 +211,21 @@ TEST(DataTreeTest, StateDataIsRefusedInConfiguration) {
             "/things/pair[a=x][b=1]/state: state data, not configuration");
 }
 
+// A container without presence exists only through its children, so an entry
+// without config lacks config's mandatory leaf as much as one with an empty
+// config; a conditional container and an absent state container are not demanded.
 TEST(DataTreeTest, CompleteChecksMandatoryLeavesListSizesAndLeafrefs) {
   yang::DataTree tree(Model());
   ASSERT_EQ(Decode(tree, "/", R"({"test-things:things":{"pair":[
-      {"a":"p","b":1,"config":{"a":"p"}},{"a":"q","b":1},{"a":"r","b":1},{"a":"s","b":1,"config":{"a":"s","weight":3}}]},
+      {"a":"p","b":1,"config":{"a":"p"}},{"a":"q","b":1},{"a":"r","b":1,"state":{"hits":"5"}},
+      {"a":"s","b":1,"config":{"a":"s","weight":3}}]},
       "test-types:types":{"owner":"nobody"}})"),
             "");
   EXPECT_EQ(texts(yang::ValidateTree(tree, {.complete = true})),
             "/things/pair[a=p][b=1]/config/weight: the mandatory leaf is missing\n"
+            "/things/pair[a=q][b=1]/config/weight: the mandatory leaf is missing\n"
+            "/things/pair[a=r][b=1]/state/up: the mandatory leaf is missing\n"
+            "/things/pair[a=r][b=1]/config/weight: the mandatory leaf is missing\n"
             "/things/pair: 4 entries, outside the 0..3 the model allows\n"
             "/things/step: 0 entries, fewer than the 1 the model requires\n"
             "/types/owner: no /things/pair/a holds \"nobody\", which the leafref names");

@@ -132,7 +132,11 @@ TEST(DataTypesTest, BooleanEmptyBinaryAndBits) {
       {"blob", "\"AQ=\"", "is not base64"},
       {"blob", "\"A*==\"", "is not base64"},
       {"perms", "\"read write\"", ""},
+      {"perms", "\"execute read\"", ""},
       {"perms", "\"\"", ""},
+      {"perms", "\"read delete\"", "\"read delete\" names \"delete\", not a bit of type mode-bits; bits: read, write, "
+                                   "execute"},
+      {"perms", "\"write read write\"", "names bit \"write\" twice (type mode-bits)"},
       {"perms", "\"read  write\"", "is not a list of bit names separated by single blanks"},
       {"perms", "\"read \"", "is not a list of bit names"},
       {"perms", "\"9lives\"", "is not a list of bit names"},

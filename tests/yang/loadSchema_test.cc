@@ -311,6 +311,8 @@ TEST(LoadSchema, EqualTypesAreSharedAndOthersKeptApart) {
       R"({"Name":"i","Kind":15,"IdentityBase":{"Name":"b","Values":[{"Name":"w"}]}})",
       R"({"Name":"u","Kind":19,"Type":[{"Name":"string","Kind":18}]})",
       R"({"Name":"u","Kind":19,"Type":[{"Name":"string","Kind":18,"Units":"s"}]})",
+      R"({"Name":"m","Kind":10,"Bit":[{"Name":"r"},{"Name":"w","Position":1}]})",
+      R"({"Name":"m","Kind":10,"Bit":[{"Name":"r"},{"Name":"w","Position":2}]})",
   };
   std::string json = R"({"Name":"device","Kind":1,"Dir":{"a":{"Name":"a","Type":)" + plain + R"(},"b":{"Name":"b","Type":)" +
                      plain + R"(},"u":{"Name":"u","Type":{"Name":"u","Kind":19,"Type":[)" + plain + R"(]}})";
@@ -334,6 +336,12 @@ TEST(LoadSchema, EqualTypesAreSharedAndOthersKeptApart) {
     std::sort(distinct.begin(), distinct.end());
     EXPECT_EQ(std::adjacent_find(distinct.begin(), distinct.end()), distinct.end());
     EXPECT_EQ(root.Child("v1")->Type->Range[0].Max.Value, 6u);
+    const std::span<const yang::Bit> bits = root.Child(variantName(count - 1))->Type->Bits;
+    ASSERT_EQ(bits.size(), 2u);
+    EXPECT_EQ(bits[0].Name, "r");
+    EXPECT_EQ(bits[0].Position, 0u);
+    EXPECT_EQ(bits[1].Name, "w");
+    EXPECT_EQ(bits[1].Position, 2u);
   }
 }
 

@@ -38,9 +38,9 @@ Node* interfaceList(Tree& tree) {
 }
 
 uint64_t counterValue(const Node& leaf) {
-  const std::string* text = std::get_if<std::string>(&leaf.value);
+  const Text* text = std::get_if<Text>(&leaf.value);
   uint64_t value = 0;
-  if (text != nullptr) std::from_chars(text->data(), text->data() + text->size(), value);
+  if (text != nullptr) std::from_chars(text->view().data(), text->view().data() + text->view().size(), value);
   return value;
 }
 

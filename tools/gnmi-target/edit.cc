@@ -43,8 +43,7 @@ void Edit::SetLeaf(Node& leaf, Scalar value) {
 Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::string_view module) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = Intern(tree_.names_, name);
-  node->module = module.empty() || parent.module == module ? parent.module : Intern(tree_.names_, module);
+  node->name = Intern(tree_.names_, module.empty() ? parent.module() : module, name);
   node->parent = &parent;
   Node& added = *node;
   parent.children.push_back(std::move(node));
@@ -57,7 +56,6 @@ Node& Edit::AddChild(Node& parent, std::string_view name, Node::Kind kind, std::
 Node& Edit::AddEntry(Node& list, const std::vector<std::pair<std::string_view, Scalar>>& keys) {
   auto entry = std::make_unique<Node>();
   entry->name = list.name;
-  entry->module = list.module;
   entry->parent = &list;
   Node& added = *entry;
   list.children.push_back(std::move(entry));
@@ -69,14 +67,14 @@ Node& Edit::AddEntry(Node& list, const std::vector<std::pair<std::string_view, S
 }
 
 void Edit::Remove(Node& node) {
-  std::vector<std::unique_ptr<Node>>& siblings = node.parent->children;
+  NodeChildren& siblings = node.parent->children;
   auto at = std::find_if(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == &node; });
   removeAt(*node.parent, {static_cast<size_t>(at - siblings.begin())}, true);
 }
 
 void Edit::removeAt(Node& parent, const std::vector<size_t>& indexes, bool logged) {
   if (indexes.empty()) return;
-  std::vector<std::unique_ptr<Node>>& children = parent.children;
+  NodeChildren& children = parent.children;
   // Paths first: a path is built from the parent's children, which the pass
   // below moves about.
   std::vector<const Node*> leaving;
@@ -97,7 +95,7 @@ void Edit::removeAt(Node& parent, const std::vector<size_t>& indexes, bool logge
     }
     children[kept++] = std::move(children[i]);
   }
-  children.resize(kept);
+  children.truncate(kept);
   // From the last index down: undone in reverse, each goes back where it was.
   for (auto at = removed.rbegin(); at != removed.rend(); ++at)
     undo_.push_back({Undo::Kind::kRemoved, &parent, at->first, std::move(at->second), {}, 0});
@@ -118,7 +116,7 @@ void Edit::rollback() {
       case Undo::Kind::kRemoved: {
         Node& restored = *undo->removed;
         restored.parent = &node;
-        node.children.insert(node.children.begin() + static_cast<long>(undo->index), std::move(undo->removed));
+        node.children.insert(node.children.begin() + undo->index, std::move(undo->removed));
         if (node.kind == Node::Kind::kList) tree_.reindex(node, restored);
         break;
       }

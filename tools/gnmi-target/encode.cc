@@ -19,7 +19,7 @@ constexpr std::string_view k64BitLeaves[] = {
     "out-multicast-pkts",  "out-octets",        "out-pkts",    "out-unicast-pkts"};
 
 template <typename T>
-bool parseInteger(const std::string& text, T& value) {
+bool parseInteger(std::string_view text, T& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
 }
@@ -36,12 +36,12 @@ void setScalar(std::string_view name, const Scalar& value, gnmi::TypedValue& typ
   } else if (const double* d = std::get_if<double>(&value)) {
     typed.set_float_val(static_cast<float>(*d));
   } else {
-    const std::string& text = std::get<std::string>(value);
+    const std::string_view text = std::get<Text>(value).view();
     uint64_t unsignedValue;
     int64_t signedValue;
     if (Is64BitLeaf(name) && parseInteger(text, unsignedValue)) typed.set_uint_val(unsignedValue);
     else if (Is64BitLeaf(name) && parseInteger(text, signedValue)) typed.set_int_val(signedValue);
-    else typed.set_string_val(text);
+    else typed.set_string_val(std::string(text));
   }
 }
 

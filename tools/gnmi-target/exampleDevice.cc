@@ -12,9 +12,11 @@ extern const std::size_t kExampleDeviceSize;
 
 namespace {
 
+// Texts go into the tree as shared copies, so an interface's name and type
+// are held once however many leaves repeat them.
 struct InterfaceData {
-  std::string name;
-  std::string_view type;  // an iana-if-type identity
+  Text name;
+  Text type;  // an iana-if-type identity, "iana-if-type:ethernetCsmacd"
   int mtu;
   bool enabled;
   bool up;
@@ -36,7 +38,7 @@ class Writer {
 
   void common(Node& parent, const InterfaceData& data) {
     leaf(parent, "name", data.name);
-    leaf(parent, "type", "iana-if-type:" + std::string(data.type));
+    leaf(parent, "type", data.type);
     leaf(parent, "mtu", int64_t{data.mtu});
     leaf(parent, "enabled", data.enabled);
     if (!data.description.empty()) leaf(parent, "description", std::string(data.description));
@@ -83,8 +85,9 @@ std::unique_ptr<Tree> GeneratedDevice(int interfaces) {
   Writer writer(*tree);
   Node& list = writer.interfaceList();
   list.children.reserve(static_cast<size_t>(interfaces));
+  const Text type("iana-if-type:ethernetCsmacd");
   for (int i = 1; i <= interfaces; ++i)
-    writer.interface(list, {"Ethernet" + std::to_string(i), "ethernetCsmacd", 1500, true, true, "",
+    writer.interface(list, {"Ethernet" + std::to_string(i), type, 1500, true, true, "",
                             static_cast<uint64_t>(i) * 1000},
                      i);
   return tree;

@@ -11,8 +11,8 @@ void writeString(std::string_view text, std::string& out) { base::AppendJsonStri
 void writeScalar(const Scalar& value, std::string& out) {
   if (std::holds_alternative<std::monostate>(value)) {
     out += "[null]";
-  } else if (const auto* text = std::get_if<std::string>(&value)) {
-    writeString(*text, out);
+  } else if (const auto* text = std::get_if<Text>(&value)) {
+    writeString(text->view(), out);
   } else {
     out += ScalarText(value);
   }
@@ -27,7 +27,7 @@ void writeMembers(const Node& node, bool ietf, bool top, std::string& out) {
     if (!first) out += ',';
     first = false;
     std::string name;
-    if (ietf && (top || child->module != node.module)) name.append(child->module).append(":");
+    if (ietf && (top || child->module() != node.module())) name.append(child->module()).append(":");
     name += child->name;
     writeString(name, out);
     out += ':';

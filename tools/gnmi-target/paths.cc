@@ -72,8 +72,8 @@ class Resolver {
     bool anyName = name == "*";
     for (const auto& child : node.children) {
       if (!anyName && child->name != name) continue;
-      if (!module.empty() && child->module != module) continue;
-      if (node.parent == nullptr && !module_.empty() && child->module != module_) continue;
+      if (!module.empty() && child->module() != module) continue;
+      if (node.parent == nullptr && !module_.empty() && child->module() != module_) continue;
       if (child->kind == Node::Kind::kList) {
         if (base::Error err = walkEntries(*child, elem, index, path); err) return err;
         continue;
@@ -127,7 +127,7 @@ class Resolver {
 base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin) {
   if (origin.empty() || origin == "openconfig") return std::string_view();
   for (const auto& child : root.children)
-    if (child->module == origin) return child->module.view();
+    if (child->module() == origin) return child->module();
   return base::NotFoundError("unknown origin " + Quoted(origin));
 }
 

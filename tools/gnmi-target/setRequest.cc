@@ -72,7 +72,7 @@ base::Result<std::unique_ptr<ParsedValue>> valueOf(const gnmi::TypedValue& typed
   if (typed.value_case() == gnmi::TypedValue::kJsonVal) return json(gnmi::JSON, typed.json_val());
   if (base::Error err = encodings.Check(gnmi::PROTO); err) return err;
   auto value = std::make_unique<ParsedValue>();
-  value->node.name = Intern(value->names, name);
+  value->node.name = Intern(value->names, {}, name);
   if (typed.value_case() != gnmi::TypedValue::kLeaflistVal) {
     auto scalar = scalarOf(typed, name);
     if (!scalar.ok()) return scalar.error();
@@ -152,7 +152,7 @@ class Setter {
       std::string_view wanted = at == &root && module.empty() ? *origin : module;
       Node* child = nullptr;
       for (auto& candidate : at->children)
-        if (candidate->name == name && (wanted.empty() || candidate->module == wanted)) child = candidate.get();
+        if (candidate->name == name && (wanted.empty() || candidate->module() == wanted)) child = candidate.get();
       if (child == nullptr) {
         if (value == nullptr) return {};
         if (at == &root) {
@@ -161,7 +161,7 @@ class Setter {
           const TopLevel* top = edit_.tree().FindTopLevel(wanted, name);
           std::string_view catalogued = top == nullptr ? CatalogueTopModule(wanted, name) : std::string_view();
           if (top == nullptr && catalogued.empty()) return base::NotFoundError("no model holds " + Quoted(elem.name()));
-          child = top != nullptr ? &edit_.AddChild(root, name, top->kind, top->module)
+          child = top != nullptr ? &edit_.AddChild(root, name, top->kind, top->module())
                                  : &edit_.AddChild(root, name, Node::Kind::kContainer, catalogued);
         } else {
           Node::Kind kind = elem.key_size() > 0 ? Node::Kind::kList : last ? value->kind : Node::Kind::kContainer;
@@ -269,7 +269,7 @@ class Setter {
           return base::InvalidArgumentError("key " + Quoted(member->name) + " in the value disagrees with the path");
         continue;
       }
-      if (child == nullptr) child = &edit_.AddChild(at, member->name, member->kind, member->module);
+      if (child == nullptr) child = &edit_.AddChild(at, member->name, member->kind, member->module());
       if (base::Error err = apply(*child, *member, replace); err) return err;
     }
     if (replace)

@@ -71,7 +71,7 @@ base::Error checkLists(const Node& node, std::string& path) {
 
 std::string_view KnownListKey(const Node& list) {
   for (const KnownList& known : kKnownLists)
-    if (known.module == list.module && known.list == list.name) return known.key;
+    if (known.module == list.module() && known.list == list.name) return known.key;
   return {};
 }
 
@@ -96,7 +96,7 @@ std::string ScalarText(const Scalar& value) {
       auto end = std::to_chars(buffer, buffer + sizeof buffer, d).ptr;
       return std::string(buffer, end);
     }
-    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const Text& s) const { return s.str(); }
   };
   return std::visit(Visitor{}, value);
 }
@@ -108,8 +108,8 @@ const Node* EntryKey(const Node& entry, std::string_view key) {
 }
 
 bool ScalarIs(const Scalar& value, std::string_view text) {
-  const std::string* string = std::get_if<std::string>(&value);
-  return string != nullptr ? *string == text : ScalarText(value) == text;
+  const Text* string = std::get_if<Text>(&value);
+  return string != nullptr ? string->view() == text : ScalarText(value) == text;
 }
 
 std::string KeyText(std::vector<std::pair<std::string_view, std::string_view>> keys) {
@@ -132,7 +132,6 @@ Node CopyLeaf(const Node& leaf) {
   Node copy;
   copy.kind = leaf.kind;
   copy.name = leaf.name;
-  copy.module = leaf.module;
   copy.value = leaf.value;
   copy.changed = leaf.changed;
   for (const auto& item : leaf.children) copy.children.push_back(std::make_unique<Node>(CopyLeaf(*item)));
@@ -164,8 +163,7 @@ class TreeBuilder {
       if (qualifiedTop_ && module.empty() && parent.parent == nullptr)
         return base::InvalidArgumentError("top-level member \"" + std::string(key) + "\" is not module-qualified");
       auto node = std::make_unique<Node>();
-      node->name = Intern(names_, name);
-      node->module = module.empty() ? parent.module : Intern(names_, module);
+      node->name = Intern(names_, module.empty() ? parent.module() : module, name);
       node->parent = &parent;
       node->changed = 1;
       if (base::Error err = fill(value, *node, depth + 1); err) return err;
@@ -205,7 +203,6 @@ class TreeBuilder {
         return base::InvalidArgumentError("array \"" + node.name.str() + "\" mixes list entries and values");
       auto entry = std::make_unique<Node>();
       entry->name = node.name;
-      entry->module = node.module;
       entry->parent = &node;
       entry->changed = 1;
       if (objects) {
@@ -247,7 +244,7 @@ base::Result<std::unique_ptr<ParsedValue>> ParseValue(std::string_view json, std
   if (auto error = parser.parse(padded).get(document); error)
     return base::InvalidArgumentError(std::string("malformed JSON: ") + simdjson::error_message(error));
   auto value = std::make_unique<ParsedValue>();
-  value->node.name = Intern(value->names, name);
+  value->node.name = Intern(value->names, {}, name);
   TreeBuilder builder(value->names, false, kMaxValueDepth);
   if (base::Error err = builder.fill(document, value->node, 0); err) return err;
   return value;
@@ -266,20 +263,20 @@ base::Result<std::unique_ptr<Tree>> Tree::Parse(std::string_view json) {
   if (base::Error err = builder.members(document.get_object().value_unsafe(), tree->root_, 0); err) return err;
   std::string path;
   if (base::Error err = checkLists(tree->root_, path); err) return err;
-  for (const auto& node : tree->root_.children) tree->topLevel_.push_back({node->module, node->name, node->kind});
+  for (const auto& node : tree->root_.children) tree->topLevel_.push_back({node->name, node->kind});
   return tree;
 }
 
 std::vector<std::string_view> Tree::topModules() const {
   std::vector<std::string_view> modules;
   for (const TopLevel& top : topLevel_)
-    if (std::find(modules.begin(), modules.end(), top.module) == modules.end()) modules.push_back(top.module);
+    if (std::find(modules.begin(), modules.end(), top.module()) == modules.end()) modules.push_back(top.module());
   return modules;
 }
 
 const TopLevel* Tree::FindTopLevel(std::string_view module, std::string_view name) const {
   for (const TopLevel& top : topLevel_)
-    if (top.name == name && (module.empty() || top.module == module)) return &top;
+    if (top.name == name && (module.empty() || top.module() == module)) return &top;
   return nullptr;
 }
 
@@ -297,16 +294,15 @@ std::unique_ptr<Tree> Tree::Empty() {
 
 Node& Tree::AddTopLevel(std::string_view module, std::string_view name, Node::Kind kind) {
   Node& added = AddChild(root_, name, kind);
-  added.module = Intern(names_, module);
-  topLevel_.push_back({added.module, added.name, kind});
+  added.name = Intern(names_, module, name);
+  topLevel_.push_back({added.name, kind});
   return added;
 }
 
 Node& Tree::AddChild(Node& parent, std::string_view name, Node::Kind kind) {
   auto node = std::make_unique<Node>();
   node->kind = kind;
-  node->name = Intern(names_, name);
-  node->module = parent.module;
+  node->name = Intern(names_, parent.module(), name);
   node->parent = &parent;
   Node& added = *node;
   parent.children.push_back(std::move(node));

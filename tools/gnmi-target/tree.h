@@ -11,21 +11,28 @@
 
 #include "platform/base/result.h"
 #include "platform/gnmi/gnmi.pb.h"
+#include "tools/gnmi-target/nodeChildren.h"
+#include "tools/gnmi-target/text.h"
 
 namespace gnmitarget {
 
 // A leaf value as RFC 7951 writes it: 64-bit integers and decimals stay the
 // strings the document holds; std::monostate is the "empty" type ([null]).
-using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string>;
+using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, Text>;
 
-// A member or module name, held once in a pool (a Names set) that outlives
-// every node naming it: a tree of millions of nodes has a few dozen names,
-// and a pointer is a quarter of a string.
+// A member name with its module, as a pool (a Names set) that outlives every
+// node naming it holds them: a tree of millions of nodes has a few dozen, and
+// one pointer is an eighth of the two strings.
+struct Label {
+  std::string name, module;
+};
 class Name {
  public:
   Name() = default;
-  explicit Name(const std::string& pooled) : text_(&pooled) {}
-  std::string_view view() const { return text_ == nullptr ? std::string_view() : std::string_view(*text_); }
+  explicit Name(const Label& pooled) : label_(&pooled) {}
+  std::string_view view() const { return label_ == nullptr ? std::string_view() : std::string_view(label_->name); }
+  // The member's module, inherited as RFC 7951 does; "" at the root.
+  std::string_view module() const { return label_ == nullptr ? std::string_view() : std::string_view(label_->module); }
   std::string str() const { return std::string(view()); }
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
   bool empty() const { return view().empty(); }
@@ -33,29 +40,46 @@ class Name {
   friend bool operator==(Name a, std::string_view b) { return a.view() == b; }
 
  private:
-  const std::string* text_ = nullptr;
+  const Label* label_ = nullptr;
 };
 
-// The pool names live in; std::set never moves its strings.
-using Names = std::set<std::string, std::less<>>;
-inline Name Intern(Names& names, std::string_view text) { return Name(*names.emplace(text).first); }
+// The pool names live in, by module and name; std::set never moves them.
+struct LabelOrder {
+  using is_transparent = void;
+  using Key = std::pair<std::string_view, std::string_view>;
+  static Key key(const Label& label) { return {label.module, label.name}; }
+  static Key key(const Key& key) { return key; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return key(a) < key(b);
+  }
+};
+using Names = std::set<Label, LabelOrder>;
+inline Name Intern(Names& names, std::string_view module, std::string_view name) {
+  auto found = names.find(LabelOrder::Key{module, name});
+  if (found == names.end()) found = names.insert(Label{std::string(name), std::string(module)}).first;
+  return Name(*found);
+}
 
 // One node of a device's data tree. A list holds its entries as containers
-// named like the list; a leaf-list holds its values as leaves.
+// named like the list; a leaf-list holds its values as leaves. Five words: a
+// device's memory is mostly its nodes, so the kind and the change mark live
+// in the bytes the value's variant leaves unused after its index.
 struct Node {
   enum class Kind : uint8_t { kContainer, kList, kLeafList, kLeaf };
 
-  Kind kind = Kind::kContainer;
-  Name name;                // without module prefix
-  Name module;              // the member's module, inherited as RFC 7951 does; "" at the root
-  Scalar value;             // leaves only
-  std::vector<std::unique_ptr<Node>> children;
+  [[no_unique_address]] Scalar value;  // leaves only
+  Kind kind : 8 = Kind::kContainer;
+  uint64_t changed : 48 = 0;  // tree version of the latest change at or below this node
+  Name name;                  // without module prefix, with the member's module
+  NodeChildren children;
   Node* parent = nullptr;
-  uint64_t changed = 0;  // tree version of the latest change at or below this node
 
+  std::string_view module() const { return name.module(); }
   const Node* child(std::string_view childName) const;
   Node* child(std::string_view childName);
 };
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 40, "nodes stay compact");
 
 // The text a key or value takes in a path: strings as they are, numbers in
 // decimal (doubles in shortest form), booleans as true/false.
@@ -89,8 +113,9 @@ struct ChangeSet {
 
 // A top-level member the tree holds, which stays writable while it is absent.
 struct TopLevel {
-  Name module, name;
+  Name name;
   Node::Kind kind;
+  std::string_view module() const { return name.module(); }
 };
 
 // A JSON value parsed into nodes, for writing into a tree: an object becomes

@@ -33,6 +33,9 @@ class Node:
         self.children = []
         self.config = 0
         self.mandatory = 0
+        # Under a `when` (its own, or of the `uses` or augment that placed
+        # it) or in a case of a choice: whether it may exist depends on other data.
+        self.conditional = False
         self.default = None
         self.own_exts = []
         self.refine_exts = []
@@ -101,6 +104,12 @@ def _ext_statements(stmt):
     return [sub for sub in stmt.subs if sub.is_extension()]
 
 
+def _conditional(nodes):
+    for node in nodes:
+        node.conditional = True
+    return nodes
+
+
 def _descendant(nodes, stmt):
     """The node that the relative schema node id of a refine or augment inside
     a `uses` names among the nodes the `uses` placed."""
@@ -139,7 +148,7 @@ class Resolver:
             elif sub.keyword == "uses":
                 nodes.extend(self._uses(sub, namespace))
             elif sub.keyword in _TRANSPARENT:
-                nodes.extend(self._data_nodes(sub, namespace))
+                nodes.extend(_conditional(self._data_nodes(sub, namespace)))
         return nodes
 
     def _node(self, stmt, namespace):
@@ -147,6 +156,7 @@ class Resolver:
         node.config = {"true": 1, "false": 2}.get(stmt.arg_of("config"), 0)
         node.mandatory = {"true": 1, "false": 2}.get(stmt.arg_of("mandatory"), 0)
         node.default = stmt.arg_of("default")
+        node.conditional = stmt.find("when") is not None
         node.own_exts = _ext_statements(stmt)
         if stmt.keyword in ("list", "leaf-list"):
             node.key = " ".join(stmt.arg_of("key", "").split()) or None
@@ -164,6 +174,8 @@ class Resolver:
     def _uses(self, stmt, namespace):
         grouping = self.modules.lookup("grouping", stmt, stmt.arg)
         nodes = self._data_nodes(grouping, namespace)
+        if stmt.find("when") is not None:
+            _conditional(nodes)
         # The grouping's own extensions go to the nodes it places directly;
         # groupings used inside it appended theirs first, so the innermost
         # comes first.
@@ -174,10 +186,14 @@ class Resolver:
             self._refine(_descendant(nodes, refine), refine)
         for augment in stmt.find_all("augment"):
             target = _descendant(nodes, augment)
-            added = self._data_nodes(augment, namespace)
+            added = self._augment_nodes(augment, namespace)
             target.add(added)
             target.augmented.append(Augment(augment, added))
         return nodes
+
+    def _augment_nodes(self, augment, namespace):
+        nodes = self._data_nodes(augment, namespace)
+        return _conditional(nodes) if augment.find("when") is not None else nodes
 
     def _refine(self, node, refine):
         for sub in refine.subs:
@@ -206,7 +222,7 @@ class Resolver:
                 if target is None:
                     remaining.append(augment)
                     continue
-                added = self._data_nodes(augment, augment.source.main)
+                added = self._augment_nodes(augment, augment.source.main)
                 target.add(added)
                 target.augmented.append(Augment(augment, added))
             if len(remaining) == len(pending):

@@ -61,6 +61,9 @@ class DocumentWriter:
             obj["POSIXPattern"] = t.posix_patterns
         if t.kind == ENUMERATION:
             obj["Enum"] = {}
+        if t.bits:
+            obj["Bit"] = [{"Name": name, "Position": position} if position else {"Name": name}
+                          for name, position in t.bits]
         if t.kind == IDENTITYREF:
             base = {"Name": t.base[1]}
             values = self.modules.derived_identities(t.base)
@@ -81,6 +84,8 @@ class DocumentWriter:
             obj["Config"] = node.config
         if node.mandatory:
             obj["Mandatory"] = node.mandatory
+        if node.conditional:
+            obj["Conditional"] = True
         if node.default is not None:
             obj["Default"] = node.default
         if node.key:

@@ -16,7 +16,7 @@ KINDS = {
     "enumeration": 14, "identityref": 15, "instance-identifier": 16,
     "leafref": 17, "string": 18, "union": 19,
 }
-ENUMERATION, IDENTITYREF, LEAFREF, UNION = 14, 15, 17, 19
+BITS, ENUMERATION, IDENTITYREF, LEAFREF, UNION = 10, 14, 15, 17, 19
 DECIMAL64 = 12
 
 _INTEGER_BOUNDS = {
@@ -44,6 +44,7 @@ class YangType:
         self.posix_patterns = []
         self.enums = None          # [(name, value)] of an enumeration
         self.enum_stmt = None      # the "type enumeration" statement holding them
+        self.bits = None           # [(name, position)] of a bits type, in position order
         self.base = None           # (module, name) of an identityref's base
         self.members = None        # union member types
         self.typedef = None        # the typedef this type statement names, if any
@@ -103,6 +104,8 @@ class TypeResolver:
         if t.kind == ENUMERATION and type_stmt.find("enum") is not None:
             t.enums = _enum_values(type_stmt)
             t.enum_stmt = type_stmt
+        if t.kind == BITS and type_stmt.find("bit") is not None:
+            t.bits = _bit_positions(type_stmt, t.bits)
         if t.kind == UNION and type_stmt.find("type") is not None:
             t.members = [self.resolve(member) for member in type_stmt.find_all("type")]
 
@@ -116,6 +119,25 @@ def _enum_values(type_stmt):
         values.append((enum.arg, number))
         next_value = max(next_value, number + 1)
     return values
+
+
+def _bit_positions(type_stmt, base):
+    """The bits a type statement lists. A bit without a position takes one more
+    than the highest so far, from 0; a derived type lists a subset of its
+    base's bits, which keep their positions."""
+    inherited = dict(base or [])
+    bits, next_position = [], 0
+    for bit in type_stmt.find_all("bit"):
+        position = bit.find("position")
+        if position is not None:
+            number = int(position.arg)
+        elif bit.arg in inherited:
+            number = inherited[bit.arg]
+        else:
+            number = next_position
+        bits.append((bit.arg, number))
+        next_position = max(next_position, number + 1)
+    return sorted(bits, key=lambda bit: bit[1])
 
 
 def _intervals(stmt, base, fraction_digits):

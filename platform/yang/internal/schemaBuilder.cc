@@ -30,12 +30,18 @@ bool sameIdentityBase(const IdentityBase* a, const IdentityBase* b) {
                                           [](const Identity& x, const Identity& y) { return x.Name == y.Name; });
 }
 
+bool sameBits(std::span<const Bit> a, std::span<const Bit> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Bit& x, const Bit& y) { return x.Name == y.Name && x.Position == y.Position; });
+}
+
 // Union members are shared before their union is, so they compare by address.
 bool sameType(const YangType& a, const YangType& b) {
   return a.Name == b.Name && a.Kind == b.Kind && a.FractionDigits == b.FractionDigits && a.Units == b.Units &&
          a.Path == b.Path && a.Default == b.Default && sameIntervals(a.Range, b.Range) &&
          sameIntervals(a.Length, b.Length) && sameTexts(a.Pattern, b.Pattern) &&
          sameTexts(a.POSIXPattern, b.POSIXPattern) && sameIdentityBase(a.IdentityBase, b.IdentityBase) &&
+         sameBits(a.Bits, b.Bits) &&
          std::equal(a.Type.begin(), a.Type.end(), b.Type.begin(), b.Type.end());
 }
 

@@ -27,22 +27,26 @@ namespace yang {
 // catalogue holds most often come first.
 enum class NodeMember : uint8_t {
   kName, kPrefix, kType, kKind, kAnnotation, kDir, kDefault, kConfig, kListAttr, kKey, kMandatory, kDescription,
-  kExts, kAugmented,
+  kExts, kAugmented, kConditional,
 };
 inline constexpr std::string_view kNodeMembers[] = {"Name",    "Prefix",   "Type",     "Kind",        "Annotation",
                                                     "Dir",     "Default",  "Config",   "ListAttr",    "Key",
-                                                    "Mandatory", "Description", "Exts", "Augmented"};
+                                                    "Mandatory", "Description", "Exts", "Augmented",
+                                                    "Conditional"};
 enum class TypeMember : uint8_t {
   kName, kKind, kRange, kPath, kPattern, kFractionDigits, kPOSIXPattern, kIdentityBase, kUnits, kLength, kDefault,
-  kType,
+  kType, kBit,
 };
 inline constexpr std::string_view kTypeMembers[] = {"Name",    "Kind",           "Range",        "Path",
                                                     "Pattern", "FractionDigits", "POSIXPattern", "IdentityBase",
-                                                    "Units",   "Length",         "Default",      "Type"};
+                                                    "Units",   "Length",         "Default",      "Type",
+                                                    "Bit"};
 enum class NumberMember : uint8_t { kKind, kValue, kFractionDigits };
 inline constexpr std::string_view kNumberMembers[] = {"Kind", "Value", "FractionDigits"};
 enum class IntervalMember : uint8_t { kMin, kMax };
 inline constexpr std::string_view kIntervalMembers[] = {"Min", "Max"};
+enum class BitMember : uint8_t { kName, kPosition };
+inline constexpr std::string_view kBitMembers[] = {"Name", "Position"};
 enum class IdentityBaseMember : uint8_t { kName, kValues };
 inline constexpr std::string_view kIdentityBaseMembers[] = {"Name", "Values"};
 // Identities and "OrderedBy" statements carry only a name the loader reads.
@@ -151,6 +155,7 @@ class SchemaBuilder {
   std::vector<std::string_view> texts;
   std::vector<Statement> statements;
   std::vector<Identity> identities;
+  std::vector<Bit> bits;
 
  private:
   base::Error repeated(std::string_view key) const;

@@ -63,6 +63,7 @@ class SchemaReader {
         case NodeMember::kKind: return small("Kind", kMaxNodeKind, node.Kind);
         case NodeMember::kConfig: return small("Config", kMaxTriState, node.Config);
         case NodeMember::kMandatory: return small("Mandatory", kMaxTriState, node.Mandatory);
+        case NodeMember::kConditional: return in_.boolean("Conditional", node.Conditional);
         case NodeMember::kDefault: return in_.text("Default", b_.Extras(node).Default);
         case NodeMember::kPrefix: return prefix(node.Prefix);
         case NodeMember::kDescription: return in_.text("Description", b_.Extras(node).Description);
@@ -141,6 +142,7 @@ class SchemaReader {
         case TypeMember::kPattern: return texts("Pattern", type->Pattern);
         case TypeMember::kPOSIXPattern: return texts("POSIXPattern", type->POSIXPattern);
         case TypeMember::kIdentityBase: return identityBase(type->IdentityBase);
+        case TypeMember::kBit: return bits(type->Bits);
         case TypeMember::kDefault: return in_.text("Default", type->Default);
         case TypeMember::kType: {
           const size_t mark = b_.types.size();
@@ -204,6 +206,25 @@ class SchemaReader {
     });
     if (error) return error;
     out = b_.arena().Copy(std::span<const std::string_view>(b_.texts));
+    return {};
+  }
+
+  base::Error bits(std::span<const Bit>& out) {
+    if (in_.null()) return in_.skipNull();
+    b_.bits.clear();
+    auto error = in_.elements("Bit", [&]() -> base::Error {
+      Bit bit;
+      bool isObject = false;
+      auto e = in_.members("Bit", kBitMembers, isObject, [&](int index) -> base::Error {
+        if (static_cast<BitMember>(index) == BitMember::kName) return in_.text("Name", bit.Name);
+        return small("Position", UINT32_MAX, bit.Position);
+      });
+      if (e) return e;
+      if (isObject) b_.bits.push_back(bit);
+      return {};
+    });
+    if (error) return error;
+    out = b_.arena().Copy(std::span<const Bit>(b_.bits));
     return {};
   }
 

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 #include <cmath>
@@ -308,20 +309,7 @@ class Reader {
     if (raw_.form != RawValue::Form::kString) return fail(shown() + " is not a JSON string (type " + typeName(type) + ")");
     const std::string_view text = raw_.text;
     LeafValue out{.kind = type.Kind, .text = text};
-    if (type.Kind == TypeKind::kBits) {
-      std::string_view rest = text;
-      while (!rest.empty()) {
-        const size_t blank = rest.find(' ');
-        if (!isIdentifier(rest.substr(0, blank))) {
-          return fail(shown() + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
-        }
-        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-        if (blank != std::string_view::npos && rest.empty()) {
-          return fail(shown() + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
-        }
-      }
-      return out;
-    }
+    if (type.Kind == TypeKind::kBits) return readBits(type, out);
     if (type.Kind == TypeKind::kInstanceIdentifier) {
       if (!text.starts_with('/')) return fail(shown() + " is not an instance identifier (type " + typeName(type) + ")");
       return out;
@@ -376,6 +364,32 @@ class Reader {
                 (identity && type.IdentityBase != nullptr ? " (based on " + std::string(type.IdentityBase->Name) + ")"
                                                           : "") +
                 "; allowed: " + allowed(leaf, type));
+  }
+
+  // Names of the type's bits separated by single blanks, none twice; "" sets none.
+  base::Result<LeafValue> readBits(const YangType& type, const LeafValue& out) {
+    std::vector<std::string_view> named;
+    std::string_view rest = out.text;
+    while (!rest.empty()) {
+      const size_t blank = rest.find(' ');
+      const std::string_view name = rest.substr(0, blank);
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      if (!isIdentifier(name) || (blank != std::string_view::npos && rest.empty())) {
+        return fail(shown() + " is not a list of bit names separated by single blanks (type " + typeName(type) + ")");
+      }
+      if (std::none_of(type.Bits.begin(), type.Bits.end(), [&](const Bit& bit) { return bit.Name == name; })) {
+        if (quiet_) return fail("");
+        std::vector<std::string> names;
+        for (const Bit& bit : type.Bits) names.emplace_back(bit.Name);
+        return fail(shown() + " names " + base::Quote(name) + ", not a bit of type " + typeName(type) +
+                    "; bits: " + (names.empty() ? "none known" : listed(names)));
+      }
+      if (std::find(named.begin(), named.end(), name) != named.end()) {
+        return fail(shown() + " names bit " + base::Quote(name) + " twice (type " + typeName(type) + ")");
+      }
+      named.push_back(name);
+    }
+    return out;
   }
 
   static bool derived(const YangType& type, std::string_view name) {
