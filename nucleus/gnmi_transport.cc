@@ -47,6 +47,21 @@ void printResponses(gnmi::ResponseQueue& queue, const ResponsePrinter& printer) 
   }
 }
 
+// SubscribeAsync's start: handler is taken only when the stream started.
+base::Result<std::unique_ptr<gnmi::Client>> startSubscription(const base::Context& ctx,
+                                                              std::shared_ptr<gnmi::SubscribeHandler>& handler) {
+  auto options = SubscribeOptionsOf(ctx);
+  if (!options.ok()) return options.error();
+  // A poll stream needs a reader of standard input, which this has not.
+  if ((*options)->Mode == "poll") return base::InvalidArgumentError("subscribe: poll mode needs a stream of its own");
+  auto request = gnmi::NewSubscribeRequest(**options);
+  if (!request.ok()) return request.error();
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  (*client)->SubscribeAsync(ctx, *request, (*options)->Mode == "once", std::move(handler));
+  return client;
+}
+
 }  // namespace
 
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req) {
@@ -136,6 +151,13 @@ base::Result<std::any> Gnmi::Set(const base::Context& ctx, const std::vector<std
   auto response = (*client)->Set(ctx, **request);
   if (!response.ok()) return response.error();
   return std::any(std::make_shared<gnmi::SetResponse>(std::move(*response)));
+}
+
+std::unique_ptr<gnmi::Client> SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler) {
+  auto client = startSubscription(ctx, handler);
+  if (client.ok()) return std::move(*client);
+  handler->OnEnd(client.error());
+  return nullptr;
 }
 
 base::Error Gnmi::SetConfig(const std::any&) { return {}; }

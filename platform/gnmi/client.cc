@@ -79,6 +79,55 @@ class GrpcSubscribeStream final : public SubscribeStream {
   grpc::Status status_;
 };
 
+// A stream driven by gRPC's callbacks: it deletes itself once done.
+class SubscribeReactor final : public grpc::ClientBidiReactor<SubscribeRequest, SubscribeResponse> {
+ public:
+  SubscribeReactor(const SubscribeRequest& request, bool closeWrites, std::shared_ptr<SubscribeHandler> handler)
+      : request_(request), closeWrites_(closeWrites), handler_(std::move(handler)) {}
+
+  // context already holds ctx's metadata and deadline (ApplyContext).
+  void Start(gNMI::Stub& stub, const base::Context& ctx, std::shared_ptr<grpc::ClientContext> context) {
+    context_ = std::move(context);
+    stub.async()->Subscribe(context_.get(), this);
+    // Held until cancel_ is set: OnDone may not run before.
+    AddHold();
+    StartWrite(&request_);
+    StartRead(&response_);
+    StartCall();
+    // The registration may outlast this object by a moment: it holds the context, not the reactor.
+    cancel_ = ctx.OnCancel([context = context_] { context->TryCancel(); });
+    RemoveHold();
+  }
+
+  void OnWriteDone(bool ok) override {
+    if (ok && closeWrites_) StartWritesDone();
+  }
+
+  void OnReadDone(bool ok) override {
+    if (!ok) return;  // the stream is over: OnDone follows
+    handler_->OnResponse(response_);
+    response_.Clear();
+    StartRead(&response_);
+  }
+
+  void OnDone(const grpc::Status& status) override {
+    // The call's context holds the channel: it goes first, while the
+    // caller still keeps its client, so this thread never lets the channel go.
+    std::shared_ptr<SubscribeHandler> handler = handler_;
+    base::Error err = ErrorFromStatus(status);
+    delete this;
+    handler->OnEnd(std::move(err));
+  }
+
+ private:
+  const SubscribeRequest request_;
+  const bool closeWrites_;
+  const std::shared_ptr<SubscribeHandler> handler_;
+  std::shared_ptr<grpc::ClientContext> context_;
+  SubscribeResponse response_;
+  base::CancelRegistration cancel_;
+};
+
 }  // namespace
 
 Client::Client(std::shared_ptr<grpc::Channel> channel)
@@ -127,6 +176,18 @@ base::Result<std::unique_ptr<SubscribeStream>> Client::Subscribe(const base::Con
   if (base::Error err = ApplyContext(ctx, context.get()); err) return err;
   if (base::Error err = contextError(ctx); err) return err;
   return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(stub_.get(), ctx, std::move(context)));
+}
+
+void Client::SubscribeAsync(const base::Context& ctx, const SubscribeRequest& request, bool closeWrites,
+                            std::shared_ptr<SubscribeHandler> handler) {
+  auto context = std::make_shared<grpc::ClientContext>();
+  base::Error err = ApplyContext(ctx, context.get());
+  if (!err) err = contextError(ctx);
+  if (err) {
+    handler->OnEnd(std::move(err));
+    return;
+  }
+  (new SubscribeReactor(request, closeWrites, std::move(handler)))->Start(*stub_, ctx, std::move(context));
 }
 
 }  // namespace gnmi

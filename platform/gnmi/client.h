@@ -25,6 +25,18 @@ class SubscribeStream {
   virtual void Cancel() = 0;
 };
 
+// Told of one stream opened by Client::SubscribeAsync, on gRPC's threads, one
+// call at a time: each response in arrival order (the next one is read only
+// once OnResponse has returned, so a slow handler slows its stream and holds
+// no backlog), then once OnEnd with the error that ended the stream, none when
+// the target ended it. Keep both short: they run where gRPC does its work.
+class SubscribeHandler {
+ public:
+  virtual ~SubscribeHandler() = default;
+  virtual void OnResponse(const SubscribeResponse& response) = 0;
+  virtual void OnEnd(base::Error err) = 0;
+};
+
 // The gNMI service client over one channel, which it owns: the channel lives
 // as long as the client. Every RPC carries the caller's Context (metadata,
 // deadline, cancellation); errors are ErrorFromStatus of the RPC's status.
@@ -40,6 +52,16 @@ class Client {
   virtual base::Result<SetResponse> Set(const base::Context& ctx, const SetRequest& request);
   // Opens the stream; the Context's cancellation ends it.
   virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
+  // Opens a stream that holds no thread while it waits, sends request (then,
+  // with closeWrites, half-closes) and tells handler what comes; the Context's
+  // deadline and cancellation end it. The stream holds handler until OnEnd
+  // has returned; a call that cannot start calls OnEnd before returning.
+  // Keep this client until OnEnd is called, and let it go on a thread of
+  // your own (not in OnEnd, nor by letting the last hold of something that
+  // owns it go with handler): gRPC stops the threads that run the callbacks
+  // when the last channel that used them goes, which cannot happen on one of them.
+  virtual void SubscribeAsync(const base::Context& ctx, const SubscribeRequest& request, bool closeWrites,
+                              std::shared_ptr<SubscribeHandler> handler);
 
   const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
 
