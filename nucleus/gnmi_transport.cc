@@ -48,8 +48,8 @@ void printResponses(gnmi::ResponseQueue& queue, const ResponsePrinter& printer) 
 }
 
 // SubscribeAsync's start: handler is taken only when the stream started.
-base::Result<std::unique_ptr<gnmi::Client>> startSubscription(const base::Context& ctx,
-                                                              std::shared_ptr<gnmi::SubscribeHandler>& handler) {
+base::Error startSubscription(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler>& handler,
+                              gnmi::StreamDriver& driver) {
   auto options = SubscribeOptionsOf(ctx);
   if (!options.ok()) return options.error();
   // A poll stream needs a reader of standard input, which this has not.
@@ -58,8 +58,8 @@ base::Result<std::unique_ptr<gnmi::Client>> startSubscription(const base::Contex
   if (!request.ok()) return request.error();
   auto client = dial(ctx);
   if (!client.ok()) return client.error();
-  (*client)->SubscribeAsync(ctx, *request, (*options)->Mode == "once", std::move(handler));
-  return client;
+  (*client)->SubscribeAsync(ctx, *request, (*options)->Mode == "once", std::move(handler), driver);
+  return {};
 }
 
 }  // namespace
@@ -153,11 +153,9 @@ base::Result<std::any> Gnmi::Set(const base::Context& ctx, const std::vector<std
   return std::any(std::make_shared<gnmi::SetResponse>(std::move(*response)));
 }
 
-std::unique_ptr<gnmi::Client> SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler) {
-  auto client = startSubscription(ctx, handler);
-  if (client.ok()) return std::move(*client);
-  handler->OnEnd(client.error());
-  return nullptr;
+void SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler,
+                    gnmi::StreamDriver& driver) {
+  if (base::Error err = startSubscription(ctx, handler, driver); err) handler->OnEnd(std::move(err));
 }
 
 base::Error Gnmi::SetConfig(const std::any&) { return {}; }

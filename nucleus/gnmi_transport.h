@@ -31,13 +31,12 @@ struct PollPrompt {
 };
 
 // One subscription with the context's SubscribeOptions (WithSubscribeOptions)
-// that holds no thread while it waits (gnmi::Client::SubscribeAsync): handler
-// is told of every response and then of the stream's end, on gRPC's threads;
+// that holds no thread of its own (gnmi::Client::SubscribeAsync): handler is
+// told of every response and then of the stream's end, on driver's thread;
 // once mode half-closes the stream after its request. Poll mode is refused.
-// Errors of dialling and of the options come to OnEnd too, before this
-// returns. The client the stream runs on, none when dialling or the options
-// failed: keep it as gnmi::Client::SubscribeAsync says.
-std::unique_ptr<gnmi::Client> SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler);
+// Errors of dialling and of the options come to OnEnd too, before this returns.
+void SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler,
+                    gnmi::StreamDriver& driver);
 
 // Gnmi reaches a device over gNMI. It holds no connection and no settings:
 // every operation reads the toolkit Config, and the message observer if

@@ -92,9 +92,10 @@ base::Result<std::unique_ptr<gnmi::SubscribeStream>> ObservedClient::Subscribe(c
 }
 
 void ObservedClient::SubscribeAsync(const base::Context& ctx, const gnmi::SubscribeRequest& request, bool closeWrites,
-                                    std::shared_ptr<gnmi::SubscribeHandler> handler) {
+                                    std::shared_ptr<gnmi::SubscribeHandler> handler, gnmi::StreamDriver& driver) {
   observer_(MessageDirection::kSent, request);
-  inner_->SubscribeAsync(ctx, request, closeWrites, std::make_shared<ObservedHandler>(std::move(handler), observer_));
+  inner_->SubscribeAsync(ctx, request, closeWrites, std::make_shared<ObservedHandler>(std::move(handler), observer_),
+                         driver);
 }
 
 }  // namespace nucleus

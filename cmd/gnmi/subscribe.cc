@@ -365,13 +365,14 @@ class Subscribe final : public Subcommand {
 };
 
 // One target's streams in StreamAcross: each attempt opened by Begin, its
-// responses printed and its end judged (afterStream) on gRPC's threads, the
-// next attempt due at starts after its pause.
+// responses printed and its end judged (afterStream) on the driver's thread,
+// the next attempt due at starts after its pause.
 class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
  public:
   FleetStream(const Subscribe& run, size_t index, const Target& target, TargetLines lines, TelemetryOutputs& outputs,
-              StreamStarts& starts)
+              StreamStarts& starts, gnmi::StreamDriver& driver)
       : run_(run), index_(index), target_(target), lines_(std::move(lines)), outputs_(outputs), starts_(starts),
+        driver_(driver),
         telemetryName_(run.options_.Target.empty() ? target.name : run.options_.Target),
         printer_(printerFor(run.format_, false, lines_.Sink(), {}, &outputs, telemetryName_)) {}
 
@@ -386,12 +387,10 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
       stopped_ = true;
       cancel();
     });
-    // A hold that owns nothing: the run keeps this stream, and with it the
-    // client, until every target has finished, so that no client goes on
-    // gRPC's threads (see gnmi::Client::SubscribeAsync).
-    client_ = nucleus::SubscribeAsync(
-        nucleus::WithSubscribeOptions(ctx, std::make_shared<gnmi::SubscribeOptions>(run_.options_)),
-        std::shared_ptr<gnmi::SubscribeHandler>(std::shared_ptr<gnmi::SubscribeHandler>(), this));
+    // A hold that owns nothing: the run keeps every stream until all have ended.
+    nucleus::SubscribeAsync(nucleus::WithSubscribeOptions(ctx, std::make_shared<gnmi::SubscribeOptions>(run_.options_)),
+                            std::shared_ptr<gnmi::SubscribeHandler>(std::shared_ptr<gnmi::SubscribeHandler>(), this),
+                            driver_);
   }
 
   void OnResponse(const gnmi::SubscribeResponse& response) override {
@@ -432,12 +431,12 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
   TargetLines lines_;
   TelemetryOutputs& outputs_;
   StreamStarts& starts_;
+  gnmi::StreamDriver& driver_;
   const std::string telemetryName_;
   const nucleus::ResponsePrinter printer_;
   Attempts attempts_;
   base::Context ctx_ = base::Context::Background();
   std::atomic<bool> stopped_{false}, responded_{false};
-  std::unique_ptr<gnmi::Client> client_;
   TargetOutcome outcome_;
 };
 
@@ -477,18 +476,21 @@ std::optional<int> Subscribe::afterStream(const StreamEnd& end, const Connection
   return std::nullopt;
 }
 
-// Every target's stream at once, none of them holding a thread: gRPC's
-// callbacks print what comes (FleetStream), and this thread starts each
-// attempt, the first ones and those of --retry once their pause is over.
+// Every target's stream at once, none of them holding a thread: one
+// driver's thread reads them all and prints what comes (FleetStream), and
+// this thread starts each attempt, the first ones and those of --retry once
+// their pause is over.
 int Subscribe::StreamAcross(const Inventory& inventory, StopGroup& group, TelemetryOutputs& outputs) const {
   const OutputSink out = SerializedSink(StdoutSink());
   const bool json = format_ == OutputFormat::kJson;
   StreamStarts starts(inventory.targets.size());
   std::vector<std::unique_ptr<FleetStream>> streams;
+  // Gone first, once every stream has ended: it waits for their last steps.
+  gnmi::StreamDriver driver;
   streams.reserve(inventory.targets.size());
   for (const Target& target : inventory.targets) {
     streams.push_back(std::make_unique<FleetStream>(*this, streams.size(), target, TargetLines(target.name, json, out),
-                                                    outputs, starts));
+                                                    outputs, starts, driver));
     starts.Due(streams.size() - 1, std::chrono::steady_clock::now());
   }
   const size_t stop = group.Add([&starts] { starts.Stop(); });

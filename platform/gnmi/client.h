@@ -9,6 +9,7 @@
 #include "platform/base/result.h"
 #include "platform/gnmi/encodedGetResponse.h"
 #include "platform/gnmi/gnmi.grpc.pb.h"
+#include "platform/gnmi/streamDriver.h"
 
 namespace gnmi {
 
@@ -25,11 +26,11 @@ class SubscribeStream {
   virtual void Cancel() = 0;
 };
 
-// Told of one stream opened by Client::SubscribeAsync, on gRPC's threads, one
-// call at a time: each response in arrival order (the next one is read only
-// once OnResponse has returned, so a slow handler slows its stream and holds
-// no backlog), then once OnEnd with the error that ended the stream, none when
-// the target ended it. Keep both short: they run where gRPC does its work.
+// Told of one stream opened by Client::SubscribeAsync, on its driver's
+// thread: each response in arrival order (the next one is read only once
+// OnResponse has returned, so a slow handler slows its stream and holds no
+// backlog), then once OnEnd with the error that ended the stream, none when
+// the target ended it. Keep both short: every stream of the driver waits.
 class SubscribeHandler {
  public:
   virtual ~SubscribeHandler() = default;
@@ -52,16 +53,13 @@ class Client {
   virtual base::Result<SetResponse> Set(const base::Context& ctx, const SetRequest& request);
   // Opens the stream; the Context's cancellation ends it.
   virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
-  // Opens a stream that holds no thread while it waits, sends request (then,
-  // with closeWrites, half-closes) and tells handler what comes; the Context's
-  // deadline and cancellation end it. The stream holds handler until OnEnd
-  // has returned; a call that cannot start calls OnEnd before returning.
-  // Keep this client until OnEnd is called, and let it go on a thread of
-  // your own (not in OnEnd, nor by letting the last hold of something that
-  // owns it go with handler): gRPC stops the threads that run the callbacks
-  // when the last channel that used them goes, which cannot happen on one of them.
+  // Opens a stream that holds no thread of its own: driver's thread sends
+  // request (then, with closeWrites, half-closes) and tells handler what
+  // comes; the Context's deadline and cancellation end it. The stream holds
+  // handler until OnEnd has returned, and needs this client no longer than
+  // the call; one that cannot start calls OnEnd before returning.
   virtual void SubscribeAsync(const base::Context& ctx, const SubscribeRequest& request, bool closeWrites,
-                              std::shared_ptr<SubscribeHandler> handler);
+                              std::shared_ptr<SubscribeHandler> handler, StreamDriver& driver);
 
   const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
 

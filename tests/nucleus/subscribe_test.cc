@@ -195,10 +195,11 @@ class Recorder final : public gnmi::SubscribeHandler {
 TEST(GnmiSubscribeAsyncTest, TellsEveryResponseThenTheEnd) {
   auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
   ASSERT_TRUE(target.ok()) << target.error().message();
+  gnmi::StreamDriver driver;
   auto once = std::make_shared<Recorder>();
-  std::unique_ptr<gnmi::Client> client = SubscribeAsync(subscribeContext((*target)->address(),
+  SubscribeAsync(subscribeContext((*target)->address(),
                                   {.Mode = "once", .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/name"})}),
-                 once);
+                 once, driver);
   base::Error end = once->WaitForEnd();
   EXPECT_FALSE(end) << end.message();
   std::vector<gnmi::SubscribeResponse::ResponseCase> seen = once->Seen();
@@ -211,8 +212,7 @@ TEST(GnmiSubscribeAsyncTest, TellsEveryResponseThenTheEnd) {
                                         {.Mode = "stream", .StreamMode = "sample", .SampleInterval = 20'000'000,
                                          .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/state/counters"})})
                            .WithCancel();
-  client = SubscribeAsync(ctx, stream);
-  ASSERT_NE(client, nullptr);
+  SubscribeAsync(ctx, stream, driver);
   ASSERT_TRUE(stream->WaitForResponse());
   EXPECT_EQ(stream->Ends(), 0);
   cancel();
@@ -238,10 +238,11 @@ TEST(GnmiSubscribeAsyncTest, OneThatCannotStartEndsAtOnce) {
        base::Code::kInvalidArgument},
       {"no options", contextFor((*target)->address()), base::Code::kInvalidArgument},
   };
+  gnmi::StreamDriver driver;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = std::make_shared<Recorder>();
-    const std::unique_ptr<gnmi::Client> client = SubscribeAsync(c.ctx, recorder);
+    SubscribeAsync(c.ctx, recorder, driver);
     EXPECT_EQ(recorder->Ends(), 1);
     EXPECT_EQ(recorder->WaitForEnd().code(), c.code) << recorder->WaitForEnd().message();
     EXPECT_TRUE(recorder->Seen().empty());
