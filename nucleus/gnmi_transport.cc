@@ -67,6 +67,21 @@ base::Result<std::any> encodedCall(const base::Context& ctx, const std::shared_p
   return std::any(std::make_shared<Encoded>(std::move(*response)));
 }
 
+// SubscribeAsync's start: handler is taken only when the stream started.
+base::Error startSubscription(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler>& handler,
+                              gnmi::StreamDriver& driver) {
+  auto options = SubscribeOptionsOf(ctx);
+  if (!options.ok()) return options.error();
+  // A poll stream needs a reader of standard input, which this has not.
+  if ((*options)->Mode == "poll") return base::InvalidArgumentError("subscribe: poll mode needs a stream of its own");
+  auto request = gnmi::NewSubscribeRequest(**options);
+  if (!request.ok()) return request.error();
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  (*client)->SubscribeAsync(ctx, *request, (*options)->Mode == "once", std::move(handler), driver);
+  return {};
+}
+
 }  // namespace
 
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req) {
@@ -155,6 +170,11 @@ base::Result<std::any> Gnmi::Set(const base::Context& ctx, const std::vector<std
   auto response = (*client)->Set(ctx, **request);
   if (!response.ok()) return response.error();
   return std::any(std::make_shared<gnmi::SetResponse>(std::move(*response)));
+}
+
+void SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler,
+                    gnmi::StreamDriver& driver) {
+  if (base::Error err = startSubscription(ctx, handler, driver); err) handler->OnEnd(std::move(err));
 }
 
 base::Error Gnmi::SetConfig(const std::any&) { return {}; }

@@ -32,6 +32,14 @@ struct PollPrompt {
   int in = STDIN_FILENO;
 };
 
+// One subscription with the context's SubscribeOptions (WithSubscribeOptions)
+// that holds no thread of its own (gnmi::Client::SubscribeAsync): handler is
+// told of every response and then of the stream's end, on driver's thread;
+// once mode half-closes the stream after its request. Poll mode is refused.
+// Errors of dialling and of the options come to OnEnd too, before this returns.
+void SubscribeAsync(const base::Context& ctx, std::shared_ptr<gnmi::SubscribeHandler> handler,
+                    gnmi::StreamDriver& driver);
+
 // Gnmi reaches a device over gNMI. It holds no connection and no settings:
 // every operation reads the toolkit Config, and the message observer if
 // there is one, from the call context (nucleus/callContext.h), dials afresh

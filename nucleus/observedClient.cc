@@ -52,6 +52,22 @@ class ObservedStream final : public gnmi::SubscribeStream {
   const MessageObserver observer_;
 };
 
+class ObservedHandler final : public gnmi::SubscribeHandler {
+ public:
+  ObservedHandler(std::shared_ptr<gnmi::SubscribeHandler> inner, MessageObserver observer)
+      : inner_(std::move(inner)), observer_(std::move(observer)) {}
+
+  void OnResponse(const gnmi::SubscribeResponse& response) override {
+    observer_(MessageDirection::kReceived, response);
+    inner_->OnResponse(response);
+  }
+  void OnEnd(base::Error err) override { inner_->OnEnd(std::move(err)); }
+
+ private:
+  const std::shared_ptr<gnmi::SubscribeHandler> inner_;
+  const MessageObserver observer_;
+};
+
 }  // namespace
 
 // The base's own stubs on the same channel stay unused: every call goes to inner.
@@ -93,6 +109,13 @@ base::Result<std::unique_ptr<gnmi::SubscribeStream>> ObservedClient::Subscribe(c
   auto stream = inner_->Subscribe(ctx);
   if (!stream.ok()) return stream.error();
   return std::unique_ptr<gnmi::SubscribeStream>(std::make_unique<ObservedStream>(std::move(*stream), observer_));
+}
+
+void ObservedClient::SubscribeAsync(const base::Context& ctx, const gnmi::SubscribeRequest& request, bool closeWrites,
+                                    std::shared_ptr<gnmi::SubscribeHandler> handler, gnmi::StreamDriver& driver) {
+  observer_(MessageDirection::kSent, request);
+  inner_->SubscribeAsync(ctx, request, closeWrites, std::make_shared<ObservedHandler>(std::move(handler), observer_),
+                         driver);
 }
 
 }  // namespace nucleus

@@ -36,6 +36,8 @@ class ObservedClient final : public gnmi::Client {
   base::Result<gnmi::EncodedSetResponse> SetEncoded(const base::Context& ctx,
                                                     const gnmi::SetRequest& request) override;
   base::Result<std::unique_ptr<gnmi::SubscribeStream>> Subscribe(const base::Context& ctx) override;
+  void SubscribeAsync(const base::Context& ctx, const gnmi::SubscribeRequest& request, bool closeWrites,
+                      std::shared_ptr<gnmi::SubscribeHandler> handler, gnmi::StreamDriver& driver) override;
 
  private:
   std::unique_ptr<gnmi::Client> inner_;

@@ -8,7 +8,7 @@
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/targetLines.h"
 #include "gnmiclient/runtimeHold.h"
-#include "platform/gnmi/concurrentDials.h"
+#include "platform/gnmi/runtimeSettings.h"
 
 namespace probe {
 
@@ -21,10 +21,7 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
   auto work = [&] {
     for (size_t i = next.fetch_add(1); i < targets.size(); i = next.fetch_add(1)) {
       outcomes[i].name = targets[i].name;
-      // A failure's hint is for this target's own settings.
-      TargetScope scope(targets[i].name, [&connection = targets[i].connection](std::string_view message) {
-        return ConnectionHint(connection, message);
-      });
+      TargetScope scope = ScopeOf(targets[i]);
       outcomes[i].error = job(targets[i]);
       if (outcomes[i].error && scope.lastReported().empty()) ReportError(outcomes[i].error.message());
     }
@@ -35,7 +32,7 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
     work();
     return outcomes;
   }
-  gnmi::PrepareForConcurrentDials();
+  gnmi::SettleRuntime();
   std::vector<std::jthread> pool;
   pool.reserve(threads);
   for (size_t i = 0; i < threads; ++i) pool.emplace_back(work);
@@ -46,12 +43,22 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
 std::vector<TargetOutcome> ForEachTargetStatus(const Inventory& inventory,
                                                const std::function<int(const Target&)>& job) {
   return ForEachTarget(inventory, [&](const Target& target) {
-    const int status = job(target);
-    if (status == 0) return base::Error();
     // Run on the scope ForEachTarget opened for this target, on this thread.
-    const std::string& reported = TargetScope::Current()->lastReported();
-    return base::UnknownError(reported.empty() ? "exit status " + std::to_string(status) : reported);
+    return StatusOutcome(job(target), *TargetScope::Current());
   });
+}
+
+TargetScope ScopeOf(const Target& target) {
+  // A failure's hint is for this target's own settings.
+  return TargetScope(target.name, [&connection = target.connection](std::string_view message) {
+    return ConnectionHint(connection, message);
+  });
+}
+
+base::Error StatusOutcome(int status, const TargetScope& scope) {
+  if (status == 0) return base::Error();
+  const std::string& reported = scope.lastReported();
+  return base::UnknownError(reported.empty() ? "exit status " + std::to_string(status) : reported);
 }
 
 int RunOnTargets(const Inventory& inventory, bool json, const TargetJob& job) {

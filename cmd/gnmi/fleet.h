@@ -33,6 +33,14 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
 std::vector<TargetOutcome> ForEachTargetStatus(const Inventory& inventory,
                                                const std::function<int(const Target&)>& job);
 
+// The scope a target's part of a run reports in: its name on every report,
+// the hint for its own settings.
+TargetScope ScopeOf(const Target& target);
+
+// A target's exit status as its outcome: one that is not 0 failed with the
+// last message reported within scope (or "exit status N" when none was).
+base::Error StatusOutcome(int status, const TargetScope& scope);
+
 // One target's part of a subcommand's run: its answer to sink; its exit status.
 using TargetJob = std::function<int(const Target& target, const OutputSink& sink)>;
 

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -22,12 +25,14 @@
 #include "cmd/gnmi/pollRelay.h"
 #include "cmd/gnmi/signalStop.h"
 #include "cmd/gnmi/stopGroup.h"
+#include "cmd/gnmi/targetLines.h"
 #include "cmd/gnmi/telemetryOutputs.h"
 #include "gnmiclient/client.h"
 #include "gnmiclient/operation.h"
 #include "gnmiclient/path.h"
 #include "nucleus/callContext.h"
 #include "nucleus/gnmi_transport.h"
+#include "platform/gnmi/runtimeSettings.h"
 
 namespace probe {
 
@@ -123,6 +128,89 @@ nucleus::EncodedResponsePrinter printerFor(OutputFormat format, bool once, const
     return err;
   };
 }
+
+// When each target's next stream is to start, for a run whose streams hold
+// no thread of their own: Run starts them on its caller's thread as they
+// fall due, until every target has finished. Stop cancels the running
+// streams and makes every start due at once. Any thread but Run's.
+class StreamStarts {
+ public:
+  explicit StreamStarts(size_t targets) : targets_(targets) {}
+
+  void Due(size_t target, std::chrono::steady_clock::time_point at) {
+    {
+      std::lock_guard lock(mutex_);
+      due_.emplace(at, target);
+    }
+    changed_.notify_one();
+  }
+  // The target's stream is running and stop ends it; when the run has
+  // stopped already, stop is called at once.
+  void Running(size_t target, std::function<void()> stop) {
+    std::unique_lock lock(mutex_);
+    if (stopped_) {
+      lock.unlock();
+      stop();
+      return;
+    }
+    running_[target] = std::move(stop);
+  }
+  void Ended(size_t target) {
+    std::lock_guard lock(mutex_);
+    running_.erase(target);
+  }
+  void Finished() {
+    {
+      std::lock_guard lock(mutex_);
+      ++finished_;
+    }
+    changed_.notify_one();
+  }
+  bool Stopped() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+  // Ends a stream on its caller's thread: its end (which calls in here) may run there too.
+  void Stop() {
+    std::map<size_t, std::function<void()>> running;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      running.swap(running_);
+    }
+    changed_.notify_one();
+    for (auto& [target, stop] : running) stop();
+  }
+
+  void Run(const std::function<void(size_t target)>& start) {
+    std::unique_lock lock(mutex_);
+    while (finished_ < targets_) {
+      if (due_.empty()) {
+        changed_.wait(lock);
+        continue;
+      }
+      const auto first = due_.begin();
+      if (!stopped_ && first->first > std::chrono::steady_clock::now()) {
+        changed_.wait_until(lock, first->first);
+        continue;
+      }
+      const size_t target = first->second;
+      due_.erase(first);
+      lock.unlock();
+      start(target);
+      lock.lock();
+    }
+  }
+
+ private:
+  const size_t targets_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::multimap<std::chrono::steady_clock::time_point, size_t> due_;
+  std::map<size_t, std::function<void()>> running_;
+  size_t finished_ = 0;
+  bool stopped_ = false;
+};
 
 class Subscribe final : public Subcommand {
  public:
@@ -231,9 +319,6 @@ class Subscribe final : public Subcommand {
       ReportError("subscribe: --mode poll takes one target", logging::Text::kOwn);
       return 2;
     }
-    // A stream that never ends must not keep another target's from starting.
-    Inventory streams = inventory;
-    if (options_.Mode == "stream") streams.parallel = std::max(streams.parallel, streams.targets.size());
     // One Prometheus endpoint and one NATS connection serve every target's stream.
     auto outputs = TelemetryOutputs::Open(telemetry_);
     if (!outputs.ok()) {
@@ -243,9 +328,11 @@ class Subscribe final : public Subcommand {
     StopGroup group;
     SignalStop signals([&group] { group.Stop(); });
     const int status =
-        RunOnTargets(streams, format_ == OutputFormat::kJson, [&](const Target& target, const OutputSink& sink) {
-          return SubscribeTo(target.name, target.connection, sink, group, true, **outputs);
-        });
+        options_.Mode == "stream"
+            ? StreamAcross(inventory, group, **outputs)
+            : RunOnTargets(inventory, format_ == OutputFormat::kJson, [&](const Target& target, const OutputSink& sink) {
+                return SubscribeTo(target.name, target.connection, sink, group, true, **outputs);
+              });
     (*outputs)->Drain(kTelemetryDrain);
     return status;
   }
@@ -269,6 +356,21 @@ class Subscribe final : public Subcommand {
   };
   StreamEnd subscribeOnce(const std::string& name, const Connection& connection, const OutputSink& sink,
                           StopGroup& streams, TelemetryOutputs& outputs) const;
+  // The attempts at one target's stream so far.
+  struct Attempts {
+    bool responded = false;  // some attempt got a response
+    std::chrono::milliseconds wait = kFirstRetry;  // before the next attempt after this one
+    std::chrono::milliseconds pause{};  // before the next attempt, as afterStream decided
+  };
+  // What follows the end of a target's stream: the target's status (with its
+  // failure reported), or none and, in attempts.pause, the wait before --retry
+  // subscribes again (the note saying so reported).
+  std::optional<int> afterStream(const StreamEnd& end, const Connection& connection, bool silentFails,
+                                 Attempts& attempts) const;
+  // Stream mode across several targets: every stream open at once, the lines
+  // of each labelled, then the summary; the status is TargetsStatus.
+  int StreamAcross(const Inventory& inventory, StopGroup& group, TelemetryOutputs& outputs) const;
+  class FleetStream;
 
   PathOperands paths_;
   std::string mode_ = "stream", streamMode_ = "target-defined", sampleInterval_, heartbeatInterval_;
@@ -283,34 +385,146 @@ class Subscribe final : public Subcommand {
   TelemetrySettings telemetry_;
 };
 
+// One target's streams in StreamAcross: each attempt opened by Begin, its
+// responses printed and its end judged (afterStream) on the driver's thread,
+// the next attempt due at starts after its pause.
+class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
+ public:
+  FleetStream(const Subscribe& run, size_t index, const Target& target, TargetLines lines, TelemetryOutputs& outputs,
+              StreamStarts& starts, gnmi::StreamDriver& driver)
+      : run_(run), index_(index), target_(target), lines_(std::move(lines)), outputs_(outputs), starts_(starts),
+        driver_(driver),
+        telemetryName_(run.options_.Target.empty() ? target.name : run.options_.Target),
+        printer_(printerFor(run.format_, false, lines_.Sink(), {}, &outputs, telemetryName_)) {}
+
+  void Begin() {
+    if (starts_.Stopped()) return finish(0, ScopeOf(target_));
+    outputs_.StreamOpened();
+    auto [ctx, cancel] = run_.maxMessage_.CallContext(target_.connection, CallKind::kStream).WithCancel();
+    ctx_ = ctx;
+    stopped_ = false;
+    responded_ = false;
+    starts_.Running(index_, [this, cancel = cancel] {
+      stopped_ = true;
+      cancel();
+    });
+    // A hold that owns nothing: the run keeps every stream until all have ended.
+    nucleus::SubscribeAsync(nucleus::WithSubscribeOptions(ctx, std::make_shared<gnmi::SubscribeOptions>(run_.options_)),
+                            std::shared_ptr<gnmi::SubscribeHandler>(std::shared_ptr<gnmi::SubscribeHandler>(), this),
+                            driver_);
+  }
+
+  void OnResponse(const gnmi::SubscribeResponse& response) override {
+    responded_ = true;
+    // As the transport's printing task: what cannot be shown ends the run.
+    // The driver hands responses parsed; the printer reads the wire form.
+    if (base::Error err = printer_(gnmi::EncodedSubscribeResponse(response)); err)
+      logging::Console().Fatal(err.message());
+  }
+
+  void OnEnd(base::Error err) override {
+    starts_.Ended(index_);
+    outputs_.StreamEnded(telemetryName_);
+    const StreamEnd end{.err = std::move(err),
+                        .stopped = stopped_,
+                        .deadline = ctx_.Err().code() == base::Code::kDeadlineExceeded,
+                        .responded = responded_};
+    TargetScope scope = ScopeOf(target_);
+    const std::optional<int> status = run_.afterStream(end, target_.connection, true, attempts_);
+    if (!status) return starts_.Due(index_, std::chrono::steady_clock::now() + attempts_.pause);
+    finish(*status, scope);
+  }
+
+  // Once starts has seen every target finish.
+  TargetOutcome Outcome() const { return outcome_; }
+
+ private:
+  void finish(int status, const TargetScope& scope) {
+    if (base::Error err = lines_.Flush(); err) {
+      ReportError(err.message());
+      status = 1;
+    }
+    outcome_ = {.name = target_.name, .error = StatusOutcome(status, scope)};
+    starts_.Finished();
+  }
+
+  const Subscribe& run_;
+  const size_t index_;
+  const Target& target_;
+  TargetLines lines_;
+  TelemetryOutputs& outputs_;
+  StreamStarts& starts_;
+  gnmi::StreamDriver& driver_;
+  const std::string telemetryName_;
+  const nucleus::EncodedResponsePrinter printer_;
+  Attempts attempts_;
+  base::Context ctx_ = base::Context::Background();
+  std::atomic<bool> stopped_{false}, responded_{false};
+  TargetOutcome outcome_;
+};
+
 int Subscribe::SubscribeTo(const std::string& name, const Connection& connection, const OutputSink& sink,
                            StopGroup& streams, bool silentFails, TelemetryOutputs& outputs) const {
-  std::chrono::milliseconds wait = kFirstRetry;
-  bool responded = false;
+  Attempts attempts;
   for (;;) {
     const StreamEnd end = subscribeOnce(name, connection, sink, streams, outputs);
-    responded = responded || end.responded;
-    if (end.stopped) return 0;
-    if (end.deadline) {
-      if (!silentFails || responded) return 0;
-      ReportCallError(connection, end.err ? end.err : base::DeadlineExceededError("no response before --timeout"));
-      return 1;
-    }
-    if (!retry_) {
-      if (!end.err) return 0;
-      ReportCallError(connection, end.err);
-      return 1;
-    }
-    if (end.responded) wait = kFirstRetry;
-    const std::string again = "; subscribing again in " + std::to_string(wait.count()) + "ms";
-    if (end.err) {
-      ReportError("the stream failed: " + end.err.message() + again);
-    } else {
-      ReportError("the device ended the stream" + again, logging::Text::kOwn);
-    }
-    if (streams.WaitFor(wait)) return 0;
-    wait = std::min(wait * 2, kLastRetry);
+    if (std::optional<int> status = afterStream(end, connection, silentFails, attempts)) return *status;
+    if (streams.WaitFor(attempts.pause)) return 0;
   }
+}
+
+std::optional<int> Subscribe::afterStream(const StreamEnd& end, const Connection& connection, bool silentFails,
+                                          Attempts& attempts) const {
+  attempts.responded = attempts.responded || end.responded;
+  if (end.stopped) return 0;
+  if (end.deadline) {
+    if (!silentFails || attempts.responded) return 0;
+    ReportCallError(connection, end.err ? end.err : base::DeadlineExceededError("no response before --timeout"));
+    return 1;
+  }
+  if (!retry_) {
+    if (!end.err) return 0;
+    ReportCallError(connection, end.err);
+    return 1;
+  }
+  if (end.responded) attempts.wait = kFirstRetry;
+  const std::string again = "; subscribing again in " + std::to_string(attempts.wait.count()) + "ms";
+  if (end.err) {
+    ReportError("the stream failed: " + end.err.message() + again);
+  } else {
+    ReportError("the device ended the stream" + again, logging::Text::kOwn);
+  }
+  attempts.pause = attempts.wait;
+  attempts.wait = std::min(attempts.wait * 2, kLastRetry);
+  return std::nullopt;
+}
+
+// Every target's stream at once, none of them holding a thread: one
+// driver's thread reads them all and prints what comes (FleetStream), and
+// this thread starts each attempt, the first ones and those of --retry once
+// their pause is over.
+int Subscribe::StreamAcross(const Inventory& inventory, StopGroup& group, TelemetryOutputs& outputs) const {
+  const OutputSink out = SerializedSink(StdoutSink());
+  const bool json = format_ == OutputFormat::kJson;
+  gnmi::SettleRuntime();
+  StreamStarts starts(inventory.targets.size());
+  std::vector<std::unique_ptr<FleetStream>> streams;
+  // Gone first, once every stream has ended: it waits for their last steps.
+  gnmi::StreamDriver driver;
+  streams.reserve(inventory.targets.size());
+  for (const Target& target : inventory.targets) {
+    streams.push_back(std::make_unique<FleetStream>(*this, streams.size(), target, TargetLines(target.name, json, out),
+                                                    outputs, starts, driver));
+    starts.Due(streams.size() - 1, std::chrono::steady_clock::now());
+  }
+  const size_t stop = group.Add([&starts] { starts.Stop(); });
+  starts.Run([&](size_t target) { streams[target]->Begin(); });
+  group.Remove(stop);
+  std::vector<TargetOutcome> outcomes;
+  outcomes.reserve(streams.size());
+  for (const auto& stream : streams) outcomes.push_back(stream->Outcome());
+  ReportTargetSummary(outcomes);
+  return TargetsStatus(outcomes);
 }
 
 Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Connection& connection,

@@ -22,7 +22,8 @@ DialTarget splitDialTarget(std::string_view addrIn);
 // A channel to addrIn as splitDialTarget reads it. gRPC C++ takes no dialler
 // function, so the split picks the channel target instead: a "tcp" address
 // goes to gRPC unchanged (its resolver also knows schemes such as "unix:" and
-// "ipv4:"), a "unix" one becomes "unix:<path>". On any other network every RPC
+// "ipv4:"), but for an IP address and port, named by its scheme ("ipv4:" or
+// "ipv6:") so that no resolver runs; a "unix" one becomes "unix:<path>". On any other network every RPC
 // fails with Unavailable "dial <network>: unknown network <network>", as a
 // connection that cannot be opened would. Nothing connects until the first RPC.
 std::shared_ptr<grpc::Channel> dialChannel(std::string_view addrIn,

@@ -115,6 +115,88 @@ class GrpcSubscribeStream final : public SubscribeStream {
   grpc::Status status_;
 };
 
+// A stream run by a StreamDriver: every step comes back on the driver's
+// thread, so nothing here is shared but the cancellation. One read and one
+// write at most are outstanding; it deletes itself once Finish and every
+// other step have come back.
+class AsyncSubscribe {
+ public:
+  // context already holds ctx's metadata and deadline (ApplyContext).
+  AsyncSubscribe(gNMI::Stub& stub, const base::Context& ctx, std::shared_ptr<grpc::ClientContext> context,
+                 const SubscribeRequest& request, bool closeWrites, std::shared_ptr<SubscribeHandler> handler,
+                 StreamDriver& driver)
+      : context_(std::move(context)), request_(request), closeWrites_(closeWrites), handler_(std::move(handler)) {
+    call_ = stub.PrepareAsyncSubscribe(context_.get(), &driver.queue());
+    // Before the start: from then on only the driver's thread touches this.
+    // The registration may outlast this object by a moment: it holds the context, not the stream.
+    cancel_ = ctx.OnCancel([context = context_] { context->TryCancel(); });
+    ++outstanding_;
+    call_->StartCall(&started_);
+  }
+
+ private:
+  // One kind of step's tag: its completion calls back into the stream.
+  class Tag final : public StreamDriver::Step {
+   public:
+    Tag(AsyncSubscribe& stream, void (AsyncSubscribe::*done)(bool ok)) : stream_(stream), done_(done) {}
+    void Done(bool ok) override {
+      --stream_.outstanding_;
+      (stream_.*done_)(ok);
+      stream_.deleteWhenDone();
+    }
+
+   private:
+    AsyncSubscribe& stream_;
+    void (AsyncSubscribe::*done_)(bool ok);
+  };
+
+  void started(bool ok) {
+    if (!ok) return finish();
+    outstanding_ += 2;
+    call_->Write(request_, &written_);
+    call_->Read(&response_, &read_);
+  }
+  void written(bool ok) {
+    if (!ok || !closeWrites_) return;  // a failed write shows in the reads
+    ++outstanding_;
+    call_->WritesDone(&closed_);
+  }
+  void closed(bool) {}
+  void read(bool ok) {
+    if (!ok) return finish();
+    handler_->OnResponse(response_);
+    response_.Clear();
+    ++outstanding_;
+    call_->Read(&response_, &read_);
+  }
+  void finish() {
+    ++outstanding_;
+    call_->Finish(&status_, &finished_);
+  }
+  void ended(bool) {
+    cancel_ = {};
+    ended_ = true;
+    handler_->OnEnd(ErrorFromStatus(status_));
+  }
+  void deleteWhenDone() {
+    if (ended_ && outstanding_ == 0) delete this;
+  }
+
+  const std::shared_ptr<grpc::ClientContext> context_;
+  const SubscribeRequest request_;
+  const bool closeWrites_;
+  const std::shared_ptr<SubscribeHandler> handler_;
+  std::unique_ptr<grpc::ClientAsyncReaderWriter<SubscribeRequest, SubscribeResponse>> call_;
+  SubscribeResponse response_;
+  grpc::Status status_;
+  base::CancelRegistration cancel_;
+  int outstanding_ = 0;
+  bool ended_ = false;
+  Tag started_{*this, &AsyncSubscribe::started}, written_{*this, &AsyncSubscribe::written},
+      closed_{*this, &AsyncSubscribe::closed}, read_{*this, &AsyncSubscribe::read},
+      finished_{*this, &AsyncSubscribe::ended};
+};
+
 }  // namespace
 
 Client::Client(std::shared_ptr<grpc::Channel> channel)
@@ -160,6 +242,18 @@ base::Result<std::unique_ptr<SubscribeStream>> Client::Subscribe(const base::Con
   if (base::Error err = ApplyContext(ctx, context.get()); err) return err;
   if (base::Error err = contextError(ctx); err) return err;
   return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(channel_.get(), ctx, std::move(context)));
+}
+
+void Client::SubscribeAsync(const base::Context& ctx, const SubscribeRequest& request, bool closeWrites,
+                            std::shared_ptr<SubscribeHandler> handler, StreamDriver& driver) {
+  auto context = std::make_shared<grpc::ClientContext>();
+  base::Error err = ApplyContext(ctx, context.get());
+  if (!err) err = contextError(ctx);
+  if (err) {
+    handler->OnEnd(std::move(err));
+    return;
+  }
+  new AsyncSubscribe(*stub_, ctx, std::move(context), request, closeWrites, std::move(handler), driver);
 }
 
 }  // namespace gnmi

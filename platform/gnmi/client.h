@@ -11,6 +11,7 @@
 #include "platform/gnmi/encodedSetResponse.h"
 #include "platform/gnmi/encodedSubscribeResponse.h"
 #include "platform/gnmi/gnmi.grpc.pb.h"
+#include "platform/gnmi/streamDriver.h"
 
 namespace gnmi {
 
@@ -30,6 +31,18 @@ class SubscribeStream {
   virtual void Cancel() = 0;
 };
 
+// Told of one stream opened by Client::SubscribeAsync, on its driver's
+// thread: each response in arrival order (the next one is read only once
+// OnResponse has returned, so a slow handler slows its stream and holds no
+// backlog), then once OnEnd with the error that ended the stream, none when
+// the target ended it. Keep both short: every stream of the driver waits.
+class SubscribeHandler {
+ public:
+  virtual ~SubscribeHandler() = default;
+  virtual void OnResponse(const SubscribeResponse& response) = 0;
+  virtual void OnEnd(base::Error err) = 0;
+};
+
 // The gNMI service client over one channel, which it owns: the channel lives
 // as long as the client. Every RPC carries the caller's Context (metadata,
 // deadline, cancellation); errors are ErrorFromStatus of the RPC's status.
@@ -47,6 +60,13 @@ class Client {
   virtual base::Result<EncodedSetResponse> SetEncoded(const base::Context& ctx, const SetRequest& request);
   // Opens the stream; the Context's cancellation ends it.
   virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
+  // Opens a stream that holds no thread of its own: driver's thread sends
+  // request (then, with closeWrites, half-closes) and tells handler what
+  // comes; the Context's deadline and cancellation end it. The stream holds
+  // handler until OnEnd has returned, and needs this client no longer than
+  // the call; one that cannot start calls OnEnd before returning.
+  virtual void SubscribeAsync(const base::Context& ctx, const SubscribeRequest& request, bool closeWrites,
+                              std::shared_ptr<SubscribeHandler> handler, StreamDriver& driver);
 
   const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
 

@@ -113,6 +113,9 @@ TEST_F(FleetTest, EverySubcommandNamesEachFailureAndAnswersForTheOthers) {
        "(r1) UPDATE /interfaces/interface[name=Ethernet3]/config/mtu"},
       {"subscribe once", {"subscribe", "--mode", "once", kCounter},
        "(r1) /interfaces/interface[name=Ethernet1]/state/counters/in-octets = "},
+      // Streams end at the deadline: a device that sent nothing by then failed.
+      {"subscribe stream", {"subscribe", kCounter},
+       "(r1) /interfaces/interface[name=Ethernet1]/state/counters/in-octets = "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

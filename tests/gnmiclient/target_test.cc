@@ -127,6 +127,21 @@ TEST(Target, TLSWithACAFileForEitherHostName) {
   EXPECT_FALSE(probe({.Addr = target->address()}).ok());
 }
 
+// An IP address and port of either family is dialled without a resolver,
+// a host name through one: each reaches its device.
+TEST(Target, AddressesOfEitherFamilyAndNames) {
+  for (const char* listen : {"127.0.0.1:0", "[::1]:0"}) {
+    auto target = startTarget([&](auto& o) { o.address = listen; });
+    ASSERT_NE(target, nullptr) << listen;
+    base::Result<GetResponse> response = probe({.Addr = target->address()});
+    EXPECT_TRUE(response.ok()) << target->address() << ": " << response.error().message();
+  }
+  auto target = startTarget();
+  ASSERT_NE(target, nullptr);
+  base::Result<GetResponse> named = probe({.Addr = "localhost:" + std::to_string(target->port())});
+  EXPECT_TRUE(named.ok()) << named.error().message();
+}
+
 TEST(Target, TLSAloneVerifiesAgainstTheDefaultRoots) {
   auto trusted = startTarget(serveTLS);
   auto other = startTarget([](auto& o) {

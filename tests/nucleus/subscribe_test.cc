@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -142,6 +144,109 @@ TEST(GnmiSubscribeDeathTest, AnErrorResponseEndsTheProcessWithStatusOne) {
     std::_Exit(8);
   };
   EXPECT_EXIT(subscribeAndPrint(), ::testing::ExitedWithCode(1), "");
+}
+
+// What an asynchronous subscription told: the kinds of its responses and its end.
+class Recorder final : public gnmi::SubscribeHandler {
+ public:
+  void OnResponse(const gnmi::SubscribeResponse& response) override {
+    std::lock_guard lock(mutex_);
+    seen_.push_back(response.response_case());
+    changed_.notify_all();
+  }
+  void OnEnd(base::Error err) override {
+    std::lock_guard lock(mutex_);
+    end_ = std::move(err);
+    ++ends_;
+    changed_.notify_all();
+  }
+  // Waits (boundedly) for the first response; true when one came.
+  bool WaitForResponse() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !seen_.empty(); });
+  }
+  // Waits (boundedly) for the end; its error, or a note that none came.
+  base::Error WaitForEnd() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return ends_ > 0; }))
+      return base::UnknownError("no end within 10s");
+    return end_;
+  }
+  int Ends() {
+    std::lock_guard lock(mutex_);
+    return ends_;
+  }
+  std::vector<gnmi::SubscribeResponse::ResponseCase> Seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<gnmi::SubscribeResponse::ResponseCase> seen_;
+  base::Error end_;
+  int ends_ = 0;
+};
+
+// Without a thread of the caller's: a once stream tells every response in
+// order and ends without an error when the device ends it; a stream mode
+// one runs until its context is cancelled.
+TEST(GnmiSubscribeAsyncTest, TellsEveryResponseThenTheEnd) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  gnmi::StreamDriver driver;
+  auto once = std::make_shared<Recorder>();
+  SubscribeAsync(subscribeContext((*target)->address(),
+                                  {.Mode = "once", .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/name"})}),
+                 once, driver);
+  base::Error end = once->WaitForEnd();
+  EXPECT_FALSE(end) << end.message();
+  std::vector<gnmi::SubscribeResponse::ResponseCase> seen = once->Seen();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), gnmi::SubscribeResponse::kUpdate);
+  EXPECT_EQ(seen.back(), gnmi::SubscribeResponse::kSyncResponse);
+
+  auto stream = std::make_shared<Recorder>();
+  auto [ctx, cancel] = subscribeContext((*target)->address(),
+                                        {.Mode = "stream", .StreamMode = "sample", .SampleInterval = 20'000'000,
+                                         .Paths = gnmi::SplitPaths({"/interfaces/interface[name=*]/state/counters"})})
+                           .WithCancel();
+  SubscribeAsync(ctx, stream, driver);
+  ASSERT_TRUE(stream->WaitForResponse());
+  EXPECT_EQ(stream->Ends(), 0);
+  cancel();
+  EXPECT_EQ(stream->WaitForEnd().code(), base::Code::kCancelled);
+  EXPECT_EQ(stream->Ends(), 1);
+}
+
+// A subscription that cannot start ends before the call returns, once.
+TEST(GnmiSubscribeAsyncTest, OneThatCannotStartEndsAtOnce) {
+  auto target = gnmitarget::Target::Start({.address = "127.0.0.1:0"});
+  ASSERT_TRUE(target.ok()) << target.error().message();
+  const gnmi::SubscribeOptions stream{.Mode = "stream", .Paths = gnmi::SplitPaths({"/interfaces"})};
+  auto [cancelled, cancel] = subscribeContext((*target)->address(), stream).WithCancel();
+  cancel();
+  struct Case {
+    const char* name;
+    base::Context ctx;
+    base::Code code;
+  };
+  const Case cases[] = {
+      {"cancelled", cancelled, base::Code::kCancelled},
+      {"poll mode", subscribeContext((*target)->address(), {.Mode = "poll", .Paths = stream.Paths}),
+       base::Code::kInvalidArgument},
+      {"no options", contextFor((*target)->address()), base::Code::kInvalidArgument},
+  };
+  gnmi::StreamDriver driver;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto recorder = std::make_shared<Recorder>();
+    SubscribeAsync(c.ctx, recorder, driver);
+    EXPECT_EQ(recorder->Ends(), 1);
+    EXPECT_EQ(recorder->WaitForEnd().code(), c.code) << recorder->WaitForEnd().message();
+    EXPECT_TRUE(recorder->Seen().empty());
+  }
 }
 
 }  // namespace

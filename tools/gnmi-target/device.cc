@@ -6,6 +6,7 @@
 
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
+#include "platform/gnmi/runtimeSettings.h"
 #include "tools/gnmi-target/encodings.h"
 
 namespace gnmitarget {
@@ -75,6 +76,7 @@ base::Result<std::unique_ptr<grpc::Server>> StartServer(const TargetOptions& opt
                                                         grpc::Service& service, const std::string& listenAddress,
                                                         const std::shared_ptr<grpc::ServerCredentials>& credentials,
                                                         int* port) {
+  gnmi::SettleRuntime();
   grpc::ServerBuilder builder;
   // Bounds on what clients that open calls and never finish them can hold:
   // calls per connection, server threads and gRPC's buffers over all calls.
