@@ -8,6 +8,7 @@
 #include "gnmiclient/internal/dialler.h"
 #include "gnmiclient/path.h"
 #include "gnmiclient/internal/transportCredentials.h"
+#include "platform/base/named.h"
 #include "platform/base/quote.h"
 #include "platform/gnmi/metadata.h"
 
@@ -17,14 +18,14 @@ namespace {
 
 constexpr int kMaxReceiveMessageSize = std::numeric_limits<int32_t>::max();
 
-constexpr std::pair<std::string_view, SubscriptionList::Mode> kListModes[] = {
+constexpr base::Named<SubscriptionList::Mode> kListModes[] = {
     {"", SubscriptionList::STREAM},
     {"stream", SubscriptionList::STREAM},
     {"once", SubscriptionList::ONCE},
     {"poll", SubscriptionList::POLL},
 };
 
-constexpr std::pair<std::string_view, SubscriptionMode> kSubscriptionModes[] = {
+constexpr base::Named<SubscriptionMode> kSubscriptionModes[] = {
     {"", TARGET_DEFINED},
     {"target_defined", TARGET_DEFINED},
     {"on_change", ON_CHANGE},
@@ -33,19 +34,11 @@ constexpr std::pair<std::string_view, SubscriptionMode> kSubscriptionModes[] = {
 
 // Where a JSON value travels in a TypedValue, by encoding name.
 using JsonField = std::string* (TypedValue::*)();
-constexpr std::pair<std::string_view, JsonField> kSetEncodings[] = {
+constexpr base::Named<JsonField> kSetEncodings[] = {
     {"", &TypedValue::mutable_json_ietf_val},
     {"json_ietf", &TypedValue::mutable_json_ietf_val},
     {"json", &TypedValue::mutable_json_val},
 };
-
-template <typename Mode, size_t N>
-std::optional<Mode> lookupText(const std::pair<std::string_view, Mode> (&table)[N], std::string_view text) {
-  for (const auto& [name, mode] : table) {
-    if (name == text) return mode;
-  }
-  return std::nullopt;
-}
 
 // The credentials of cfg as the headers they travel in: gRPC aborts on a
 // header it cannot carry, so they are refused before anything is dialled.
@@ -98,9 +91,9 @@ base::Result<GetRequest> NewGetRequest(const std::vector<std::vector<std::string
 }
 
 base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subscribeOptions) {
-  const std::optional<SubscriptionList::Mode> listMode = lookupText(kListModes, subscribeOptions.Mode);
+  const std::optional<SubscriptionList::Mode> listMode = base::FindNamed(kListModes, subscribeOptions.Mode);
   if (!listMode) return base::UnknownError("subscribe mode (" + subscribeOptions.Mode + ") invalid");
-  const std::optional<SubscriptionMode> mode = lookupText(kSubscriptionModes, subscribeOptions.StreamMode);
+  const std::optional<SubscriptionMode> mode = base::FindNamed(kSubscriptionModes, subscribeOptions.StreamMode);
   if (!mode) return base::UnknownError("subscribe stream mode (" + subscribeOptions.StreamMode + ") invalid");
   base::Result<Path> prefix = ParseGNMIElements(SplitPath(subscribeOptions.Prefix));
   if (!prefix.ok()) return prefix.error();
@@ -128,7 +121,7 @@ base::Result<SubscribeRequest> NewSubscribeRequest(const SubscribeOptions& subsc
 }
 
 base::Result<SetRequest> NewSetRequest(const SetOptions& setOptions) {
-  const std::optional<JsonField> valueField = lookupText(kSetEncodings, setOptions.Encoding);
+  const std::optional<JsonField> valueField = base::FindNamed(kSetEncodings, setOptions.Encoding);
   if (!valueField) return base::UnknownError("set encoding (" + setOptions.Encoding + ") invalid");
   SetRequest request;
   if (!setOptions.Prefix.empty() || !setOptions.Target.empty()) {

@@ -12,6 +12,7 @@
 #include "gnmiclient/path.h"
 #include "nucleus/callContext.h"
 #include "nucleus/gnmi_transport.h"
+#include "platform/base/named.h"
 #include "telemetry/collector.h"
 
 namespace probe {
@@ -24,7 +25,7 @@ constexpr std::chrono::seconds kDrain{5};
 constexpr std::chrono::seconds kWindDown{15};
 
 // The stream modes as typed, and as the toolkit names them.
-constexpr std::pair<std::string_view, std::string_view> kStreamModes[] = {
+constexpr base::Named<std::string_view> kStreamModes[] = {
     {"target-defined", "target_defined"}, {"sample", "sample"}, {"on-change", "on_change"}};
 
 class Collect final : public Subcommand {
@@ -48,12 +49,9 @@ class Collect final : public Subcommand {
   }
 
   base::Error Check(const Connection&) override {
-    for (const auto& [typed, toolkit] : kStreamModes) {
-      if (typed == streamMode_) options_.StreamMode = toolkit;
-    }
-    if (options_.StreamMode.empty()) {
-      return base::InvalidArgumentError("--stream-mode: must be one of target-defined, sample, on-change");
-    }
+    const auto mode = base::FindNamed(kStreamModes, streamMode_);
+    if (!mode) return base::InvalidArgumentError("--stream-mode: must be one of target-defined, sample, on-change");
+    options_.StreamMode = *mode;
     options_.Mode = "stream";
     for (auto [option, text, nanoseconds] :
          {std::tuple{"--sample-interval", &sampleInterval_, &options_.SampleInterval},

@@ -14,6 +14,7 @@
 #include "gnmiclient/client.h"
 #include "nucleus/callContext.h"
 #include "platform/base/boundedFile.h"
+#include "platform/base/named.h"
 #include "platform/base/secretMemory.h"
 #include "platform/gnmi/metadata.h"
 #include "platform/log/redaction.h"
@@ -22,12 +23,11 @@ namespace probe {
 
 namespace {
 
-struct EncodingName {
-  std::string_view name;
-  gnmi::Encoding encoding;
-};
-constexpr EncodingName kEncodings[] = {{"proto", gnmi::PROTO}, {"json", gnmi::JSON}, {"json_ietf", gnmi::JSON_IETF},
-                                       {"bytes", gnmi::BYTES}, {"ascii", gnmi::ASCII}};
+constexpr base::Named<gnmi::Encoding> kEncodings[] = {{"proto", gnmi::PROTO},
+                                                      {"json", gnmi::JSON},
+                                                      {"json_ietf", gnmi::JSON_IETF},
+                                                      {"bytes", gnmi::BYTES},
+                                                      {"ascii", gnmi::ASCII}};
 
 constexpr std::string_view kStandardInput = "-";
 
@@ -57,9 +57,7 @@ base::Result<std::chrono::nanoseconds> parseTimeout(const std::string& text) {
 }  // namespace
 
 base::Result<gnmi::Encoding> ParseEncoding(const std::string& text) {
-  for (const EncodingName& entry : kEncodings) {
-    if (entry.name == text) return entry.encoding;
-  }
+  if (const auto encoding = base::FindNamed(kEncodings, text)) return *encoding;
   return base::InvalidArgumentError("--encoding: must be one of proto, json, json_ietf, bytes, ascii");
 }
 

@@ -2,15 +2,13 @@
 
 #include <string_view>
 
+#include "platform/base/named.h"
+
 namespace probe {
 
 namespace {
 
-struct Unit {
-  std::string_view name;
-  std::chrono::nanoseconds size;
-};
-constexpr Unit kUnits[] = {{"ns", std::chrono::nanoseconds(1)}, {"us", std::chrono::microseconds(1)},
+constexpr base::Named<std::chrono::nanoseconds> kUnits[] = {{"ns", std::chrono::nanoseconds(1)}, {"us", std::chrono::microseconds(1)},
                            {"ms", std::chrono::milliseconds(1)}, {"s", std::chrono::seconds(1)},
                            {"m", std::chrono::minutes(1)},       {"h", std::chrono::hours(1)}};
 
@@ -55,12 +53,9 @@ base::Result<std::chrono::nanoseconds> ParseDuration(const std::string& text) {
     const std::string_view unit(text.data() + end, unitEnd - end);
     std::chrono::nanoseconds size = std::chrono::seconds(1);
     if (!unit.empty()) {
-      const Unit* found = nullptr;
-      for (const Unit& candidate : kUnits) {
-        if (candidate.name == unit) found = &candidate;
-      }
-      if (found == nullptr) return invalid();
-      size = found->size;
+      const auto found = base::FindNamed(kUnits, unit);
+      if (!found) return invalid();
+      size = *found;
     } else if (unitEnd != text.size() || pos != 0) {
       return invalid();  // a bare number is allowed only on its own
     }

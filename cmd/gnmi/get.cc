@@ -14,6 +14,7 @@
 #include "gnmiclient/client.h"
 #include "gnmiclient/path.h"
 #include "nucleus/gnmi_transport.h"
+#include "platform/base/named.h"
 #include "platform/gnmi/encodedGetResponse.h"
 
 namespace probe {
@@ -22,14 +23,10 @@ namespace {
 
 constexpr std::string_view kFormats[] = {"text", "json", "tree", "prototext"};
 
-struct DataTypeName {
-  std::string_view name;
-  gnmi::GetRequest::DataType type;
-};
-constexpr DataTypeName kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
-                                       {"config", gnmi::GetRequest::CONFIG},
-                                       {"state", gnmi::GetRequest::STATE},
-                                       {"operational", gnmi::GetRequest::OPERATIONAL}};
+constexpr base::Named<gnmi::GetRequest::DataType> kDataTypes[] = {{"all", gnmi::GetRequest::ALL},
+                                                                  {"config", gnmi::GetRequest::CONFIG},
+                                                                  {"state", gnmi::GetRequest::STATE},
+                                                                  {"operational", gnmi::GetRequest::OPERATIONAL}};
 
 class Get final : public Subcommand {
  public:
@@ -48,11 +45,8 @@ class Get final : public Subcommand {
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
-    const DataTypeName* type = nullptr;
-    for (const DataTypeName& entry : kDataTypes) {
-      if (entry.name == type_) type = &entry;
-    }
-    if (type == nullptr) return base::InvalidArgumentError("--type: must be one of all, config, state, operational");
+    const auto type = base::FindNamed(kDataTypes, type_);
+    if (!type) return base::InvalidArgumentError("--type: must be one of all, config, state, operational");
     auto paths = OriginPaths(paths_, origin_);
     if (!paths.ok()) return paths.error();
     std::vector<std::vector<std::string>> split;
@@ -68,7 +62,7 @@ class Get final : public Subcommand {
       prefix->set_target(target_);
       *request->mutable_prefix() = std::move(*prefix);
     }
-    request->set_type(type->type);
+    request->set_type(*type);
     if (connection.encoding) request->set_encoding(*connection.encoding);
     request_ = std::make_shared<gnmi::GetRequest>(std::move(*request));
     return {};

@@ -4,15 +4,14 @@
 
 #include <string_view>
 
+#include "platform/base/named.h"
+
 namespace probe {
 
 namespace {
 
-struct Unit {
-  std::string_view name;
-  int64_t size;
-};
-constexpr Unit kUnits[] = {{"", 1}, {"KiB", int64_t{1} << 10}, {"MiB", int64_t{1} << 20}, {"GiB", int64_t{1} << 30}};
+constexpr base::Named<int64_t> kUnits[] = {
+    {"", 1}, {"KiB", int64_t{1} << 10}, {"MiB", int64_t{1} << 20}, {"GiB", int64_t{1} << 30}};
 
 }  // namespace
 
@@ -35,14 +34,10 @@ base::Error MessageSizeOption::Check() {
     if (number > kMost) return invalid();
   }
   if (digits == 0) return invalid();
-  const std::string_view unit = std::string_view(text_).substr(digits);
-  for (const Unit& candidate : kUnits) {
-    if (candidate.name != unit) continue;
-    if (number == 0 || number > kMost / candidate.size) return invalid();
-    bytes_ = number * candidate.size;
-    return {};
-  }
-  return invalid();
+  const auto unit = base::FindNamed(kUnits, std::string_view(text_).substr(digits));
+  if (!unit || number == 0 || number > kMost / *unit) return invalid();
+  bytes_ = number * *unit;
+  return {};
 }
 
 base::Context MessageSizeOption::CallContext(const Connection& connection, CallKind kind) const {

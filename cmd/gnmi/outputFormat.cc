@@ -2,15 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/base/named.h"
+
 namespace probe {
 
 namespace {
 
-struct FormatName {
-  std::string_view name;
-  OutputFormat format;
-};
-constexpr FormatName kFormats[] = {
+constexpr base::Named<OutputFormat> kFormats[] = {
     {"text", OutputFormat::kText}, {"json", OutputFormat::kJson}, {"tree", OutputFormat::kTree},
     {"prototext", OutputFormat::kPrototext}};
 
@@ -29,9 +27,7 @@ void AddFormatOption(CLI::App& app, std::string& format, std::span<const std::st
 base::Result<OutputFormat> ParseFormat(const std::string& text, std::span<const std::string_view> allowed) {
   for (std::string_view name : allowed) {
     if (name != text) continue;
-    for (const FormatName& entry : kFormats) {
-      if (entry.name == name) return entry.format;
-    }
+    if (const auto format = base::FindNamed(kFormats, name)) return *format;
   }
   return base::InvalidArgumentError("--format: must be one of " + joined(allowed));
 }

@@ -8,6 +8,7 @@
 
 #include "cmd/gnmi/version.h"
 #include "platform/base/commandLine.h"
+#include "platform/base/named.h"
 #include "platform/base/quote.h"
 
 namespace probe {
@@ -22,8 +23,7 @@ constexpr const char* kDescription =
 constexpr const char* kConnectionGroup = "Connection options (also before the subcommand's name)";
 
 // Shorter names people type for the longer subcommands.
-constexpr std::pair<std::string_view, std::string_view> kAliases[] = {{"capabilities", "cap"},
-                                                                      {"subscribe", "sub"}};
+constexpr base::Named<std::string_view> kAliases[] = {{"capabilities", "cap"}, {"subscribe", "sub"}};
 
 // Words that may stand where a subcommand's name does.
 constexpr std::string_view kHelpWord = "help";
@@ -175,9 +175,7 @@ class Parser {
     }
     for (const SubcommandEntry& entry : Subcommands()) {
       Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
-      for (const auto& [name, alias] : kAliases) {
-        if (name == entry.name) one.app->alias(std::string(alias));
-      }
+      if (const auto alias = base::FindNamed(kAliases, entry.name)) one.app->alias(std::string(*alias));
       one.subcommand->AddOptions(*one.app);
       defined_.push_back(std::move(one));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,5 +19,13 @@ struct Rune {
 // continuation bytes are not valid; the result then takes a single byte, so
 // a caller that steps by length treats each bad byte on its own. Never fails.
 Rune DecodeRune(std::string_view s);
+
+// The code points of UTF-8 text, counted by the bytes that begin one: the
+// characters of YANG's lengths, the columns of a terminal.
+inline size_t CountCodePoints(std::string_view text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 }  // namespace base

@@ -7,6 +7,7 @@
 
 #include "platform/base/quote.h"
 #include "platform/base/rfc3339.h"
+#include "platform/base/utf8.h"
 #include "platform/log/redaction.h"
 
 namespace logging {
@@ -42,14 +43,6 @@ void appendValue(std::string& out, std::string_view value) {
   }
 }
 
-// Columns are counted in code points, as a reader's terminal shows them; the
-// text counted is escaped, so it is valid UTF-8.
-size_t columnsOf(std::string_view text) {
-  size_t columns = 0;
-  for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return columns;
-}
-
 }  // namespace
 
 ConsoleLogger::ConsoleLogger(ConsoleOptions options)
@@ -79,7 +72,9 @@ std::string ConsoleLogger::format(Level level, std::string_view msg,
     // A device's text must not drive the reader's terminal.
     const std::string shown = base::EscapeNonPrintable(msg);
     out.append(shown);
-    const size_t columns = columnsOf(shown);
+    // Columns are code points, as a reader's terminal shows them; escaped
+    // text is valid UTF-8.
+    const size_t columns = base::CountCodePoints(shown);
     if (columns < kMessageColumns) out.append(kMessageColumns - columns, ' ');
   } else {
     out = "time=";

@@ -1,7 +1,6 @@
 #include "platform/yang/dataModel.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 
 #include "platform/yang/internal/leafrefTarget.h"
@@ -35,9 +34,7 @@ const SchemaNode* finalTarget(const SchemaNode& leaf) {
 
 DataModel::DataModel(const SchemaTree& schema, const EnumTypes& enumTypes, std::span<const ModuleRoot> modules)
     : schema_(schema), enumTypes_(enumTypes) {
-  const size_t size = std::bit_ceil(2 * countNodes(schema.Root()));
-  facts_.assign(size, Facts());
-  mask_ = size - 1;
+  facts_.Reset(countNodes(schema.Root()));
   modules_.push_back("");
   for (const ModuleRoot& root : modules) {
     if (std::find(modules_.begin(), modules_.end(), root.module) == modules_.end()) modules_.push_back(root.module);
@@ -45,7 +42,7 @@ DataModel::DataModel(const SchemaTree& schema, const EnumTypes& enumTypes, std::
   std::string path;
   visit(schema.Root(), 0, 0, path, modules);
   // Leafrefs and enumerations of leafrefs need every node's facts in place.
-  for (const Facts& facts : facts_) {
+  for (const Facts& facts : facts_.slots()) {
     if (facts.node == nullptr || facts.node->Type == nullptr) continue;
     Details& detail = details_[facts.detail];
     detail.leafref = finalTarget(*facts.node);
@@ -70,9 +67,7 @@ uint8_t DataModel::visit(const SchemaNode& node, uint32_t position, uint16_t mod
       module = static_cast<uint16_t>(std::find(modules_.begin(), modules_.end(), row->module) - modules_.begin());
     }
   }
-  size_t slot = slotOf(&node);
-  while (facts_[slot].node != nullptr) slot = (slot + 1) & mask_;
-  Facts& facts = facts_[slot];
+  Facts& facts = facts_.Claim(hashOf(&node));
   facts.node = &node;
   facts.module = module;
   facts.position = position;

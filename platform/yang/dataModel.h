@@ -10,6 +10,7 @@
 
 #include "platform/yang/enumeration.h"
 #include "platform/yang/moduleRoot.h"
+#include "platform/yang/probeTable.h"
 #include "platform/yang/schemaNode.h"
 #include "platform/yang/schemaTree.h"
 
@@ -109,6 +110,7 @@ class DataModel {
     uint32_t detail = 0;  // index into details_
     uint16_t module = 0;  // index into modules_
     uint8_t holds = 0;  // Holds of the subtree
+    bool operator==(const Facts&) const = default;
   };
   struct Details {
     const SchemaNode* leafref = nullptr;
@@ -125,21 +127,16 @@ class DataModel {
     const Facts* found = facts(node);
     return found == nullptr ? nullptr : &details_[found->detail];
   }
-  // Open addressing by node address.
   const Facts* facts(const SchemaNode& node) const {
-    for (size_t slot = slotOf(&node);; slot = (slot + 1) & mask_) {
-      if (facts_[slot].node == &node) return &facts_[slot];
-      if (facts_[slot].node == nullptr) return nullptr;
-    }
+    return facts_.Find(hashOf(&node), [&](const Facts& facts) { return facts.node == &node; });
   }
-  size_t slotOf(const SchemaNode* node) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+  static uint64_t hashOf(const SchemaNode* node) {
+    return (reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
   }
 
   const SchemaTree& schema_;
   const EnumTypes& enumTypes_;
-  std::vector<Facts> facts_;
-  size_t mask_ = 0;
+  ProbeTable<Facts> facts_;  // by node address
   std::vector<Details> details_;
   std::vector<std::string_view> modules_;  // "" first
   std::deque<EnumValue> values_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/yang/keyHash.h"
+#include "platform/yang/probeTable.h"
 #include "platform/yang/textKey.h"
 
 namespace yang {
@@ -115,7 +116,7 @@ class KeyedList {
       delete stale;
       sorted_.store(nullptr, std::memory_order_relaxed);
     }
-    if (!slots_.empty()) addSlot(hash, index);
+    if (index_.capacity() != 0) addSlot(hash, index);
     else if (entries_.size() > kScanned) buildIndex();
     return {&entry->member, true};
   }
@@ -146,7 +147,7 @@ class KeyedList {
       return KeyHash(std::string_view(reinterpret_cast<const char*>(&wide), sizeof wide));
     }
   }
-  uint64_t hashIfIndexed(KeyArg key) const { return slots_.empty() ? 0 : hashOf(key); }
+  uint64_t hashIfIndexed(KeyArg key) const { return index_.capacity() == 0 ? 0 : hashOf(key); }
 
   Member* memberAt(size_t index) const { return index == kNone ? nullptr : &entries_[index]->member; }
 
@@ -154,46 +155,34 @@ class KeyedList {
   // plus one; 0 is free. The stored bits let the index grow without hashing
   // the keys again and rule out most unequal keys without touching them.
   static uint64_t slotOf(uint64_t hash, size_t index) { return (hash << 32) | (index + 1); }
+  static uint64_t tagOf(uint64_t slot) { return slot >> 32; }
+  static size_t indexOf(uint64_t slot) { return (slot & 0xffffffffULL) - 1; }
 
   size_t findIndex(KeyArg key, uint64_t hash) const {
-    if (slots_.empty()) {
+    if (index_.capacity() == 0) {
       for (size_t i = 0; i < entries_.size(); ++i) {
         if (same(entries_[i]->key, key)) return i;
       }
       return kNone;
     }
     const uint64_t tag = hash & 0xffffffffULL;
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
-      const uint64_t slot = slots_[at];
-      if (slot == 0) return kNone;
-      const size_t index = (slot & 0xffffffffULL) - 1;
-      if ((slot >> 32) == tag && same(entries_[index]->key, key)) return index;
-    }
-  }
-
-  void placeSlot(uint64_t slot) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = (slot >> 32) & mask;
-    while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
+    const uint64_t* slot =
+        index_.Find(tag, [&](uint64_t s) { return tagOf(s) == tag && same(entries_[indexOf(s)]->key, key); });
+    return slot == nullptr ? kNone : indexOf(*slot);
   }
 
   // Keeps the index at most half full, so probes stay short.
   void addSlot(uint64_t hash, size_t index) {
-    if (entries_.size() * 2 > slots_.size()) {
-      std::vector<uint64_t> old(slots_.size() * 2, 0);
-      old.swap(slots_);
-      for (uint64_t slot : old) {
-        if (slot != 0) placeSlot(slot);
-      }
-    }
-    placeSlot(slotOf(hash, index));
+    if (entries_.size() * 2 > index_.capacity()) index_.Grow(tagOf);
+    index_.Claim(hash & 0xffffffffULL) = slotOf(hash, index);
   }
 
   void buildIndex() {
-    slots_.assign(std::bit_ceil(entries_.size() * 4), 0);
-    for (size_t i = 0; i < entries_.size(); ++i) placeSlot(slotOf(hashOf(entries_[i]->key), i));
+    index_.Reset(entries_.size() * 2);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const uint64_t hash = hashOf(entries_[i]->key);
+      index_.Claim(hash & 0xffffffffULL) = slotOf(hash, i);
+    }
   }
 
   // Chunk c holds 2^c entries, so entry i sits in chunk bit_width(i + 1) - 1.
@@ -289,7 +278,7 @@ class KeyedList {
   void swap(KeyedList& other) noexcept {
     std::swap(chunks_, other.chunks_);
     std::swap(entries_, other.entries_);
-    std::swap(slots_, other.slots_);
+    std::swap(index_, other.index_);
     std::swap(ascending_, other.ascending_);
     std::swap(recent_, other.recent_);
     std::vector<Entry*>* mine = sorted_.load(std::memory_order_relaxed);
@@ -299,7 +288,7 @@ class KeyedList {
 
   std::vector<Entry*> chunks_;
   std::vector<Entry*> entries_;  // in insertion order
-  std::vector<uint64_t> slots_;  // the hash index; empty while the list is short
+  ProbeTable<uint64_t> index_;  // by key hash; empty while the list is short
   size_t recent_ = 0;  // the entry the last Emplace returned
   bool ascending_ = true;
   mutable std::atomic<std::vector<Entry*>*> sorted_{nullptr};

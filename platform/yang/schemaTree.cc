@@ -37,6 +37,11 @@ size_t hashName(std::string_view name) {
   return HashFinish(hash * 0x94D049BB133111EBull);
 }
 
+// Accepts the slot of name's entry, name hashed to hash.
+auto named(std::span<const SchemaTree::Entry> entries, std::string_view name, uint32_t hash) {
+  return [entries, name, hash](const auto& slot) { return slot.hash == hash && entries[slot.entry - 1].first == name; };
+}
+
 }  // namespace
 
 SchemaTree::SchemaTree(size_t arenaBytes) : arena_(std::make_unique<Arena>(arenaBytes)) {}
@@ -48,30 +53,19 @@ SchemaTree::~SchemaTree() {
 }
 
 const SchemaNode* SchemaTree::Find(std::string_view name) const {
-  if (slots_.empty()) return nullptr;
-  const size_t mask = slots_.size() - 1;
-  const size_t hash = hashName(name);
-  for (size_t at = hash & mask; slots_[at].entry != 0; at = (at + 1) & mask) {
-    if (slots_[at].hash != static_cast<uint32_t>(hash)) continue;
-    const Entry& entry = entries_[slots_[at].entry - 1];
-    if (entry.first == name) return entry.second;
-  }
-  return nullptr;
+  const auto hash = static_cast<uint32_t>(hashName(name));
+  const Slot* slot = slots_.Find(hash, named(entries_, name, hash));
+  return slot == nullptr ? nullptr : entries_[slot->entry - 1].second;
 }
 
 std::optional<std::string_view> SchemaTree::index() {
-  size_t size = 1;
-  while (size < 2 * entries_.size()) size *= 2;
-  slots_.assign(size, Slot());
-  const size_t mask = size - 1;
+  slots_.Reset(entries_.size());
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const std::string_view name = entries_[i].first;
-    const size_t hash = hashName(name);
-    size_t at = hash & mask;
-    for (; slots_[at].entry != 0; at = (at + 1) & mask) {
-      if (slots_[at].hash == static_cast<uint32_t>(hash) && entries_[slots_[at].entry - 1].first == name) return name;
-    }
-    slots_[at] = Slot{static_cast<uint32_t>(hash), i + 1};
+    const auto hash = static_cast<uint32_t>(hashName(name));
+    Slot& slot = slots_.Probe(hash, named(entries_, name, hash));
+    if (slot.entry != 0) return name;
+    slot = Slot{hash, i + 1};
   }
   return std::nullopt;
 }

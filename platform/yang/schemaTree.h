@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/yang/probeTable.h"
 #include "platform/yang/schemaNode.h"
 
 namespace yang {
@@ -51,8 +52,9 @@ class SchemaTree {
   struct Slot {
     uint32_t hash = 0;
     uint32_t entry = 0;  // position in entries_ + 1; 0 marks a free slot
+    bool operator==(const Slot&) const = default;
   };
-  std::vector<Slot> slots_;
+  ProbeTable<Slot> slots_;
   std::vector<std::span<std::atomic<const re2::RE2*>>> patternSlots_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/quote.h"
+#include "platform/base/utf8.h"
 #include "platform/yang/dataPath.h"
 #include "platform/yang/internal/compiledPattern.h"
 #include "platform/yang/internal/integerBounds.h"
@@ -164,7 +165,7 @@ class Validator {
     if (type.Kind == TypeKind::kString || type.Kind == TypeKind::kBinary) {
       const auto* text = std::get_if<std::string_view>(&value);
       if (text == nullptr) return ValueText(value) + " is not a text";
-      const size_t length = type.Kind == TypeKind::kString ? CharacterCount(*text) : text->size();
+      const size_t length = type.Kind == TypeKind::kString ? base::CountCodePoints(*text) : text->size();
       if (!inIntervals(length, type.Length)) {
         return ValueText(value) + " has length " + std::to_string(length) + ", outside the lengths of type " +
                std::string(type.Name);

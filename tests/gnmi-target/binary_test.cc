@@ -114,6 +114,7 @@ TEST(BinaryTest, RefusesBadCommandLines) {
   };
   const Case cases[] = {
       {{"--fault", "flaky"}, "--fault"},
+      {{"--encodings", "xml"}, "unknown encoding \"xml\""},
       {{"--interfaces", "-3"}, "--interfaces"},
       {{"--interfaces", "1000001"}, "not in range 1 to 1000000"},
       {{"--address", "127.0.0.1:0", "--tls-key", CertPath("server-key.pem")}, "needs a TLS certificate"},

@@ -2,26 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/base/named.h"
+
 namespace gnmitarget {
 
 namespace {
 
-struct Writable {
-  std::string_view name;
-  gnmi::Encoding encoding;
-};
-constexpr Writable kWritable[] = {{"json", gnmi::JSON}, {"json_ietf", gnmi::JSON_IETF}, {"proto", gnmi::PROTO}};
+constexpr base::Named<gnmi::Encoding> kWritable[] = {{"json", gnmi::JSON}, {"json_ietf", gnmi::JSON_IETF}, {"proto", gnmi::PROTO}};
 
 }  // namespace
 
 base::Result<Encodings> Encodings::Parse(const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    if (std::none_of(std::begin(kWritable), std::end(kWritable), [&](const Writable& w) { return w.name == name; }))
+    if (!base::FindNamed(kWritable, name))
       return base::InvalidArgumentError("unknown encoding \"" + name + "\": give json, json_ietf or proto");
   Encodings encodings;
-  for (const Writable& writable : kWritable)
-    if (names.empty() || std::find(names.begin(), names.end(), writable.name) != names.end())
-      encodings.served_.push_back(writable.encoding);
+  for (const auto& [name, encoding] : kWritable)
+    if (names.empty() || std::find(names.begin(), names.end(), name) != names.end())
+      encodings.served_.push_back(encoding);
   return encodings;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/gnmi-target/faults.h"
 
+#include "platform/base/named.h"
+
 namespace gnmitarget {
 
 grpc::Status Fault::Intercept(Rpc, grpc::ServerContext&, const Store&) const { return grpc::Status::OK; }
@@ -171,12 +173,8 @@ std::unique_ptr<Fault> make() {
   return std::make_unique<T>();
 }
 
-struct FaultMode {
-  std::string_view name;
-  std::unique_ptr<Fault> (*make)();
-};
-
-constexpr FaultMode kFaultModes[] = {
+// Each mode by name, with what makes its fault.
+constexpr base::Named<std::unique_ptr<Fault> (*)()> kFaultModes[] = {
     {"", make<Fault>},
     {"silent", make<Silent>},
     {"error", make<GetError>},
@@ -196,7 +194,7 @@ constexpr FaultMode kFaultModes[] = {
 const std::vector<std::string>& FaultModes() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> list;
-    for (const FaultMode& mode : kFaultModes)
+    for (const auto& mode : kFaultModes)
       if (!mode.name.empty()) list.emplace_back(mode.name);
     return list;
   }();
@@ -204,8 +202,7 @@ const std::vector<std::string>& FaultModes() {
 }
 
 base::Result<std::unique_ptr<Fault>> NewFault(std::string_view mode) {
-  for (const FaultMode& known : kFaultModes)
-    if (known.name == mode) return known.make();
+  if (const auto make = base::FindNamed(kFaultModes, mode)) return (*make)();
   std::string names;
   for (const std::string& name : FaultModes()) names += (names.empty() ? "" : ", ") + name;
   return base::InvalidArgumentError("unknown fault mode \"" + std::string(mode) + "\" (known: " + names + ")");

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "platform/yang/schemaNode.h"
 
@@ -24,13 +23,6 @@ inline const IntegerBounds& BuiltinBounds(TypeKind kind) {
       {0, UINT8_MAX},       {0, UINT16_MAX},        {0, UINT32_MAX},        {0, UINT64_MAX},
   };
   return kBounds[static_cast<size_t>(kind) - static_cast<size_t>(TypeKind::kInt8)];
-}
-
-// The characters of UTF-8 text, as YANG lengths count them.
-inline size_t CharacterCount(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
 }
 
 }  // namespace yang

@@ -62,8 +62,8 @@ class Output {
   char* end_ = nullptr;
 };
 
-// Writes s as a JSON string: RFC 8259 escapes (\" \\ \b \f \n \r \t, \u00XX
-// for other control characters); bytes that are not UTF-8 become U+FFFD.
+// Writes s as a JSON string (base::WriteJsonString), with the short escapes
+// \b and \f.
 void AppendJsonString(Output& out, std::string_view s);
 
 }  // namespace yang

@@ -10,6 +10,7 @@
 #include "platform/base/base64.h"
 #include "platform/base/number.h"
 #include "platform/base/quote.h"
+#include "platform/base/utf8.h"
 #include "platform/yang/internal/compiledPattern.h"
 #include "platform/yang/internal/integerBounds.h"
 #include "platform/yang/internal/leafrefTarget.h"
@@ -320,7 +321,7 @@ class Reader {
       if (!bytes) return fail(shown() + " is not base64 (type " + typeName(type) + ")");
       length = bytes->size();
     } else {
-      length = CharacterCount(text);
+      length = base::CountCodePoints(text);
     }
     if (!inIntervals(length, 0, type.Length)) {
       return fail(shown() + " has length " + std::to_string(length) + ", outside the length " +
