@@ -18,6 +18,11 @@ namespace probe {
 
 namespace {
 
+// How long what NATS was given may take to be acknowledged once stopped, and
+// the whole wind-down: the leases released, the drain, the connection closed.
+constexpr std::chrono::seconds kDrain{5};
+constexpr std::chrono::seconds kWindDown{15};
+
 // The stream modes as typed, and as the toolkit names them.
 constexpr std::pair<std::string_view, std::string_view> kStreamModes[] = {
     {"target-defined", "target_defined"}, {"sample", "sample"}, {"on-change", "on_change"}};
@@ -113,6 +118,19 @@ void Collect::collectOne(const std::string& name, const Connection& connection, 
 }
 
 int Collect::CollectTargets(const std::vector<std::pair<std::string, Connection>>& targets) {
+  // Signals are taken until the NATS connection has closed: one while
+  // starting ends the run once started, and another while it winds down
+  // ends it at once with status 0, never killed by the signal.
+  std::mutex mutex;
+  std::condition_variable stopped;
+  bool stop = false;
+  SignalStop signals(
+      [&] {
+        std::lock_guard lock(mutex);
+        stop = true;
+        stopped.notify_all();
+      },
+      kWindDown);
   auto outputs = TelemetryOutputs::Open(telemetry_);
   if (!outputs.ok()) {
     ReportError(outputs.error().message());
@@ -147,15 +165,7 @@ int Collect::CollectTargets(const std::vector<std::pair<std::string, Connection>
     return 1;
   }
   running = collector->get();
-  std::mutex mutex;
-  std::condition_variable stopped;
-  bool stop = false;
   {
-    SignalStop signals([&] {
-      std::lock_guard lock(mutex);
-      stop = true;
-      stopped.notify_all();
-    });
     std::unique_lock lock(mutex);
     stopped.wait(lock, [&] { return stop; });
   }
@@ -163,7 +173,7 @@ int Collect::CollectTargets(const std::vector<std::pair<std::string, Connection>
   (*collector)->Stop(true);
   running = nullptr;
   listening.reset();
-  out.Drain(std::chrono::seconds(5));
+  out.Drain(kDrain);
   return 0;
 }
 

@@ -15,9 +15,6 @@ namespace probe {
 
 namespace {
 
-// How long a stopped run may take to end by itself.
-constexpr int kGraceMilliseconds = 500;
-
 constexpr char kSignalled = 1;
 constexpr char kEnded = 0;
 
@@ -45,7 +42,8 @@ std::optional<char> next(int timeoutMs) {
 
 }  // namespace
 
-SignalStop::SignalStop(std::function<void()> stop) : stop_(std::move(stop)) {
+SignalStop::SignalStop(std::function<void()> stop, std::chrono::milliseconds grace)
+    : stop_(std::move(stop)), grace_(grace) {
   if (::pipe(signalPipe) != 0) return;
   ok_ = true;
   watcher_ = std::thread([this] { watch(); });
@@ -76,7 +74,7 @@ void SignalStop::watch() {
   if (next(-1) != kSignalled) return;
   stop_();
   // Not ended in time, or signalled again.
-  if (next(kGraceMilliseconds) != kEnded) std::_Exit(0);
+  if (next(static_cast<int>(grace_.count())) != kEnded) std::_Exit(0);
 }
 
 }  // namespace probe

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
 namespace probe {
 
 // While one lives, SIGINT and SIGTERM end the run: the handler only writes to
-// a pipe, and a thread reading it calls stop. A run that has not ended soon
-// after (its output blocked by a reader that never reads, say) is ended
-// there and then with status 0, as a signal ends it otherwise. One at a time.
+// a pipe, and a thread reading it calls stop. A run that has not ended within
+// grace after (its output blocked by a reader that never reads, say), or is
+// signalled again, is ended there and then with status 0, as a signal ends it
+// otherwise. One at a time.
 class SignalStop {
  public:
-  explicit SignalStop(std::function<void()> stop);
+  static constexpr std::chrono::milliseconds kGrace{500};
+  explicit SignalStop(std::function<void()> stop, std::chrono::milliseconds grace = kGrace);
   ~SignalStop();
   SignalStop(const SignalStop&) = delete;
   SignalStop& operator=(const SignalStop&) = delete;
@@ -23,6 +26,7 @@ class SignalStop {
   void watch();
 
   std::function<void()> stop_;
+  std::chrono::milliseconds grace_;
   bool ok_ = false;
   std::thread watcher_;
 };

@@ -109,16 +109,24 @@ BackgroundProcess::~BackgroundProcess() { Stop(); }
 int BackgroundProcess::Stop(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
+  const int status = Wait(limit);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  return status;
+}
+
+int BackgroundProcess::Wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   pid_t ended = 0;
   while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (ended == 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status, 0);
-  }
+  if (ended == 0) return -1;
   pid_ = -1;
   return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

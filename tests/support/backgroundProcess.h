@@ -31,6 +31,10 @@ class BackgroundProcess {
   // SIGTERM, then SIGKILL when it has not ended within limit; its exit status
   // (-1: ended by a signal or not running).
   int Stop(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Its exit status once it ends by itself within limit (after a signal the
+  // test sent, say); -1 when ended by a signal, and when still running, as it
+  // is then left.
+  int Wait(std::chrono::milliseconds limit);
   // SIGKILL, as a machine's crash would end it.
   void Kill();
 

@@ -77,7 +77,8 @@ TEST(CollectCommand, OneOfThreeCollectsAndAnotherTakesOverWhenItIsKilledOrEnded)
   int third = -1;
   ASSERT_TRUE(Eventually([&] { return (third = collectors.holder()) >= 0 && third != second; }, kTtl));
   EXPECT_LT(std::chrono::steady_clock::now() - ended, kTtl) << "released at once, not left to expire";
-  EXPECT_EQ(collectors.processes[static_cast<size_t>(second)].Stop(), 0);
+  // Ends by itself: a second signal would end it at once and hide a wind-down that hangs or fails.
+  EXPECT_EQ(collectors.processes[static_cast<size_t>(second)].Wait(10s), 0);
 }
 
 TEST(CollectCommand, NeedsNats) {
