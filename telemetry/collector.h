@@ -35,9 +35,10 @@ class Collector {
  public:
   struct Target {
     std::string name;
-    // Collects the target until ctx is cancelled or its stream ends; called
-    // again (after retryWait) while the lease is held.
-    std::function<void(const base::Context& ctx)> collect;
+    // Each collects one subscription of the target until ctx is cancelled or
+    // its stream ends, on a thread of its own; called again (after
+    // retryWait) while the lease is held.
+    std::vector<std::function<void(const base::Context& ctx)>> streams;
   };
   struct Options {
     std::string bucket = "gnmi-leases";
@@ -64,7 +65,7 @@ class Collector {
     bool collecting = false;
     std::shared_ptr<std::atomic<bool>> stopped;
     base::Context::CancelFunc cancel;
-    std::thread stream;
+    std::vector<std::thread> streams;
   };
 
   Collector(NatsConnection& nats, Options options, std::vector<Target> targets, CollectorFigures& figures)

@@ -298,7 +298,7 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
                                               TelemetryOutputs& outputs) const {
   // Telemetry names the device as the prefix's target does, or by the run's name for it.
   const std::string target = options_.Target.empty() ? name : options_.Target;
-  outputs.StreamOpened();
+  outputs.StreamOpened(target);
   auto [ctx, cancel] = maxMessage_.CallContext(connection, CallKind::kStream).WithCancel();
   std::atomic<bool> stopped{false}, responded{false};
   std::optional<PollRelay> relay;

@@ -155,8 +155,22 @@ void TelemetryOutputs::Receive(std::string_view target, const gnmi::SubscribeRes
   });
 }
 
+void TelemetryOutputs::StreamOpened(std::string_view target) {
+  figures_->StreamOpened();
+  std::lock_guard lock(mutex_);
+  auto found = streams_.find(target);
+  if (found == streams_.end()) found = streams_.emplace(std::string(target), 0).first;
+  ++found->second;
+}
+
 void TelemetryOutputs::StreamEnded(std::string_view target) {
   figures_->StreamClosed();
+  {
+    std::lock_guard lock(mutex_);
+    auto found = streams_.find(target);
+    if (found != streams_.end() && --found->second > 0) return;  // another stream still feeds its series
+    if (found != streams_.end()) streams_.erase(found);
+  }
   if (prometheus_) prometheus_->StreamEnded(target);
   if (jetStream_) jetStream_->StreamEnded(target);
 }

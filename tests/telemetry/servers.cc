@@ -45,18 +45,25 @@ bool NatsServer::Start() {
   return testsupport::WaitForPort(port_, 10s);
 }
 
-StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies) {
+StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies,
+                         const std::string& subjectsFilter) {
   StreamContent content;
   natsConnection* connection = nullptr;
   if (natsConnection_ConnectTo(&connection, url.c_str()) != NATS_OK) return content;
   jsCtx* js = nullptr;
   jsStreamInfo* info = nullptr;
+  jsOptions options;
+  jsOptions_Init(&options);
+  if (!subjectsFilter.empty()) options.Stream.Info.SubjectsFilter = subjectsFilter.c_str();
   if (natsConnection_JetStream(&js, connection, nullptr) == NATS_OK &&
-      js_GetStreamInfo(&info, js, stream.c_str(), nullptr, nullptr) == NATS_OK) {
+      js_GetStreamInfo(&info, js, stream.c_str(), &options, nullptr) == NATS_OK) {
     content.found = true;
     content.messages = info->State.Msgs;
     content.firstSeq = info->State.FirstSeq;
     content.lastSeq = info->State.LastSeq;
+    for (int i = 0; info->State.Subjects != nullptr && i < info->State.Subjects->Count; ++i) {
+      content.perSubject[info->State.Subjects->List[i].Subject] = info->State.Subjects->List[i].Msgs;
+    }
     jsStreamInfo_Destroy(info);
     for (uint64_t seq = content.firstSeq; bodies && content.messages > 0 && seq <= content.lastSeq; ++seq) {
       natsMsg* msg = nullptr;

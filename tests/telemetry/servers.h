@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,18 @@ class NatsServer {
   testsupport::BackgroundProcess process_;
 };
 
-// What a stream holds, read with the client library: its state, and with
-// bodies each message from the first sequence to the last, in order.
+// What a stream holds, read with the client library: its state, with
+// bodies each message from the first sequence to the last, in order, and
+// with a subjects filter ("fleet.>") how many messages each subject it
+// matches holds.
 struct StreamContent {
   bool found = false;
   uint64_t messages = 0, firstSeq = 0, lastSeq = 0;
   std::vector<std::string> subjects, bodies;
+  std::map<std::string, uint64_t> perSubject;
 };
-StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies);
+StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies,
+                         const std::string& subjectsFilter = "");
 
 // Debian's prometheus scraping one target every 100 ms, on a free loopback
 // port with its own storage.
