@@ -43,6 +43,7 @@ class Collector {
   struct Options {
     std::string bucket = "gnmi-leases";
     std::chrono::milliseconds ttl{10000};  // for a bucket made here
+    int replicas = 1;                      // for a bucket made here
     std::chrono::milliseconds retryWait{1000};
   };
 

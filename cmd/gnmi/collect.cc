@@ -64,6 +64,7 @@ class Collect final : public Subcommand {
     if (!telemetry.ok()) return telemetry.error();
     telemetry_ = std::move(*telemetry);
     if (!telemetry_.nats) return base::InvalidArgumentError("collect: --nats URL is required");
+    leases_.replicas = telemetry_.natsReplicas;
     return {};
   }
 

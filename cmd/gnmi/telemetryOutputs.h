@@ -29,6 +29,7 @@ struct TelemetrySettings {
   std::optional<telemetry::NatsSettings> nats;  // --nats URL and its credentials; none: no NATS
   std::string subject = "gnmi";              // --subject PREFIX
   size_t natsBuffer = 100000;                // --nats-buffer N
+  int natsReplicas = 1;                      // --nats-replicas N
 };
 
 // The options of those outputs. NATS secrets come from files only, read by

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "tests/support/certs.h"
 #include "tests/telemetry/notifications.h"
@@ -36,13 +37,14 @@ struct Publisher {
   std::unique_ptr<telemetry::NatsConnection> nats;
   std::unique_ptr<telemetry::JetStreamSink> sink;
 
-  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000) {
+  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000, int replicas = 1) {
     auto connected = telemetry::NatsConnection::Connect(settings, figures);
     EXPECT_TRUE(connected.ok()) << connected.error().message();
     if (!connected.ok()) return;
     nats = std::move(*connected);
     auto started = telemetry::JetStreamSink::Start(
-        *nats, {.subjectPrefix = "gnmi.test", .bufferLimit = bufferLimit, .ackWait = 1s}, encode, figures);
+        *nats, {.subjectPrefix = "gnmi.test", .bufferLimit = bufferLimit, .replicas = replicas, .ackWait = 1s}, encode,
+        figures);
     EXPECT_TRUE(started.ok()) << started.error().message();
     if (started.ok()) sink = std::move(*started);
   }
@@ -97,6 +99,59 @@ TEST(JetStreamSink, WhileNatsIsAwayTheBufferKeepsTheNewestAndCountsTheRest) {
   ASSERT_EQ(content.bodies.size(), 110u);
   EXPECT_EQ(content.bodies[10], "/interfaces/interface[name=Ethernet1]/state/counters/in-octets=410");
   EXPECT_EQ(content.bodies.back(), "/interfaces/interface[name=Ethernet10]/state/counters/in-octets=509");
+}
+
+// The server killed while updates are in flight and started again on its
+// store: what it acknowledged is there, and what it had not is sent again
+// and stored once, so every update is there exactly once.
+TEST(JetStreamSink, AServerKilledAndRestartedLosesNothingAcknowledged) {
+  NatsServer server("nats-restart");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url(), .reconnectWait = 100ms});
+  ASSERT_NE(publisher.sink, nullptr);
+  constexpr uint64_t kUpdates = 20000;
+  std::thread feeding([&] { feedCounters(*publisher.sink, 0, kUpdates); });
+  ASSERT_TRUE(Eventually([&] { return publisher.sink->acknowledged() > 0; }, 10s));
+  server.Kill();
+  const uint64_t acknowledgedBefore = publisher.sink->acknowledged();
+  ASSERT_TRUE(server.Start());
+  feeding.join();
+  ASSERT_TRUE(publisher.sink->Drain(30s));
+  EXPECT_EQ(publisher.figures.dropped(), 0u);
+  EXPECT_EQ(publisher.sink->acknowledged(), kUpdates);
+
+  StreamContent content = ReadStream(server.url(), "GNMI_TEST", true);
+  ASSERT_GE(content.messages, acknowledgedBefore) << "acknowledged before the kill";
+  EXPECT_EQ(content.messages, kUpdates);
+  std::set<std::string> bodies(content.bodies.begin(), content.bodies.end());
+  EXPECT_EQ(bodies.size(), kUpdates) << "none twice";
+}
+
+// Three servers keeping the stream on each: the one leading it killed, the
+// others elect another, the publisher reconnects to one of them and goes on,
+// and every update is stored once.
+TEST(JetStreamSink, AClusterKeepsEveryUpdateWhenTheStreamsLeaderIsKilled) {
+  NatsCluster cluster("gnmicluster");
+  ASSERT_TRUE(cluster.Start());
+  Publisher publisher({.url = cluster.urls(), .reconnectWait = 100ms}, 100000, 3);
+  ASSERT_NE(publisher.sink, nullptr);
+  constexpr uint64_t kUpdates = 4000;
+  feedCounters(*publisher.sink, 0, kUpdates / 2);
+  ASSERT_TRUE(publisher.sink->Drain(20s));
+  NatsServer* leader = cluster.named(ReadStream(cluster.urls(), "GNMI_TEST", false).leader);
+  ASSERT_NE(leader, nullptr);
+  leader->Kill();
+  feedCounters(*publisher.sink, kUpdates / 2, kUpdates / 2);
+  ASSERT_TRUE(publisher.sink->Drain(30s));
+  EXPECT_EQ(publisher.sink->acknowledged(), kUpdates);
+
+  StreamContent content;
+  ASSERT_TRUE(Eventually([&] { return (content = ReadStream(cluster.urls(), "GNMI_TEST", true)).messages == kUpdates; },
+                         10s))
+      << content.messages;
+  EXPECT_NE(cluster.named(content.leader), leader) << "another leads it";
+  std::set<std::string> bodies(content.bodies.begin(), content.bodies.end());
+  EXPECT_EQ(bodies.size(), kUpdates) << "none twice";
 }
 
 TEST(JetStreamSink, Credentials) {

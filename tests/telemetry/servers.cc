@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nats/nats.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,6 +46,63 @@ bool NatsServer::Start() {
   return testsupport::WaitForPort(port_, 10s);
 }
 
+NatsCluster::NatsCluster(const std::string& name) : name_(name) {
+  std::vector<int> routePorts;
+  for (int i = 0; i < 3; ++i) routePorts.push_back(testsupport::FreeLoopbackPort());
+  for (int i = 0; i < 3; ++i) {
+    std::string routes;
+    for (int j = 0; j < 3; ++j) {
+      if (j != i) routes += " \"nats-route://127.0.0.1:" + std::to_string(routePorts[static_cast<size_t>(j)]) + "\",";
+    }
+    const std::string config = "server_name: " + name + "-" + std::to_string(i) + "\ncluster { name: " + name +
+                               ", listen: 127.0.0.1:" + std::to_string(routePorts[static_cast<size_t>(i)]) +
+                               ", routes: [" + routes + " ] }\n";
+    servers_.push_back(std::make_unique<NatsServer>(name + "-" + std::to_string(i), config));
+  }
+}
+
+bool NatsCluster::Start() {
+  // All at once: each then finds the others' routes at its first try.
+  std::atomic<int> started{0};
+  std::vector<std::thread> starting;
+  for (auto& server : servers_) starting.emplace_back([&] { started += server->Start() ? 1 : 0; });
+  for (std::thread& thread : starting) thread.join();
+  if (started != 3) return false;
+  natsConnection* connection = nullptr;
+  if (natsConnection_ConnectTo(&connection, urls().c_str()) != NATS_OK) return false;
+  jsCtx* js = nullptr;
+  auto answers = [&] {
+    jsAccountInfo* info = nullptr;
+    if (js_GetAccountInfo(&info, js, nullptr, nullptr) != NATS_OK) return false;
+    jsAccountInfo_Destroy(info);
+    return true;
+  };
+  // Asked often, each time briefly: a request before the cluster has a leader goes unanswered.
+  jsOptions options;
+  jsOptions_Init(&options);
+  options.Wait = 200;
+  const bool ready = natsConnection_JetStream(&js, connection, &options) == NATS_OK && Eventually(answers, 20s);
+  if (js != nullptr) jsCtx_Destroy(js);
+  natsConnection_Destroy(connection);
+  return ready;
+}
+
+NatsServer* NatsCluster::named(const std::string& name) {
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    if (name == name_ + "-" + std::to_string(i)) return servers_[i].get();
+  }
+  return nullptr;
+}
+
+std::string NatsCluster::urls() const {
+  std::string urls;
+  for (const auto& server : servers_) {
+    if (!urls.empty()) urls += ',';
+    urls += server->url();
+  }
+  return urls;
+}
+
 StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies,
                          const std::string& subjectsFilter) {
   StreamContent content;
@@ -61,6 +119,7 @@ StreamContent ReadStream(const std::string& url, const std::string& stream, bool
     content.messages = info->State.Msgs;
     content.firstSeq = info->State.FirstSeq;
     content.lastSeq = info->State.LastSeq;
+    if (info->Cluster != nullptr && info->Cluster->Leader != nullptr) content.leader = info->Cluster->Leader;
     for (int i = 0; info->State.Subjects != nullptr && i < info->State.Subjects->Count; ++i) {
       content.perSubject[info->State.Subjects->List[i].Subject] = info->State.Subjects->List[i].Msgs;
     }
