@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "tests/support/certs.h"
+#include "tests/telemetry/natsJwt.h"
 #include "tests/telemetry/notifications.h"
 #include "tests/telemetry/servers.h"
 
@@ -160,6 +162,11 @@ TEST(JetStreamSink, Credentials) {
   const std::string kMutualTls = "tls { cert_file: \"" + testsupport::CertPath("server.pem") + "\", key_file: \"" +
                                  testsupport::CertPath("server-key.pem") + "\", ca_file: \"" + ca +
                                  "\", verify: true }\n";
+  // A user JWT and its seed in a credentials file, from an account the server holds, or from another.
+  const NatsJwtSetup jwt = MakeNatsJwtSetup();
+  const std::string creds = ::testing::TempDir() + "collector.creds", stranger = ::testing::TempDir() + "stranger.creds";
+  std::ofstream(creds) << jwt.credentials;
+  std::ofstream(stranger) << jwt.strangerCredentials;
   struct Case {
     std::string name, serverConfig;
     telemetry::NatsSettings settings;
@@ -179,6 +186,9 @@ TEST(JetStreamSink, Credentials) {
        false},
       {"tls-no-client-certificate", kMutualTls, {.tls = true, .caFile = ca}, false},
       {"plaintext-to-tls", kMutualTls, {}, false},
+      {"credentials-file", jwt.serverConfig, {.credentialsFile = creds}, true},
+      {"credentials-of-another-account", jwt.serverConfig, {.credentialsFile = stranger}, false},
+      {"no-credentials-file", jwt.serverConfig, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
