@@ -3,10 +3,14 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include "platform/base/base64.h"
 
 namespace telemetrytest {
 
@@ -29,7 +33,7 @@ uint16_t crc16(const Bytes& data) {
   return crc;
 }
 
-// RFC 4648 base32, no padding.
+// RFC 4648 base32, no padding: how NKeys are written.
 std::string base32(const Bytes& data) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   std::string out;
@@ -47,21 +51,12 @@ std::string base32(const Bytes& data) {
   return out;
 }
 
-// RFC 4648 base64url, no padding: the JWT's encoding.
-std::string base64url(const std::string& data) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (char c : data) {
-    buffer = (buffer << 8) | static_cast<unsigned char>(c);
-    bits += 8;
-    while (bits >= 6) {
-      out += kAlphabet[(buffer >> (bits - 6)) & 63];
-      bits -= 6;
-    }
-  }
-  if (bits > 0) out += kAlphabet[(buffer << (6 - bits)) & 63];
+// Base64url without padding: the JWT's encoding.
+std::string base64url(std::string_view data) {
+  std::string out = base::Base64Encode(data);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  std::replace(out.begin(), out.end(), '+', '-');
+  std::replace(out.begin(), out.end(), '/', '_');
   return out;
 }
 
