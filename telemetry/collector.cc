@@ -25,7 +25,8 @@ std::string hostName() {
 base::Result<std::unique_ptr<Collector>> Collector::Start(NatsConnection& nats, Options options,
                                                           std::vector<Target> targets, CollectorFigures& figures) {
   std::unique_ptr<Collector> collector(new Collector(nats, std::move(options), std::move(targets), figures));
-  auto bucket = LeaseBucket::Open(nats, collector->options_.bucket, collector->options_.ttl, collector->options_.replicas);
+  const Options& chosen = collector->options_;
+  auto bucket = LeaseBucket::Open(nats, chosen.bucket, chosen.ttl, chosen.replicas);
   if (!bucket.ok()) return bucket.error();
   collector->bucket_ = std::move(*bucket);
   auto id = base::Uuid::NewRandom();

@@ -54,7 +54,8 @@ class Collect final : public Subcommand {
     if (!options.ok()) return options.error();
     if (!paths_.empty()) commandLine_ = {{"", std::move(*options), {}}};
     for (const CLI::Option* option : streamOptions_) {
-      if (option->count() > 0 && given_.empty()) given_ = option->get_name().starts_with("-") ? option->get_name() : "PATH";
+      if (option->count() == 0 || !given_.empty()) continue;
+      given_ = option->get_name().starts_with("-") ? option->get_name() : "PATH";
     }
     auto ttl = ParseDuration(leaseTtl_);
     if (!ttl.ok()) return base::InvalidArgumentError("--lease-ttl: " + ttl.error().message());

@@ -64,7 +64,7 @@ base::Result<std::vector<CollectSubscription>> InventorySubscriptions(const std:
                                                         : nullptr;
       if (!list && text == nullptr) return base::InvalidArgumentError(where + "unknown key in a subscription");
       if (list != (entry.kind == TomlEntry::Kind::kStrings)) {
-        return base::InvalidArgumentError(where + key + (list ? ": must be an array of strings" : ": must be a string"));
+        return base::InvalidArgumentError(where + key + ": must be " + (list ? "an array of strings" : "a string"));
       }
       if (text != nullptr) *text = entry.value;
       if (key == "paths") paths = entry.items;

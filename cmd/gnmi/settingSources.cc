@@ -188,9 +188,9 @@ base::Result<FileSettings> readSettingsFile(const FileContext& file, size_t limi
           (table.name[0] == "targets" || (inventory && table.name[0] == "subscriptions"))) {
         continue;
       }
-      return base::InvalidArgumentError(file.option + ": " + file.path + ":" + std::to_string(table.line) +
-                                        (inventory ? ": only [targets.NAME] and [subscriptions.NAME] tables are supported"
-                                                   : ": only [targets.NAME] tables are supported"));
+      const std::string supported = inventory ? "[targets.NAME] and [subscriptions.NAME] tables" : "[targets.NAME] tables";
+      return base::InvalidArgumentError(file.option + ": " + file.path + ":" + std::to_string(table.line) + ": only " +
+                                        supported + " are supported");
     }
     std::vector<SourcedSetting> found;
     for (const TomlEntry& entry : table.entries) {
