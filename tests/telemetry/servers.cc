@@ -71,11 +71,20 @@ bool NatsCluster::Start() {
   natsConnection* connection = nullptr;
   if (natsConnection_ConnectTo(&connection, urls().c_str()) != NATS_OK) return false;
   jsCtx* js = nullptr;
+  // Ready once a stream kept on all three can be made: the cluster has a
+  // leader, and it knows each server's JetStream.
   auto answers = [&] {
-    jsAccountInfo* info = nullptr;
-    if (js_GetAccountInfo(&info, js, nullptr, nullptr) != NATS_OK) return false;
-    jsAccountInfo_Destroy(info);
-    return true;
+    const char* subjects[] = {"ready.>"};
+    jsStreamConfig config;
+    jsStreamConfig_Init(&config);
+    config.Name = "READY";
+    config.Subjects = subjects;
+    config.SubjectsLen = 1;
+    config.Replicas = 3;
+    jsStreamInfo* info = nullptr;
+    if (js_AddStream(&info, js, &config, nullptr, nullptr) != NATS_OK) return false;
+    jsStreamInfo_Destroy(info);
+    return js_DeleteStream(js, "READY", nullptr, nullptr) == NATS_OK;
   };
   // Asked often, each time briefly: a request before the cluster has a leader goes unanswered.
   jsOptions options;

@@ -36,7 +36,7 @@ class NatsServer {
 class NatsCluster {
  public:
   explicit NatsCluster(const std::string& name);
-  // Every server, and JetStream answering (its cluster has a leader).
+  // Every server, and JetStream ready to keep a stream on all three.
   bool Start();
   NatsServer& server(size_t i) { return *servers_[i]; }
   // The server of a name the cluster gives it, or none.
