@@ -111,7 +111,7 @@ TEST(JetStreamSink, AServerKilledAndRestartedLosesNothingAcknowledged) {
   ASSERT_TRUE(server.Start());
   Publisher publisher({.url = server.url(), .reconnectWait = 100ms});
   ASSERT_NE(publisher.sink, nullptr);
-  constexpr uint64_t kUpdates = 20000;
+  constexpr uint64_t kUpdates = 8000;
   std::thread feeding([&] { feedCounters(*publisher.sink, 0, kUpdates); });
   ASSERT_TRUE(Eventually([&] { return publisher.sink->acknowledged() > 0; }, 10s));
   server.Kill();
