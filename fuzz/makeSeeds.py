@@ -148,6 +148,15 @@ SUBSCRIBE_RESPONSES = {
 }
 
 
+SET_RESPONSES = {
+    "results": 'prefix { elem { name: "interfaces" } } timestamp: 7 '
+               'response { op: DELETE path { elem { name: "interface" key { key: "name" value: "eth0" } } } } '
+               'response { op: UPDATE path { elem { name: "interface" key { key: "name" value: "eth1" } } '
+               'elem { name: "config" } elem { name: "mtu" } } } response { op: INVALID } response { }',
+    "message": 'message { code: 3 message: "x" } response { timestamp: 5 op: REPLACE message { message: "y" } }',
+}
+
+
 GET_RESPONSES = {
     "notifications": f"notification {{ {NOTIFICATION_TEXT} }} notification {{ timestamp: 2 }} "
                      'notification { update { val { uint_val: 1 } } prefix { target: "late" } }',
@@ -244,6 +253,12 @@ def main():
                                  for name, text in TARGET_SET_REQUESTS.items() for device in (0, 1)})
     write("logSubscribeResponse_fuzz",
           {name: encode("SubscribeResponse", text) for name, text in SUBSCRIBE_RESPONSES.items()})
+    # The first byte: slices of its upper seven bits (0: one), a SetResponse when its low bit is set.
+    wire = {f"subscribe-{name}-{piece}": bytes([piece << 1]) + encode("SubscribeResponse", text)
+            for name, text in SUBSCRIBE_RESPONSES.items() for piece in (0, 3)}
+    wire.update({f"set-{name}-{piece}": bytes([piece << 1 | 1]) + encode("SetResponse", text)
+                 for name, text in SET_RESPONSES.items() for piece in (0, 3)})
+    write("wireAnswer_fuzz", wire)
     write("tomlReader_fuzz", {name + ".toml": text for name, text in TOML_TEXTS.items()})
 
 

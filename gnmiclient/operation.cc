@@ -135,10 +135,10 @@ class SubscriptionRun {
       quietWatcher_ = std::thread([this] { watchQuiet(); });
     }
     for (;;) {
-      base::Result<std::shared_ptr<SubscribeResponse>> response = stream_->Read();
+      base::Result<std::shared_ptr<const EncodedSubscribeResponse>> response = stream_->ReadEncoded();
       if (!response.ok()) return response.error();
       if (*response == nullptr) return {};
-      const bool sync = (*response)->response_case() == SubscribeResponse::kSyncResponse;
+      const bool sync = (*response)->ResponseCase() == SubscribeResponse::kSyncResponse;
       respChan_.Put(std::move(*response));
       if (poll && heard(sync)) {
         if (base::Error err = sendPoll(); err) return err;
@@ -236,12 +236,39 @@ std::string strLeaflist(const ScalarArray& v) {
   return text;
 }
 
+bool IsTextKind(TypedValue::ValueCase kind) {
+  switch (kind) {
+    case TypedValue::kStringVal:
+    case TypedValue::kAsciiVal:
+    case TypedValue::kBytesVal:
+    case TypedValue::kProtoBytes:
+    case TypedValue::kJsonVal:
+    case TypedValue::kJsonIetfVal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string StrTextVal(TypedValue::ValueCase kind, std::string_view text) {
+  switch (kind) {
+    case TypedValue::kBytesVal:
+    case TypedValue::kProtoBytes:
+      return base::Base64Encode(text);
+    case TypedValue::kJsonVal:
+    case TypedValue::kJsonIetfVal:
+      return strJSON(text);
+    default:
+      return std::string(text);
+  }
+}
+
 std::string StrVal(const TypedValue& val) {
   switch (val.value_case()) {
     case TypedValue::kStringVal:
-      return val.string_val();
+      return StrTextVal(val.value_case(), val.string_val());
     case TypedValue::kAsciiVal:
-      return val.ascii_val();
+      return StrTextVal(val.value_case(), val.ascii_val());
     case TypedValue::kIntVal:
       return std::to_string(val.int_val());
     case TypedValue::kUintVal:
@@ -249,9 +276,9 @@ std::string StrVal(const TypedValue& val) {
     case TypedValue::kBoolVal:
       return val.bool_val() ? "true" : "false";
     case TypedValue::kBytesVal:
-      return base::Base64Encode(val.bytes_val());
+      return StrTextVal(val.value_case(), val.bytes_val());
     case TypedValue::kProtoBytes:
-      return base::Base64Encode(val.proto_bytes());
+      return StrTextVal(val.value_case(), val.proto_bytes());
     case TypedValue::kFloatVal:
       return base::FormatFloat(val.float_val());
     case TypedValue::kDecimalVal:
@@ -261,9 +288,9 @@ std::string StrVal(const TypedValue& val) {
     case TypedValue::kAnyVal:
       return strAny(val.any_val());
     case TypedValue::kJsonVal:
-      return strJSON(val.json_val());
+      return StrTextVal(val.value_case(), val.json_val());
     case TypedValue::kJsonIetfVal:
-      return strJSON(val.json_ietf_val());
+      return StrTextVal(val.value_case(), val.json_ietf_val());
     case TypedValue::VALUE_NOT_SET:
       break;
   }
@@ -289,11 +316,10 @@ bool HasValue(const Update& u) {
   return u.has_value() || (u.has_val() && u.val().value_case() != TypedValue::VALUE_NOT_SET);
 }
 
-std::string ShownUpdateVal(const Update& u) {
-  const std::string text = StrUpdateVal(u);
-  const bool json = u.has_value() ? u.value().type() == JSON || u.value().type() == JSON_IETF
-                                  : u.val().value_case() == TypedValue::kJsonVal ||
-                                        u.val().value_case() == TypedValue::kJsonIetfVal;
+namespace {
+
+// What the reader's terminal shows of a rendered value (ShownUpdateVal).
+std::string shownText(std::string_view text, bool json) {
   // A JSON value's raw line ends are its indentation: its strings cannot hold
   // any. No JSON text starts with "(": that is the error form, whose tail is
   // the device's bytes as they came, so it stays on one line.
@@ -301,45 +327,82 @@ std::string ShownUpdateVal(const Update& u) {
   std::string out;
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    out += base::EscapeNonPrintable(std::string_view(text).substr(start, end - start));
+    out += base::EscapeNonPrintable(text.substr(start, end - start));
     out += '\n';
   }
-  out += base::EscapeNonPrintable(std::string_view(text).substr(start));
+  out += base::EscapeNonPrintable(text.substr(start));
   return out;
 }
 
-std::string UpdateText(std::string_view prefixText, const Update& u) {
-  std::string line = base::EscapeNonPrintable(JoinedPath(prefixText, u.has_path() ? &u.path() : nullptr));
-  if (HasValue(u)) {
-    line += " = ";
-    line += ShownUpdateVal(u);
-  } else {
-    line += " (no value)";
+bool isJsonKind(TypedValue::ValueCase kind) { return kind == TypedValue::kJsonVal || kind == TypedValue::kJsonIetfVal; }
+
+}  // namespace
+
+std::string ShownUpdateVal(const Update& u) {
+  const bool json = u.has_value() ? u.value().type() == JSON || u.value().type() == JSON_IETF
+                                  : isJsonKind(u.val().value_case());
+  return shownText(StrUpdateVal(u), json);
+}
+
+std::string ShownVal(const ValueView& view) {
+  switch (view.kind) {
+    case TypedValue::kStringVal:
+    case TypedValue::kAsciiVal:
+      return shownText(view.text, false);
+    default:
+      break;
   }
-  line += '\n';
+  if (IsTextKind(view.kind)) return shownText(StrTextVal(view.kind, view.text), isJsonKind(view.kind));
+  TypedValue value;  // the kinds that are numbers or messages of their own, all small
+  AssignValue(view, value);
+  return shownText(StrVal(value), false);
+}
+
+std::string UpdateTextHead(std::string_view prefixText, const Path* path, bool hasValue) {
+  std::string line = base::EscapeNonPrintable(JoinedPath(prefixText, path));
+  line += hasValue ? " = " : " (no value)\n";
   return line;
 }
 
-std::string SubscriptionLines(const Notification& n) {
-  const std::string time = base::FormatRFC3339NanoUTC(n.timestamp());
-  const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
+std::string UpdateText(std::string_view prefixText, const Update& u) {
+  const bool hasValue = HasValue(u);
+  std::string line = UpdateTextHead(prefixText, u.has_path() ? &u.path() : nullptr, hasValue);
+  if (hasValue) {
+    line += ShownUpdateVal(u);
+    line += '\n';
+  }
+  return line;
+}
+
+std::string DeleteText(std::string_view prefixText, const Path& path) {
+  return "Deleted " + base::EscapeNonPrintable(JoinedPath(prefixText, &path)) + "\n";
+}
+
+std::string SubscriptionLineLead(int64_t timestamp, std::string_view target) {
+  std::string lead = "[";  // built by appending: gcc 12 warns falsely (-Wrestrict) about "[" + text
+  lead += base::FormatRFC3339NanoUTC(timestamp);
+  lead += "] ";
   // Names are the device's: what is not printable is escaped, so that a
   // hostile device cannot drive the reader's terminal through them.
-  std::string target;
-  if (!n.prefix().target().empty()) {
-    target = base::EscapeNonPrintable(n.prefix().target());
-    target.insert(0, 1, '(');
-    target.append(") ");
+  if (!target.empty()) {
+    lead += '(';
+    lead += base::EscapeNonPrintable(target);
+    lead += ") ";
   }
+  return lead;
+}
+
+std::string SubscriptionLines(const Notification& n) {
+  const std::string lead = SubscriptionLineLead(n.timestamp(), n.prefix().target());
+  const std::string prefix = StrPath(n.has_prefix() ? &n.prefix() : nullptr);
   std::string lines;
   for (const Update& u : n.update()) {
-    lines += "[" + time + "] " + target;
+    lines += lead;
     lines += UpdateText(prefix, u);
   }
   for (const Path& p : n.delete_()) {
-    lines += "[" + time + "] " + target + "Deleted ";
-    lines += base::EscapeNonPrintable(JoinedPath(prefix, &p));
-    lines += '\n';
+    lines += lead;
+    lines += DeleteText(prefix, p);
   }
   return lines;
 }

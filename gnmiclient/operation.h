@@ -15,9 +15,9 @@
 
 namespace gnmi {
 
-// The queue a subscription hands its responses to: one producer (SubscribeErr),
-// which closes it once, and one consumer.
-using ResponseQueue = base::Queue<std::shared_ptr<SubscribeResponse>>;
+// The queue a subscription hands its responses to, as they came off the
+// wire: one producer (SubscribeErr), which closes it once, and one consumer.
+using ResponseQueue = base::Queue<std::shared_ptr<const EncodedSubscribeResponse>>;
 
 // StrVal renders a value: strings and integers as they are, bytes in Base64,
 // 32-bit floats in their shortest form (exponent form below 1e-4 and from 1e6
@@ -25,6 +25,12 @@ using ResponseQueue = base::Queue<std::shared_ptr<SubscribeResponse>>;
 // indented or compacted (internal/jsonText.h), Any in single-line protobuf text form.
 // A value with no kind set gives "". Never fails; keeps no state.
 std::string StrVal(const TypedValue& val);
+
+// StrTextVal is StrVal of a value of a kind carried as text or bytes
+// (IsTextKind), from those bytes: a value read from its wire form renders as
+// its message does.
+bool IsTextKind(TypedValue::ValueCase kind);
+std::string StrTextVal(TypedValue::ValueCase kind, std::string_view text);
 
 // StrUpdateVal renders an Update's older `value` when present (JSON kinds via
 // strJSON, BYTES and PROTO in Base64, other kinds as text), else StrVal(val).
@@ -40,14 +46,33 @@ bool HasValue(const Update& u);
 // value stay; every other value is one line.
 std::string ShownUpdateVal(const Update& u);
 
+// ShownVal is ShownUpdateVal of an update without the older `value` whose
+// val reads as view (a present one with its kind set), made from the view:
+// a string is escaped straight from the wire form, not copied first.
+std::string ShownVal(const ValueView& view);
+
 // UpdateText is an update's line after its time and target:
 // "<joined path> = <ShownUpdateVal>\n", or "<joined path> (no value)\n" for an
 // update without a value, the path escaped as the value is.
 std::string UpdateText(std::string_view prefixText, const Update& u);
 
+// UpdateTextHead is UpdateText up to the value: "<joined path> = " when the
+// update has a value, else the whole line; UpdateText is the head, the shown
+// value and "\n". A writer that has the value apart hands the pieces on
+// without copying a large value into its line.
+std::string UpdateTextHead(std::string_view prefixText, const Path* path, bool hasValue);
+
+// DeleteText is a deleted path's line after its time and target:
+// "Deleted <joined path>\n", the path escaped as UpdateText escapes it.
+std::string DeleteText(std::string_view prefixText, const Path& path);
+
+// SubscriptionLineLead is what each subscription line of a notification
+// starts with: "[<RFC 3339 UTC time>] <(target) >", the target escaped.
+std::string SubscriptionLineLead(int64_t timestamp, std::string_view target);
+
 // SubscriptionLines are a notification's subscription lines:
-// "[<RFC 3339 UTC time>] <(target) >" + UpdateText per update, then
-// "[<time>] <(target) >Deleted <joined path>\n" per delete.
+// SubscriptionLineLead + UpdateText per update, then the lead + DeleteText per
+// delete.
 std::string SubscriptionLines(const Notification& n);
 
 // LogSubscribeResponse writes a notification's SubscriptionLines to `out` in

@@ -37,25 +37,44 @@ void prependPrefix(const gnmi::Notification& notification, gnmi::Update& update)
   std::rotate(elems.pointer_begin(), elems.pointer_begin() + ownSize, elems.pointer_end());
 }
 
+// One response to the printer that takes it as it came, else parsed.
+base::Error printResponse(const gnmi::EncodedSubscribeResponse& response, const Gnmi& transport) {
+  if (transport.EncodedPrinter) return transport.EncodedPrinter(response);
+  gnmi::SubscribeResponse parsed;
+  if (!response.ParseInto(parsed)) return base::InternalError("malformed SubscribeResponse");
+  return transport.Printer ? transport.Printer(parsed) : gnmi::LogSubscribeResponse(parsed);
+}
+
 // Takes responses until the queue is closed and prints each; an error of
 // printing ends the process.
-void printResponses(gnmi::ResponseQueue& queue, const ResponsePrinter& printer) {
-  while (std::optional<std::shared_ptr<gnmi::SubscribeResponse>> response = queue.Take()) {
+void printResponses(gnmi::ResponseQueue& queue, const Gnmi& transport) {
+  while (std::optional<std::shared_ptr<const gnmi::EncodedSubscribeResponse>> response = queue.Take()) {
     if (*response == nullptr) continue;
-    base::Error err = printer ? printer(**response) : gnmi::LogSubscribeResponse(**response);
-    if (err) logging::Console().Fatal(err.message());
+    if (base::Error err = printResponse(**response, transport)) logging::Console().Fatal(err.message());
   }
+}
+
+// A unary call of a prepared request on a connection of its own, its
+// answer kept as it came: the value is a std::shared_ptr of the encoded form.
+template <typename Request, typename Encoded>
+base::Result<std::any> encodedCall(const base::Context& ctx, const std::shared_ptr<Request>& req, const char* name,
+                                   base::Result<Encoded> (gnmi::Client::*call)(const base::Context&, const Request&)) {
+  if (req == nullptr) return base::InvalidArgumentError(std::string(name) + ": no request");
+  auto client = dial(ctx);
+  if (!client.ok()) return client.error();
+  auto response = ((**client).*call)(ctx, *req);
+  if (!response.ok()) return response.error();
+  return std::any(std::make_shared<Encoded>(std::move(*response)));
 }
 
 }  // namespace
 
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req) {
-  if (req == nullptr) return base::InvalidArgumentError("get: no request");
-  auto client = dial(ctx);
-  if (!client.ok()) return client.error();
-  auto response = (*client)->GetEncoded(ctx, *req);
-  if (!response.ok()) return response.error();
-  return std::any(std::make_shared<gnmi::EncodedGetResponse>(std::move(*response)));
+  return encodedCall(ctx, req, "get", &gnmi::Client::GetEncoded);
+}
+
+base::Result<std::any> SetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::SetRequest>& req) {
+  return encodedCall(ctx, req, "set", &gnmi::Client::SetEncoded);
 }
 
 base::Result<std::any> Gnmi::Capabilities(const base::Context& ctx) {
@@ -156,7 +175,7 @@ base::Error Gnmi::subscribe(const base::Context& ctx) {
   auto options = SubscribeOptionsOf(ctx);
   if (!options.ok()) return options.error();
 
-  std::thread printer(printResponses, std::ref(*RespChan), std::cref(Printer));
+  std::thread printer(printResponses, std::ref(*RespChan), std::cref(*this));
   base::Error err = gnmi::SubscribeErr(ctx, **client, **options, *RespChan, Prompt.out, Prompt.in);
   // SubscribeErr closed the queue, so the printer drains it and ends.
   printer.join();

@@ -18,6 +18,8 @@ namespace nucleus {
 // How the printing task of a subscription shows one response. An error it
 // reports ends the process with a fatal record (status 1).
 using ResponsePrinter = std::function<base::Error(const gnmi::SubscribeResponse& response)>;
+// The same for a printer that reads each response in its wire form.
+using EncodedResponsePrinter = std::function<base::Error(const gnmi::EncodedSubscribeResponse& response)>;
 
 // Told of each update ProcessResponse could not store (its full path and the
 // error), after which decoding goes on with the next update.
@@ -41,11 +43,16 @@ class Gnmi final : public Transport {
   explicit Gnmi(SetNodeFunc setNode, std::shared_ptr<gnmi::ResponseQueue> respChan = nullptr,
                 ResponsePrinter printer = nullptr, PollPrompt prompt = {})
       : SetNode(std::move(setNode)), RespChan(std::move(respChan)), Printer(std::move(printer)), Prompt(prompt) {}
+  // A subscribing transport whose printer takes the responses as they came:
+  // a response is parsed only where the printer asks for it.
+  Gnmi(std::shared_ptr<gnmi::ResponseQueue> respChan, EncodedResponsePrinter printer, PollPrompt prompt = {})
+      : RespChan(std::move(respChan)), EncodedPrinter(std::move(printer)), Prompt(prompt) {}
 
   const SetNodeFunc SetNode;
   // Made by whoever wants to subscribe; one subscription closes it.
   const std::shared_ptr<gnmi::ResponseQueue> RespChan;
   const ResponsePrinter Printer;
+  const EncodedResponsePrinter EncodedPrinter;
   const PollPrompt Prompt;
 
   // The CapabilityResponse (a std::shared_ptr<gnmi::CapabilityResponse>).
@@ -76,8 +83,10 @@ class Gnmi final : public Transport {
   base::Error SetConfig(const std::any& config);
   // Runs one subscription with the context's SubscribeOptions
   // (WithSubscribeOptions): a printing task shows every response with
-  // Printer until the stream ends; an error Printer reports ends the process
-  // with status 1. params are ignored.
+  // EncodedPrinter, or parsed with Printer, until the stream ends; an error
+  // the printer reports, or a response Printer cannot have because it does
+  // not parse ("malformed SubscribeResponse"), ends the process with status
+  // 1. params are ignored.
   base::Error Subscribe(const base::Context& ctx, const std::vector<std::string>& params) override;
   std::string Type() const override;
 
@@ -90,5 +99,9 @@ class Gnmi final : public Transport {
 // that an answer of millions of updates costs its size on the wire and not
 // twenty times that as parsed messages.
 base::Result<std::any> GetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::GetRequest>& req);
+
+// A gNMI Set of a prepared request, as Gnmi::Set sends it; the value is a
+// std::shared_ptr<gnmi::EncodedSetResponse>, the answer as it came.
+base::Result<std::any> SetWithRequest(const base::Context& ctx, const std::shared_ptr<gnmi::SetRequest>& req);
 
 }  // namespace nucleus

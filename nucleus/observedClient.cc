@@ -13,6 +13,13 @@ base::Result<Response> observed(const MessageObserver& observer, const Request& 
   return response;
 }
 
+// An answer kept encoded, shown to the observer when it parses.
+template <typename Response, typename Encoded>
+void showParsed(const Encoded& encoded, const MessageObserver& observer) {
+  Response parsed;
+  if (encoded.ParseInto(parsed)) observer(MessageDirection::kReceived, parsed);
+}
+
 class ObservedStream final : public gnmi::SubscribeStream {
  public:
   ObservedStream(std::unique_ptr<gnmi::SubscribeStream> inner, MessageObserver observer)
@@ -28,6 +35,13 @@ class ObservedStream final : public gnmi::SubscribeStream {
   base::Result<std::shared_ptr<gnmi::SubscribeResponse>> Read() override {
     auto response = inner_->Read();
     if (response.ok() && *response != nullptr) observer_(MessageDirection::kReceived, **response);
+    return response;
+  }
+
+  // Parsed for the observer alone, as an encoded Get answer is.
+  base::Result<std::shared_ptr<const gnmi::EncodedSubscribeResponse>> ReadEncoded() override {
+    auto response = inner_->ReadEncoded();
+    if (response.ok() && *response != nullptr) showParsed<gnmi::SubscribeResponse>(**response, observer_);
     return response;
   }
 
@@ -59,9 +73,15 @@ base::Result<gnmi::EncodedGetResponse> ObservedClient::GetEncoded(const base::Co
                                                                   const gnmi::GetRequest& request) {
   observer_(MessageDirection::kSent, request);
   base::Result<gnmi::EncodedGetResponse> response = inner_->GetEncoded(ctx, request);
-  if (!response.ok()) return response;
-  gnmi::GetResponse parsed;
-  if (response->ParseInto(parsed)) observer_(MessageDirection::kReceived, parsed);
+  if (response.ok()) showParsed<gnmi::GetResponse>(*response, observer_);
+  return response;
+}
+
+base::Result<gnmi::EncodedSetResponse> ObservedClient::SetEncoded(const base::Context& ctx,
+                                                                  const gnmi::SetRequest& request) {
+  observer_(MessageDirection::kSent, request);
+  base::Result<gnmi::EncodedSetResponse> response = inner_->SetEncoded(ctx, request);
+  if (response.ok()) showParsed<gnmi::SetResponse>(*response, observer_);
   return response;
 }
 

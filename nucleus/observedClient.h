@@ -20,7 +20,7 @@ using MessageObserver = std::function<void(MessageDirection direction, const goo
 
 // A client that shows observer every request and every response of its
 // calls, including each request and response of a Subscribe stream, and
-// otherwise passes them on unchanged. A Get answer kept in its wire form is
+// otherwise passes them on unchanged. An answer kept in its wire form is
 // parsed for the observer alone; one that does not parse is not shown (the
 // caller's own reading reports it). A failed call has no response to show.
 class ObservedClient final : public gnmi::Client {
@@ -33,6 +33,8 @@ class ObservedClient final : public gnmi::Client {
   base::Result<gnmi::EncodedGetResponse> GetEncoded(const base::Context& ctx,
                                                     const gnmi::GetRequest& request) override;
   base::Result<gnmi::SetResponse> Set(const base::Context& ctx, const gnmi::SetRequest& request) override;
+  base::Result<gnmi::EncodedSetResponse> SetEncoded(const base::Context& ctx,
+                                                    const gnmi::SetRequest& request) override;
   base::Result<std::unique_ptr<gnmi::SubscribeStream>> Subscribe(const base::Context& ctx) override;
 
  private:

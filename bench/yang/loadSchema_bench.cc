@@ -1,7 +1,9 @@
-// Where schema loading spends its time: inflating, parsing the JSON text, and
-// the whole load (inflate, parse, build), for both built-in documents.
+// Where schema loading spends its time: inflating, checking the inflated text's
+// CRC, parsing the JSON text, and the whole load (inflate, parse, build), for
+// both built-in documents.
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <simdjson.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 
 #include "generated/arista/yang.h"
 #include "generated/openconfig/yang.h"
+#include "platform/yang/internal/crc32.h"
 #include "platform/yang/internal/inflate.h"
 #include "platform/yang/schemaTree.h"
 
@@ -23,6 +26,18 @@ void inflate(benchmark::State& state, std::string_view document) {
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// The CRC the load checks, and libdeflate's own for comparison.
+template <typename Checksum>
+void checksum(benchmark::State& state, std::string_view document, Checksum sum) {
+  auto text = yang::Inflate(document, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(sum(text->bytes.get(), text->size));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size));
+}
+void crc32(benchmark::State& state, std::string_view document) { checksum(state, document, yang::Crc32); }
+void crc32Libdeflate(benchmark::State& state, std::string_view document) {
+  checksum(state, document, [](const void* data, size_t size) { return libdeflate_crc32(0, data, size); });
 }
 
 void parse(benchmark::State& state, std::string_view document) {
@@ -68,6 +83,8 @@ BENCHMARK_CAPTURE(parse, arista, arista::ySchema());
 BENCHMARK_CAPTURE(parseFresh, arista, arista::ySchema());
 BENCHMARK_CAPTURE(load, arista, arista::ySchema());
 BENCHMARK_CAPTURE(inflate, openconfig, openconfig::ySchema());
+BENCHMARK_CAPTURE(crc32, openconfig, openconfig::ySchema());
+BENCHMARK_CAPTURE(crc32Libdeflate, openconfig, openconfig::ySchema());
 BENCHMARK_CAPTURE(parse, openconfig, openconfig::ySchema());
 BENCHMARK_CAPTURE(parseFresh, openconfig, openconfig::ySchema());
 BENCHMARK_CAPTURE(load, openconfig, openconfig::ySchema());

@@ -8,6 +8,7 @@
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/targetLines.h"
 #include "gnmiclient/runtimeHold.h"
+#include "platform/gnmi/concurrentDials.h"
 
 namespace probe {
 
@@ -34,6 +35,7 @@ std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
     work();
     return outcomes;
   }
+  gnmi::PrepareForConcurrentDials();
   std::vector<std::jthread> pool;
   pool.reserve(threads);
   for (size_t i = 0; i < threads; ++i) pool.emplace_back(work);

@@ -5,7 +5,7 @@
 
 #include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/fleet.h"
-#include "cmd/gnmi/getAnswer.h"
+#include "cmd/gnmi/answerOutput.h"
 #include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/output.h"
 #include "cmd/gnmi/outputFormat.h"

@@ -7,7 +7,7 @@
 namespace probe {
 
 // gnmi get PATH...: one GetRequest through the gNMI transport, the answer
-// printed from its wire form (getAnswer.h) as text, json or prototext, or
+// printed from its wire form (answerOutput.h) as text, json or prototext, or
 // decoded into the OpenConfig catalogue's data tree and printed as RFC 7951
 // JSON (tree: treeOutput.h).
 // Status 0 when the call succeeded and every update was shown (for tree:

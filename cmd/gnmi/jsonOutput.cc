@@ -16,7 +16,7 @@ namespace {
 
 // A JSON value embedded compact, so the notification stays one line; bytes
 // that are not one JSON value go in as a string.
-std::string embeddedJson(const std::string& bytes) {
+std::string embeddedJson(std::string_view bytes) {
   simdjson::dom::parser parser;
   simdjson::padded_string padded(bytes);
   if (parser.parse(padded).error()) return JsonString(bytes);
@@ -36,19 +36,28 @@ std::string floatJson(float value) {
 
 std::string JsonString(std::string_view text) {
   std::string out;
+  out.reserve(text.size() + 2);  // most texts need no escapes: one allocation, even for a large value
   base::AppendJsonString(out, text);
   return out;
 }
 
-std::string UpdateValueJson(const gnmi::Update& update) {
-  // The older `value` is deprecated in the protocol, yet devices still send it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  const bool older = update.has_value();
-#pragma GCC diagnostic pop
-  if (!gnmi::HasValue(update)) return "null";
-  if (older) return JsonString(gnmi::StrUpdateVal(update));
-  const gnmi::TypedValue& val = update.val();
+namespace {
+
+// A value of a kind carried as text or bytes, from those bytes.
+std::string textValueJson(gnmi::TypedValue::ValueCase kind, std::string_view text) {
+  switch (kind) {
+    case gnmi::TypedValue::kJsonVal:
+    case gnmi::TypedValue::kJsonIetfVal:
+      return embeddedJson(text);
+    case gnmi::TypedValue::kStringVal:
+    case gnmi::TypedValue::kAsciiVal:
+      return JsonString(text);
+    default:
+      return JsonString(gnmi::StrTextVal(kind, text));
+  }
+}
+
+std::string typedValueJson(const gnmi::TypedValue& val) {
   switch (val.value_case()) {
     // 64-bit integers are strings in RFC 7951: JSON readers hold numbers as doubles.
     case gnmi::TypedValue::kIntVal:
@@ -60,12 +69,33 @@ std::string UpdateValueJson(const gnmi::Update& update) {
     case gnmi::TypedValue::kFloatVal:
       return floatJson(val.float_val());
     case gnmi::TypedValue::kJsonVal:
-      return embeddedJson(val.json_val());
+      return textValueJson(val.value_case(), val.json_val());
     case gnmi::TypedValue::kJsonIetfVal:
-      return embeddedJson(val.json_ietf_val());
+      return textValueJson(val.value_case(), val.json_ietf_val());
     default:
       return JsonString(gnmi::StrVal(val));
   }
+}
+
+}  // namespace
+
+std::string UpdateValueJson(const gnmi::Update& update) {
+  // The older `value` is deprecated in the protocol, yet devices still send it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const bool older = update.has_value();
+#pragma GCC diagnostic pop
+  if (!gnmi::HasValue(update)) return "null";
+  if (older) return JsonString(gnmi::StrUpdateVal(update));
+  return typedValueJson(update.val());
+}
+
+std::string ValueJson(const gnmi::ValueView& view) {
+  if (!view.present || view.kind == gnmi::TypedValue::VALUE_NOT_SET) return "null";
+  if (gnmi::IsTextKind(view.kind)) return textValueJson(view.kind, view.text);
+  gnmi::TypedValue value;  // numbers and small messages
+  gnmi::AssignValue(view, value);
+  return typedValueJson(value);
 }
 
 std::string NotificationJsonBegin(int64_t timestamp, const std::string& prefixText, std::string_view target) {
@@ -77,9 +107,12 @@ std::string NotificationJsonBegin(int64_t timestamp, const std::string& prefixTe
   return out;
 }
 
+std::string UpdateJsonHead(const std::string& prefixText, const gnmi::Path* path) {
+  return "{\"path\":" + JsonString(gnmi::JoinedPath(prefixText, path)) + ",\"value\":";
+}
+
 std::string UpdateJson(const std::string& prefixText, const gnmi::Update& update) {
-  return "{\"path\":" + JsonString(gnmi::JoinedPath(prefixText, update.has_path() ? &update.path() : nullptr)) +
-         ",\"value\":" + UpdateValueJson(update) + "}";
+  return UpdateJsonHead(prefixText, update.has_path() ? &update.path() : nullptr) + UpdateValueJson(update) + "}";
 }
 
 std::string NotificationJsonEnd(const std::string& prefixText, std::span<const gnmi::Path> deletes) {

@@ -4,7 +4,7 @@
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
 
-#include <set>
+#include <map>
 #include <vector>
 
 #include "cmd/gnmi/fleet.h"
@@ -55,10 +55,91 @@ std::string resultPath(const gnmi::SetResponse& response, const gnmi::UpdateResu
                           result.has_path() ? &result.path() : nullptr);
 }
 
-std::string operationName(const gnmi::UpdateResult& result) {
-  return gnmi::UpdateResult::Operation_IsValid(result.op()) ? gnmi::UpdateResult::Operation_Name(result.op())
-                                                            : std::to_string(result.op());
+std::string operationName(int op) {
+  return gnmi::UpdateResult::Operation_IsValid(op)
+             ? gnmi::UpdateResult::Operation_Name(static_cast<gnmi::UpdateResult::Operation>(op))
+             : std::to_string(op);
 }
+
+// An answer's rendering in pieces, as its results go by: Begin, Result per
+// result, End.
+class AnswerText {
+ public:
+  explicit AnswerText(bool json) : json_(json) {}
+
+  std::string Begin(int64_t timestamp) const {
+    if (!json_) return "";
+    std::string out = "{\"timestamp\":" + std::to_string(timestamp);
+    out += ",\"time\":" + JsonString(base::FormatRFC3339NanoUTC(timestamp));
+    out += ",\"results\":[";
+    return out;
+  }
+
+  std::string Result(int op, const std::string& path) {
+    if (!json_) return operationName(op) + " " + base::EscapeNonPrintable(path) + "\n";
+    std::string out = results_++ > 0 ? "," : "";
+    out += "{\"op\":" + JsonString(operationName(op));
+    out += ",\"path\":" + JsonString(path) + "}";
+    return out;
+  }
+
+  std::string End(int64_t timestamp) const {
+    if (json_) return "]}\n";
+    return "timestamp: " + std::to_string(timestamp) + " (" + base::FormatRFC3339NanoUTC(timestamp) + ")\n";
+  }
+
+ private:
+  const bool json_;
+  size_t results_ = 0;
+};
+
+std::string responseText(const gnmi::SetResponse& response, bool json) {
+  AnswerText text(json);
+  std::string out = text.Begin(response.timestamp());
+  for (const gnmi::UpdateResult& result : response.response()) out += text.Result(result.op(), resultPath(response, result));
+  return out + text.End(response.timestamp());
+}
+
+// Which of a request's operations the results acknowledge, counted as the
+// results go by: only the request's own operations are kept, however many
+// results an answer holds.
+class Acknowledgements {
+ public:
+  explicit Acknowledgements(const gnmi::SetRequest& request) {
+    const std::string prefix = gnmi::StrPath(request.has_prefix() ? &request.prefix() : nullptr);
+    auto expect = [&](gnmi::UpdateResult::Operation op, const gnmi::Path& path) {
+      expected_.push_back(operationText(op, gnmi::JoinedPath(prefix, &path)));
+      acknowledged_[expected_.back()] = 0;
+    };
+    for (const gnmi::Path& path : request.delete_()) expect(gnmi::UpdateResult::DELETE, path);
+    for (const gnmi::Update& update : request.replace()) expect(gnmi::UpdateResult::REPLACE, update.path());
+    for (const gnmi::Update& update : request.update()) expect(gnmi::UpdateResult::UPDATE, update.path());
+  }
+
+  void Result(int op, const std::string& path) {
+    if (!gnmi::UpdateResult::Operation_IsValid(op)) return;
+    auto it = acknowledged_.find(operationText(static_cast<gnmi::UpdateResult::Operation>(op), path));
+    if (it != acknowledged_.end()) ++it->second;
+  }
+
+  // In request order, escaped; a result acknowledges one operation.
+  std::vector<std::string> Missing() const {
+    std::map<std::string, size_t> left = acknowledged_;
+    std::vector<std::string> missing;
+    for (const std::string& text : expected_) {
+      if (size_t& count = left[text]; count > 0) {
+        --count;
+      } else {
+        missing.push_back(base::EscapeNonPrintable(text));
+      }
+    }
+    return missing;
+  }
+
+ private:
+  std::vector<std::string> expected_;             // "OP PATH" of each operation, in request order
+  std::map<std::string, size_t> acknowledged_;    // how many results name each of them
+};
 
 // The status of an answer written (0) or not (1, with the reason reported).
 int written(const base::Error& err) {
@@ -150,18 +231,16 @@ class Set final : public Subcommand {
 
   // One device's change, its answer to sink; the status of the run.
   int SendTo(const Connection& connection, const OutputSink& sink) const {
-    base::Context ctx = nucleus::WithSetRequest(maxMessage_.CallContext(connection), request_);
-    auto answer = nucleus::Gnmi(nullptr).Set(ctx, {});
+    auto answer = nucleus::SetWithRequest(maxMessage_.CallContext(connection), request_);
     if (!answer.ok()) {
       static constexpr gnmi::Encoding kSetEncodings[] = {gnmi::JSON_IETF, gnmi::JSON};
       ReportCallError(connection, answer.error(), kSetEncodings);
       return 1;
     }
-    const auto& response = *std::any_cast<std::shared_ptr<gnmi::SetResponse>>(*answer);
-    if (written(sink(format_ == OutputFormat::kJson ? SetResponseJson(response) : SetResponseText(response))) != 0) {
-      return 1;
-    }
-    const std::vector<std::string> missing = UnacknowledgedOperations(*request_, response);
+    auto shown = WriteSetAnswer(*std::any_cast<std::shared_ptr<gnmi::EncodedSetResponse>>(*answer), *request_,
+                                format_, sink);
+    if (!shown.ok()) return written(shown.error());
+    const std::vector<std::string>& missing = *shown;
     if (missing.empty()) return 0;
     std::string list;
     for (const std::string& operation : missing) list += (list.empty() ? "" : ", ") + operation;
@@ -192,28 +271,37 @@ base::Result<PathValue> SplitPathValue(std::string_view text) {
   return PathValue{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
-std::string SetResponseText(const gnmi::SetResponse& response) {
-  std::string out;
-  for (const gnmi::UpdateResult& result : response.response()) {
-    out += operationName(result) + " " + base::EscapeNonPrintable(resultPath(response, result)) + "\n";
-  }
-  out += "timestamp: " + std::to_string(response.timestamp()) + " (" +
-         base::FormatRFC3339NanoUTC(response.timestamp()) + ")\n";
-  return out;
-}
+std::string SetResponseText(const gnmi::SetResponse& response) { return responseText(response, false); }
 
-std::string SetResponseJson(const gnmi::SetResponse& response) {
-  std::string out = "{\"timestamp\":" + std::to_string(response.timestamp());
-  out += ",\"time\":" + JsonString(base::FormatRFC3339NanoUTC(response.timestamp()));
-  out += ",\"results\":[";
-  for (int i = 0; i < response.response_size(); ++i) {
-    const gnmi::UpdateResult& result = response.response(i);
-    if (i > 0) out += ',';
-    out += "{\"op\":" + JsonString(operationName(result));
-    out += ",\"path\":" + JsonString(resultPath(response, result)) + "}";
-  }
-  out += "]}\n";
-  return out;
+std::string SetResponseJson(const gnmi::SetResponse& response) { return responseText(response, true); }
+
+base::Result<std::vector<std::string>> WriteSetAnswer(const gnmi::EncodedSetResponse& response,
+                                                      const gnmi::SetRequest& request, OutputFormat format,
+                                                      const OutputSink& sink) {
+  AnswerText text(format == OutputFormat::kJson);
+  Acknowledgements acknowledgements(request);
+  BufferedOutput out(sink);
+  gnmi::Path prefix, path;
+  std::string prefixText;
+  int64_t timestamp = 0;
+  base::Error err = response.ForEachResult(
+      [&](const gnmi::PathView& prefixView, int64_t at) {
+        gnmi::AssignPath(gnmi::PathView(), prefixView, prefix);
+        prefixText = gnmi::StrPath(&prefix);
+        timestamp = at;
+        return out.Add(text.Begin(timestamp));
+      },
+      [&](const gnmi::PathView&, const gnmi::SetResultView& result) {
+        gnmi::AssignPath(gnmi::PathView(), result.path, path);
+        const std::string joined = gnmi::JoinedPath(prefixText, &path);
+        acknowledgements.Result(result.op, joined);
+        return out.Add(text.Result(result.op, joined));
+      });
+  if (!err) err = out.Add(text.End(timestamp));
+  // What came before a damaged part is shown before the error.
+  if (base::Error flushed = out.Flush(); flushed) return flushed;
+  if (err) return err;
+  return acknowledgements.Missing();
 }
 
 std::string SetRequestText(const gnmi::SetRequest& request) {
@@ -230,26 +318,11 @@ std::string SetRequestJson(const gnmi::SetRequest& request) {
 
 std::vector<std::string> UnacknowledgedOperations(const gnmi::SetRequest& request,
                                                   const gnmi::SetResponse& response) {
-  std::multiset<std::string> acknowledged;
+  Acknowledgements acknowledgements(request);
   for (const gnmi::UpdateResult& result : response.response()) {
-    if (gnmi::UpdateResult::Operation_IsValid(result.op())) {
-      acknowledged.insert(operationText(result.op(), resultPath(response, result)));
-    }
+    acknowledgements.Result(result.op(), resultPath(response, result));
   }
-  const std::string prefix = gnmi::StrPath(request.has_prefix() ? &request.prefix() : nullptr);
-  std::vector<std::string> missing;
-  auto expect = [&](gnmi::UpdateResult::Operation op, const gnmi::Path& path) {
-    const std::string text = operationText(op, gnmi::JoinedPath(prefix, &path));
-    if (auto it = acknowledged.find(text); it != acknowledged.end()) {
-      acknowledged.erase(it);
-    } else {
-      missing.push_back(base::EscapeNonPrintable(text));
-    }
-  };
-  for (const gnmi::Path& path : request.delete_()) expect(gnmi::UpdateResult::DELETE, path);
-  for (const gnmi::Update& update : request.replace()) expect(gnmi::UpdateResult::REPLACE, update.path());
-  for (const gnmi::Update& update : request.update()) expect(gnmi::UpdateResult::UPDATE, update.path());
-  return missing;
+  return acknowledgements.Missing();
 }
 
 }  // namespace probe

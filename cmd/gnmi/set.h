@@ -5,8 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/gnmi/output.h"
+#include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/subcommand.h"
 #include "platform/base/result.h"
+#include "platform/gnmi/encodedSetResponse.h"
 #include "platform/gnmi/gnmi.pb.h"
 
 namespace probe {
@@ -35,6 +38,13 @@ base::Result<PathValue> SplitPathValue(std::string_view text);
 // The two renderings of an answer, each ending in a line end.
 std::string SetResponseText(const gnmi::SetResponse& response);
 std::string SetResponseJson(const gnmi::SetResponse& response);
+
+// The same rendering (text, or json) of an answer as it came, written to sink
+// one result at a time; the value is UnacknowledgedOperations of request. An
+// answer damaged part-way is an error after what came before the damage.
+base::Result<std::vector<std::string>> WriteSetAnswer(const gnmi::EncodedSetResponse& response,
+                                                      const gnmi::SetRequest& request, OutputFormat format,
+                                                      const OutputSink& sink);
 
 // The two renderings of a request that --dry-run prints: protobuf text form,
 // or its JSON mapping on one line.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cmd/gnmi/answerOutput.h"
 #include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/fleet.h"
@@ -77,26 +78,45 @@ base::Result<uint64_t> interval(const std::string& option, const std::string& te
 // How each response is shown, on the transport's printing task. In once mode
 // the initial synchronisation ends the run (finished), as some devices never
 // end the stream themselves. Every response goes to outputs too, as target's.
-nucleus::ResponsePrinter printerFor(OutputFormat format, bool once, const OutputSink& sink,
-                                    std::function<void()> finished, TelemetryOutputs* outputs,
-                                    const std::string& target) {
-  return [=](const gnmi::SubscribeResponse& response) -> base::Error {
-    if (outputs != nullptr) outputs->Receive(target, response);
-    const bool synced = response.response_case() == gnmi::SubscribeResponse::kSyncResponse && response.sync_response();
+// A notification is printed from its wire form; a response is parsed only
+// for the telemetry outputs, the protobuf text form and the rare shapes the
+// wire form does not show whole.
+nucleus::EncodedResponsePrinter printerFor(OutputFormat format, bool once, const OutputSink& sink,
+                                           std::function<void()> finished, TelemetryOutputs* outputs,
+                                           const std::string& target) {
+  return [=](const gnmi::EncodedSubscribeResponse& encoded) -> base::Error {
+    std::optional<gnmi::SubscribeResponse> response;
+    auto parse = [&] {
+      response.emplace();
+      return encoded.ParseInto(*response) ? base::Error() : base::InternalError("malformed SubscribeResponse");
+    };
+    if (outputs != nullptr && outputs->Receiving()) {
+      if (base::Error err = parse()) return err;
+      outputs->Receive(target, *response);
+    }
+    if (encoded.OneNotification() && format != OutputFormat::kPrototext) {
+      response.reset();  // the outputs have taken theirs
+      return WriteSubscribeNotification(encoded, format, sink);
+    }
+    if (!response) {
+      if (base::Error err = parse()) return err;
+    }
+    const bool synced =
+        response->response_case() == gnmi::SubscribeResponse::kSyncResponse && response->sync_response();
     base::Error err;
     if (format == OutputFormat::kPrototext) {
       std::string text;
-      google::protobuf::TextFormat::PrintToString(response, &text);
+      google::protobuf::TextFormat::PrintToString(*response, &text);
       err = sink(text);
-    } else if (response.response_case() == gnmi::SubscribeResponse::kUpdate) {
-      err = sink(format == OutputFormat::kJson ? NotificationJson(response.update()) + "\n"
-                                               : gnmi::SubscriptionLines(response.update()));
+    } else if (response->response_case() == gnmi::SubscribeResponse::kUpdate) {
+      err = sink(format == OutputFormat::kJson ? NotificationJson(response->update()) + "\n"
+                                               : gnmi::SubscriptionLines(response->update()));
     } else if (synced && format == OutputFormat::kJson) {
       err = sink("{\"sync_response\":true}\n");
     }
     // The failures, a failed sync and an error response, in every format (printing nothing).
-    if (!err && response.response_case() != gnmi::SubscribeResponse::kUpdate) {
-      err = gnmi::LogSubscribeResponse(response);
+    if (!err && response->response_case() != gnmi::SubscribeResponse::kUpdate) {
+      err = gnmi::LogSubscribeResponse(*response);
     }
     if (err) return err;
     if (synced && once) finished();
@@ -321,9 +341,10 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
   base::Error err;
   {
     const size_t registered = streams.Add(stop);
-    nucleus::ResponsePrinter printer = printerFor(format_, options_.Mode == "once", sink, stop, &outputs, target);
-    nucleus::Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(),
-                            [&](const gnmi::SubscribeResponse& response) {
+    nucleus::EncodedResponsePrinter printer =
+        printerFor(format_, options_.Mode == "once", sink, stop, &outputs, target);
+    nucleus::Gnmi transport(std::make_shared<gnmi::ResponseQueue>(),
+                            [&](const gnmi::EncodedSubscribeResponse& response) {
                               responded = true;
                               return printer(response);
                             },

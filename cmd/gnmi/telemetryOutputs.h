@@ -57,6 +57,8 @@ class TelemetryOutputs {
 
   // A stream of target began.
   void StreamOpened(std::string_view target);
+  // Some output takes the updates: only then need they be parsed for Receive.
+  bool Receiving() const { return prometheus_ != nullptr || jetStream_ != nullptr; }
   // Every update and delete of response from target.
   void Receive(std::string_view target, const gnmi::SubscribeResponse& response);
   // A stream of target ended: with its last, the target's series go.

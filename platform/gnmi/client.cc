@@ -28,12 +28,39 @@ base::Result<Response> unary(const base::Context& ctx, Call call) {
   return response;
 }
 
+// A unary call whose answer stays in its wire form, driven on this thread
+// through a queue of its own: the callback form would start the channel's
+// callback threads for this one call.
+template <typename Request>
+base::Result<grpc::ByteBuffer> encodedUnary(const base::Context& ctx,
+                                            grpc::TemplatedGenericStub<Request, grpc::ByteBuffer>& stub,
+                                            const std::string& method, const Request& request) {
+  return unary<grpc::ByteBuffer>(ctx, [&](grpc::ClientContext* call, grpc::ByteBuffer* response) {
+    grpc::CompletionQueue queue;
+    auto reader = stub.PrepareUnaryCall(call, method, request, &queue);
+    reader->StartCall();
+    grpc::Status status;
+    reader->Finish(response, &status, nullptr);
+    void* tag;
+    bool ok;
+    queue.Next(&tag, &ok);
+    queue.Shutdown();
+    while (queue.Next(&tag, &ok)) {
+    }
+    return status;
+  });
+}
+
 class GrpcSubscribeStream final : public SubscribeStream {
  public:
   // context already holds ctx's metadata and deadline (ApplyContext).
-  GrpcSubscribeStream(gNMI::Stub* stub, const base::Context& ctx, std::unique_ptr<grpc::ClientContext> context)
+  GrpcSubscribeStream(grpc::ChannelInterface* channel, const base::Context& ctx,
+                      std::unique_ptr<grpc::ClientContext> context)
       : context_(std::move(context)) {
-    stream_ = stub->Subscribe(context_.get());
+    // The generated stub's own call, its responses taken as bytes.
+    static const grpc::internal::RpcMethod method("/gnmi.gNMI/Subscribe", grpc::internal::RpcMethod::BIDI_STREAMING);
+    stream_.reset(grpc::internal::ClientReaderWriterFactory<SubscribeRequest, grpc::ByteBuffer>::Create(
+        channel, method, context_.get()));
     cancel_ = ctx.OnCancel([this] { context_->TryCancel(); });
   }
 
@@ -54,11 +81,20 @@ class GrpcSubscribeStream final : public SubscribeStream {
   void CloseWrites() override { (void)stream_->WritesDone(); }
 
   base::Result<std::shared_ptr<SubscribeResponse>> Read() override {
+    auto encoded = ReadEncoded();
+    if (!encoded.ok()) return encoded.error();
+    if (*encoded == nullptr) return std::shared_ptr<SubscribeResponse>();
     auto response = std::make_shared<SubscribeResponse>();
-    if (stream_->Read(response.get())) return response;
+    if (!(*encoded)->ParseInto(*response)) return base::InternalError("malformed SubscribeResponse");
+    return response;
+  }
+
+  base::Result<std::shared_ptr<const EncodedSubscribeResponse>> ReadEncoded() override {
+    grpc::ByteBuffer bytes;
+    if (stream_->Read(&bytes)) return std::make_shared<const EncodedSubscribeResponse>(std::move(bytes));
     base::Error err = finish();
     if (err) return err;
-    return std::shared_ptr<SubscribeResponse>();
+    return std::shared_ptr<const EncodedSubscribeResponse>();
   }
 
   void Cancel() override { context_->TryCancel(); }
@@ -73,7 +109,7 @@ class GrpcSubscribeStream final : public SubscribeStream {
   }
 
   std::unique_ptr<grpc::ClientContext> context_;
-  std::unique_ptr<grpc::ClientReaderWriter<SubscribeRequest, SubscribeResponse>> stream_;
+  std::unique_ptr<grpc::ClientReaderWriter<SubscribeRequest, grpc::ByteBuffer>> stream_;
   base::CancelRegistration cancel_;
   bool finished_ = false;
   grpc::Status status_;
@@ -82,7 +118,14 @@ class GrpcSubscribeStream final : public SubscribeStream {
 }  // namespace
 
 Client::Client(std::shared_ptr<grpc::Channel> channel)
-    : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)), genericStub_(channel_) {}
+    : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)), getStub_(channel_), setStub_(channel_) {}
+
+base::Result<std::shared_ptr<const EncodedSubscribeResponse>> SubscribeStream::ReadEncoded() {
+  auto response = Read();
+  if (!response.ok()) return response.error();
+  if (*response == nullptr) return std::shared_ptr<const EncodedSubscribeResponse>();
+  return std::make_shared<const EncodedSubscribeResponse>(**response);
+}
 
 base::Result<CapabilityResponse> Client::Capabilities(const base::Context& ctx, const CapabilityRequest& request) {
   return unary<CapabilityResponse>(ctx, [&](grpc::ClientContext* call, CapabilityResponse* response) {
@@ -101,32 +144,22 @@ base::Result<SetResponse> Client::Set(const base::Context& ctx, const SetRequest
 }
 
 base::Result<EncodedGetResponse> Client::GetEncoded(const base::Context& ctx, const GetRequest& request) {
-  base::Result<grpc::ByteBuffer> bytes =
-      unary<grpc::ByteBuffer>(ctx, [&](grpc::ClientContext* call, grpc::ByteBuffer* response) {
-        // Driven on this thread through a queue of its own: the callback form
-        // would start the channel's callback threads for this one call.
-        grpc::CompletionQueue queue;
-        auto reader = genericStub_.PrepareUnaryCall(call, "/gnmi.gNMI/Get", request, &queue);
-        reader->StartCall();
-        grpc::Status status;
-        reader->Finish(response, &status, nullptr);
-        void* tag;
-        bool ok;
-        queue.Next(&tag, &ok);
-        queue.Shutdown();
-        while (queue.Next(&tag, &ok)) {
-        }
-        return status;
-      });
+  auto bytes = encodedUnary(ctx, getStub_, "/gnmi.gNMI/Get", request);
   if (!bytes.ok()) return bytes.error();
   return EncodedGetResponse(*bytes);
+}
+
+base::Result<EncodedSetResponse> Client::SetEncoded(const base::Context& ctx, const SetRequest& request) {
+  auto bytes = encodedUnary(ctx, setStub_, "/gnmi.gNMI/Set", request);
+  if (!bytes.ok()) return bytes.error();
+  return EncodedSetResponse(*bytes);
 }
 
 base::Result<std::unique_ptr<SubscribeStream>> Client::Subscribe(const base::Context& ctx) {
   auto context = std::make_unique<grpc::ClientContext>();
   if (base::Error err = ApplyContext(ctx, context.get()); err) return err;
   if (base::Error err = contextError(ctx); err) return err;
-  return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(stub_.get(), ctx, std::move(context)));
+  return std::unique_ptr<SubscribeStream>(std::make_unique<GrpcSubscribeStream>(channel_.get(), ctx, std::move(context)));
 }
 
 }  // namespace gnmi

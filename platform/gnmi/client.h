@@ -8,6 +8,8 @@
 #include "platform/base/context.h"
 #include "platform/base/result.h"
 #include "platform/gnmi/encodedGetResponse.h"
+#include "platform/gnmi/encodedSetResponse.h"
+#include "platform/gnmi/encodedSubscribeResponse.h"
 #include "platform/gnmi/gnmi.grpc.pb.h"
 
 namespace gnmi {
@@ -22,6 +24,9 @@ class SubscribeStream {
   virtual void CloseWrites() = 0;
   // The next response; nullptr when the target ended the stream without error.
   virtual base::Result<std::shared_ptr<SubscribeResponse>> Read() = 0;
+  // The same, left encoded (see encodedSubscribeResponse.h). A stream whose
+  // responses come parsed encodes them again.
+  virtual base::Result<std::shared_ptr<const EncodedSubscribeResponse>> ReadEncoded();
   virtual void Cancel() = 0;
 };
 
@@ -38,6 +43,8 @@ class Client {
   // The same Get, its answer left encoded (see encodedGetResponse.h).
   virtual base::Result<EncodedGetResponse> GetEncoded(const base::Context& ctx, const GetRequest& request);
   virtual base::Result<SetResponse> Set(const base::Context& ctx, const SetRequest& request);
+  // The same Set, its answer left encoded (see encodedSetResponse.h).
+  virtual base::Result<EncodedSetResponse> SetEncoded(const base::Context& ctx, const SetRequest& request);
   // Opens the stream; the Context's cancellation ends it.
   virtual base::Result<std::unique_ptr<SubscribeStream>> Subscribe(const base::Context& ctx);
 
@@ -47,7 +54,8 @@ class Client {
   std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<gNMI::Stub> stub_;
   // Calls whose answer stays in its wire form.
-  grpc::TemplatedGenericStub<GetRequest, grpc::ByteBuffer> genericStub_;
+  grpc::TemplatedGenericStub<GetRequest, grpc::ByteBuffer> getStub_;
+  grpc::TemplatedGenericStub<SetRequest, grpc::ByteBuffer> setStub_;
 };
 
 }  // namespace gnmi

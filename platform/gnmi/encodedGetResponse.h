@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "platform/gnmi/updateView.h"
+#include "platform/gnmi/encodedMessage.h"
+#include "platform/gnmi/gnmi.pb.h"
+#include "platform/gnmi/notificationView.h"
 
 namespace gnmi {
-
-// What an update sees of its notification: the prefix, however many parts
-// the encoding splits it into and wherever they stand.
-struct NotificationView {
-  PathView prefix;
-  int64_t timestamp = 0;
-  std::vector<std::string_view> deletes;  // the encodings of the delete list's paths, in order
-};
 
 // A GetResponse as it came off the wire, decoded one update at a time and in
 // place. The parsed message costs about 1 kB of objects per update against
@@ -37,26 +31,25 @@ class EncodedGetResponse {
   // error fn returns and passes it on unchanged. Bytes that do not encode a
   // GetResponse give kInternal "malformed GetResponse: ..." once the updates
   // before the damage have been handed over.
-  using UpdateFunc = std::function<base::Error(const NotificationView& notification, const UpdateView& update)>;
+  using UpdateFunc = gnmi::UpdateFunc;
   base::Error ForEachUpdate(const UpdateFunc& fn) const;
 
   // The same walk for a reader that shows whole notifications: begin before a
   // notification's updates, end after them (either may be empty), each with
   // the notification's timestamp and delete list read too.
-  using NotificationFunc = std::function<base::Error(const NotificationView& notification)>;
+  using NotificationFunc = gnmi::NotificationFunc;
   base::Error ForEachNotification(const NotificationFunc& begin, const UpdateFunc& fn,
                                   const NotificationFunc& end) const;
 
   // The whole answer parsed into message, for a reader that shows every
   // field (a debug view) and pays the cost this form saves. False when the
   // bytes do not encode a GetResponse.
-  bool ParseInto(GetResponse& message) const;
+  bool ParseInto(GetResponse& message) const { return bytes_.ParseInto(message); }
 
-  size_t size() const { return size_; }
+  size_t size() const { return bytes_.size(); }
 
  private:
-  std::vector<grpc::Slice> slices_;
-  size_t size_ = 0;
+  EncodedMessage bytes_;
 };
 
 }  // namespace gnmi

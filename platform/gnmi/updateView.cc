@@ -174,12 +174,14 @@ bool ValueView::Merge(std::string_view encoding) {
 bool UpdateView::Parse(std::string_view encoding) {
   path.Clear();
   val.Clear();
+  older = false;
   this->encoding = encoding;
   return forEachField(encoding, [&](uint32_t tag, WireReader& reader) {
     std::string_view bytes;
     switch (tag) {
       case WireTag(1, W::kLengthDelimited): return reader.ReadBytes(&bytes) && path.Merge(bytes);
       case WireTag(2, W::kLengthDelimited):  // the older value: bytes and an enumeration
+        older = true;
         return reader.ReadBytes(&bytes) && forEachField(bytes, [](uint32_t t, WireReader& r) { return r.Skip(t); });
       case WireTag(3, W::kLengthDelimited): return reader.ReadBytes(&bytes) && val.Merge(bytes);
       default: return reader.Skip(tag);

@@ -51,6 +51,7 @@ struct ValueView {
 struct UpdateView {
   PathView path;
   ValueView val;
+  bool older = false;  // the update carries the older, deprecated `value` too
   std::string_view encoding;  // the bytes Parse read, for a reader that wants the whole message
 
   // Reads one Update encoding afresh; its value and duplicates are checked, not kept.

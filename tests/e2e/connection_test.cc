@@ -2,21 +2,17 @@
 // descriptors, deadlines against a silent device, proxies, lab TLS and its
 // mismatches, credentials by what was given, --debug, and errors that name
 // the source of a bad setting.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "tests/support/certs.h"
 #include "tests/support/runProcess.h"
+#include "tests/support/silentListener.h"
 #include "tools/gnmi-target/target.h"
 
 namespace e2e {
@@ -47,50 +43,6 @@ std::unique_ptr<gnmitarget::Target> startTarget(gnmitarget::TargetOptions option
   return target.ok() ? std::move(*target) : nullptr;
 }
 
-// A loopback listener that counts the connections made to it and never
-// answers: a silent device, or a proxy that must see nothing.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(::listen(fd_, 16), 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    accepter_ = std::thread([this] {
-      while (!stop_) {
-        pollfd waiting{fd_, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) continue;
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client >= 0) {
-          ++accepted_;
-          clients_.push_back(client);
-        }
-      }
-    });
-  }
-  ~Listener() {
-    stop_ = true;
-    accepter_.join();
-    for (int client : clients_) ::close(client);
-    ::close(fd_);
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  int accepted() const { return accepted_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> accepted_{0};
-  std::vector<int> clients_;  // the accepter's own
-  std::thread accepter_;
-};
-
 // gnmi ARGS... through /bin/sh, so a test can close descriptors and set variables.
 ProcessResult shell(const std::string& script, const std::vector<std::string>& args, std::chrono::milliseconds limit = 20s,
                     const ProcessInput& input = {}) {
@@ -120,7 +72,7 @@ TEST(ConnectionTest, ClosedStandardDescriptorsAreHeldByDevNull) {
 }
 
 TEST(ConnectionTest, UnaryCallsHaveADeadlineAndTimeoutZeroMeansNone) {
-  Listener silent;
+  testsupport::SilentListener silent;
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -150,7 +102,7 @@ TEST(ConnectionTest, UnaryCallsHaveADeadlineAndTimeoutZeroMeansNone) {
 TEST(ConnectionTest, ProxyVariablesApplyOnlyWithProxyFromEnv) {
   auto target = startTarget();
   ASSERT_NE(target, nullptr);
-  Listener proxy;
+  testsupport::SilentListener proxy;
   const std::string variables = "http_proxy=http://" + proxy.address() + " https_proxy=http://" +
                                 proxy.address() + " grpc_proxy=http://" + proxy.address();
   const std::vector<std::string> args = {"capabilities", "--username=", "--address", target->address(),

@@ -13,6 +13,7 @@
 
 #include "tests/support/certs.h"
 #include "tests/support/runProcess.h"
+#include "tests/support/silentListener.h"
 #include "tests/support/targetFixture.h"
 #include "tools/gnmi-target/target.h"
 
@@ -39,8 +40,9 @@ std::vector<std::string> timeless(const std::string& text) {
   return out;
 }
 
-// Two healthy devices, one that never answers and one that refuses the
-// password, in that inventory order: r1, quiet, locked, r2.
+// Two healthy devices, a hung one that takes connections and never answers,
+// and one that refuses the password, in that inventory order: r1, quiet,
+// locked, r2.
 class FleetTest : public testsupport::TargetFixture {
  protected:
   FleetTest() : TargetFixture(kPassword) {}
@@ -48,12 +50,11 @@ class FleetTest : public testsupport::TargetFixture {
   void SetUp() override {
     TargetFixture::SetUp();
     r1_ = startTarget({.username = "admin", .password = kPassword});
-    quiet_ = startTarget({.username = "admin", .password = kPassword, .fault = "silent"});
     locked_ = startTarget({.username = "admin", .password = "another"});
     r2_ = startTarget({.username = "admin", .password = kPassword});
-    ASSERT_TRUE(r1_ && quiet_ && locked_ && r2_);
+    ASSERT_TRUE(r1_ && locked_ && r2_);
     inventory_ = writeInventory({{"r1", r1_->address()},
-                                 {"quiet", quiet_->address()},
+                                 {"quiet", quiet_.address()},
                                  {"locked", locked_->address()},
                                  {"r2", r2_->address()}});
   }
@@ -64,7 +65,7 @@ class FleetTest : public testsupport::TargetFixture {
       std::ofstream out(path, std::ios::trunc);
       for (const auto& [name, address] : targets) {
         out << "[targets." << name << "]\naddress = \"" << address << "\"\nusername = \"admin\"\n"
-            << "password-file = \"" << passwordFile_ << "\"\ntimeout = \"500ms\"\n";
+            << "password-file = \"" << passwordFile_ << "\"\ntimeout = \"1s\"\n";
       }
     }
     ::chmod(path.c_str(), 0600);
@@ -94,7 +95,8 @@ class FleetTest : public testsupport::TargetFixture {
     }
   }
 
-  std::unique_ptr<gnmitarget::Target> r1_, quiet_, locked_, r2_;
+  std::unique_ptr<gnmitarget::Target> r1_, locked_, r2_;
+  testsupport::SilentListener quiet_;
   std::string inventory_;
 };
 
@@ -183,9 +185,12 @@ TEST_F(FleetTest, RetryReopensAStreamThatADeviceDropped) {
   std::thread run([&] {
     result = gnmi({"subscribe", "--retry", "--timeout", "20s", "--stream-mode", "sample", "--sample-interval",
                    "100ms", kCounter},
-                  {.signal = SIGINT, .signalAfter = 1500ms});
+                  {.signal = SIGINT, .signalAfter = 3s});
   });
-  std::this_thread::sleep_for(400ms);
+  // Dropped once its stream is open, however slowly the command starts.
+  const auto openBy = std::chrono::steady_clock::now() + 2s;
+  while (r2_->lastMetadata().empty() && std::chrono::steady_clock::now() < openBy) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(200ms);
   r2_.reset();  // its stream ends with CANCELLED
   auto back = gnmitarget::Target::Start({.address = r2Address, .username = "admin", .password = kPassword});
   ASSERT_TRUE(back.ok()) << back.error().message();

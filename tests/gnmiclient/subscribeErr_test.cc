@@ -97,7 +97,11 @@ class ScriptedClient final : public Client {
 
 std::vector<std::string> drainQueue(ResponseQueue& queue) {
   std::vector<std::string> texts;
-  while (auto response = queue.Take()) texts.push_back((*response)->ShortDebugString());
+  while (auto response = queue.Take()) {
+    SubscribeResponse parsed;
+    EXPECT_TRUE((*response)->ParseInto(parsed));
+    texts.push_back(parsed.ShortDebugString());
+  }
   return texts;
 }
 

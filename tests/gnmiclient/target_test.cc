@@ -198,7 +198,10 @@ TEST(Target, UnixSocketAddress) {
 
 std::vector<std::shared_ptr<SubscribeResponse>> drain(ResponseQueue& queue) {
   std::vector<std::shared_ptr<SubscribeResponse>> responses;
-  while (auto response = queue.Take()) responses.push_back(std::move(*response));
+  while (auto response = queue.Take()) {
+    responses.push_back(std::make_shared<SubscribeResponse>());
+    EXPECT_TRUE((*response)->ParseInto(*responses.back()));
+  }
   return responses;
 }
 
@@ -250,7 +253,7 @@ TEST(Target, PollWithInputAtItsEndPollsUntilCancelled) {
   int syncs = 0;
   std::thread consumer([&, cancel = cancel] {
     while (auto response = queue.Take()) {
-      if ((*response)->has_sync_response() && ++syncs == 3) cancel();
+      if ((*response)->ResponseCase() == SubscribeResponse::kSyncResponse && ++syncs == 3) cancel();
     }
   });
   base::Error err = SubscribeErr(ctx, **client, interfaceNames("poll"), queue, out[1], in[0]);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -118,14 +119,16 @@ struct ProbeRun {
 // Runs gnmi under /usr/bin/time, whose own small image is what the probe is
 // forked from: a child forked straight from this (large) test process would
 // inherit its resident size into its peak.
+// subcommand: the words that name one and its arguments, put before the rest.
 ProbeRun probe(const std::string& address, const std::vector<std::string>& extra,
-               std::chrono::milliseconds limit = 60s) {
+               std::chrono::milliseconds limit = 60s, const std::vector<std::string>& subcommand = {}) {
   const std::string timeFile = ::testing::TempDir() + "hostile-time";
   const std::string passwordFile = ::testing::TempDir() + "hostile-password";
   std::ofstream(passwordFile) << kPassword << "\n";
   ::chmod(passwordFile.c_str(), 0600);  // secret files must not be readable by others
-  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", timeFile, BinaryPath("gnmi"),
-                                   "--address", address, "--password-file", passwordFile};
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", timeFile, BinaryPath("gnmi")};
+  argv.insert(argv.end(), subcommand.begin(), subcommand.end());
+  argv.insert(argv.end(), {"--address", address, "--password-file", passwordFile});
   argv.insert(argv.end(), extra.begin(), extra.end());
   ProbeRun run;
   auto begin = std::chrono::steady_clock::now();
@@ -628,6 +631,45 @@ TEST(HostileDevice, SetResultsThatDoNotAcknowledgeEveryOperationAreStatusOne) {
       EXPECT_TRUE(set.err.starts_with("gnmi: the device did not acknowledge ")) << set.err;
       EXPECT_NE(set.err.find(c.named), std::string::npos) << set.err;
     }
+  }
+}
+
+// Subscription responses and Set answers are printed from their wire form
+// too: half a million updates or results stay under the bound every run is
+// held to, where parsed they took some 600 MB.
+TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMemory) {
+  constexpr size_t kCount = 500'000;
+  // A GetResponse of one notification is a SubscribeResponse of it: both hold it in field 1.
+  RawTarget flood({.messages = {manyUpdates(kCount, 1000), subscriptionAnswer({}).back()},
+                   .end = Script::End::kStall,
+                   .method = "Subscribe"});
+  gnmi::SetResponse results;
+  results.set_timestamp(1);
+  for (size_t i = 0; i < kCount; ++i) {
+    gnmi::UpdateResult& result = *results.add_response();
+    result.set_op(gnmi::UpdateResult::UPDATE);
+    *result.mutable_path() = pathOf("/interfaces/interface[name=eth" + std::to_string(i % 1000) + "]/config/mtu");
+  }
+  RawTarget set({.messages = {results.SerializeAsString()}, .method = "Set"});
+  const struct {
+    std::string name;
+    const RawTarget& target;
+    std::vector<std::string> subcommand;
+    size_t lines;
+  } cases[] = {
+      {"subscribe, text", flood, {"subscribe", "--mode", "once", "/interfaces"}, kCount},
+      {"subscribe, json", flood, {"subscribe", "--mode", "once", "/interfaces", "--format", "json"}, 2},
+      {"set, text", set, {"set", "--update", "/interfaces/interface[name=eth0]/config/mtu=9000"}, kCount + 1},
+      {"set, json", set, {"set", "--update", "/interfaces/interface[name=eth0]/config/mtu=9000", "--format", "json"},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeRun run = probe(c.target.address(), {}, 60s, c.subcommand);
+    EXPECT_EQ(run.process.status, 0) << run.process.err.substr(0, 2000);
+    EXPECT_EQ(static_cast<size_t>(std::count(run.process.out.begin(), run.process.out.end(), '\n')), c.lines);
+    expectBoundedPeak(run);
+    summarize(c.name, run);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/yang/internal/crc32.h"
+
 namespace yang {
 
 namespace {
@@ -88,7 +90,7 @@ base::Result<Inflated> Inflate(std::string_view gzip, size_t padding) {
 
   const size_t trailer = start + consumed;
   if (trailer + kTrailerSize > size) return corrupt();
-  const uint32_t crc = libdeflate_crc32(0, out.bytes.get(), out.size);
+  const uint32_t crc = Crc32(out.bytes.get(), out.size);
   if (le32(in + trailer) != crc || le32(in + trailer + 4) != static_cast<uint32_t>(out.size)) return corrupt();
   if (trailer + kTrailerSize != size) {
     return gzipError(std::to_string(size - trailer - kTrailerSize) + " bytes of trailing data after the gzip stream");

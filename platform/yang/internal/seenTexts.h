@@ -47,14 +47,20 @@ class SeenTexts {
   void Add(std::string_view text, size_t depth, Value value);
 
  private:
-  // Entries found by the hash of their first window bytes.
+  // Entries found by the hash of their first window bytes. Many texts begin
+  // alike (types of one kind, unions of the same members), so entries whose
+  // windows hash alike form one chain, in the order they came, behind one
+  // slot: a look-up steps over other hashes only, and past a slot per hash.
   template <size_t window>
   struct Table {
     const Entry* Find(const char* at, size_t left, size_t depth) const;
     const Entry* Add(std::string_view text, size_t depth, Value value);
-    void place(uint32_t entry);
+    // The slot of hash: the one holding its chain, or the free one to take.
+    size_t slotOf(uint64_t hash) const;
     std::vector<Entry> entries;
-    std::vector<uint32_t> slots;  // positions in entries + 1; 0 is free
+    std::vector<uint32_t> next;  // per entry, the chain's next entry + 1; 0 ends it
+    std::vector<uint32_t> slots;  // the first entry of a chain + 1; 0 is free
+    size_t chains = 0;
   };
   Table<kWindow> long_;  // texts of kWindow bytes or more
   Table<kShortWindow> short_;  // the shorter ones
@@ -76,13 +82,20 @@ inline uint64_t windowHash(const char* text) {
 
 template <typename Value>
 template <size_t window>
+size_t SeenTexts<Value>::Table<window>::slotOf(uint64_t hash) const {
+  const size_t mask = slots.size() - 1;
+  size_t slot = hash & mask;
+  while (slots[slot] != 0 && entries[slots[slot] - 1].hash != hash) slot = (slot + 1) & mask;
+  return slot;
+}
+
+template <typename Value>
+template <size_t window>
 auto SeenTexts<Value>::Table<window>::Find(const char* at, size_t left, size_t depth) const -> const Entry* {
   if (slots.empty() || left < window) return nullptr;
-  const size_t mask = slots.size() - 1;
-  const uint64_t hash = windowHash<window>(at);
-  for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
-    const Entry& entry = entries[slots[slot] - 1];
-    if (entry.hash == hash && depth <= entry.depth && entry.text.size() <= left &&
+  for (uint32_t link = slots[slotOf(windowHash<window>(at))]; link != 0; link = next[link - 1]) {
+    const Entry& entry = entries[link - 1];
+    if (depth <= entry.depth && entry.text.size() <= left &&
         std::memcmp(entry.text.data(), at, entry.text.size()) == 0) {
       return &entry;
     }
@@ -93,23 +106,20 @@ auto SeenTexts<Value>::Table<window>::Find(const char* at, size_t left, size_t d
 template <typename Value>
 template <size_t window>
 auto SeenTexts<Value>::Table<window>::Add(std::string_view text, size_t depth, Value value) -> const Entry* {
-  entries.push_back({text, windowHash<window>(text.data()), depth, value});
-  if (2 * entries.size() > slots.size()) {
+  if (2 * (chains + 1) > slots.size()) {
     slots.assign(std::max<size_t>(64, 2 * slots.size()), 0);
-    for (uint32_t i = 0; i < entries.size(); ++i) place(i);
-  } else {
-    place(static_cast<uint32_t>(entries.size() - 1));
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+      if (uint32_t& head = slots[slotOf(entries[i].hash)]; head == 0) head = i + 1;
+    }
   }
+  const auto added = static_cast<uint32_t>(entries.size());
+  entries.push_back({text, windowHash<window>(text.data()), depth, value});
+  next.push_back(0);
+  uint32_t* link = &slots[slotOf(entries.back().hash)];
+  if (*link == 0) ++chains;
+  while (*link != 0) link = &next[*link - 1];
+  *link = added + 1;
   return &entries.back();
-}
-
-template <typename Value>
-template <size_t window>
-void SeenTexts<Value>::Table<window>::place(uint32_t entry) {
-  const size_t mask = slots.size() - 1;
-  size_t slot = entries[entry].hash & mask;
-  while (slots[slot] != 0) slot = (slot + 1) & mask;
-  slots[slot] = entry + 1;
 }
 
 template <typename Value>
