@@ -25,7 +25,8 @@ std::string hostName() {
 base::Result<std::unique_ptr<Collector>> Collector::Start(NatsConnection& nats, Options options,
                                                           std::vector<Target> targets, CollectorFigures& figures) {
   std::unique_ptr<Collector> collector(new Collector(nats, std::move(options), std::move(targets), figures));
-  auto bucket = LeaseBucket::Open(nats, collector->options_.bucket, collector->options_.ttl);
+  const Options& chosen = collector->options_;
+  auto bucket = LeaseBucket::Open(nats, chosen.bucket, chosen.ttl, chosen.replicas);
   if (!bucket.ok()) return bucket.error();
   collector->bucket_ = std::move(*bucket);
   auto id = base::Uuid::NewRandom();
@@ -77,24 +78,27 @@ void Collector::startStream(size_t target, Lease& lease) {
   lease.cancel = cancel;
   lease.stopped = std::make_shared<std::atomic<bool>>(false);
   lease.collecting = true;
-  lease.stream = std::thread([this, ctx = ctx, stopped = lease.stopped, &one = targets_[target]] {
-    for (bool first = true; !*stopped; first = false) {
-      if (!first) figures_.StreamReconnected();
-      one.collect(ctx);
-      // Wait before trying the device again, unless told to stop.
-      const auto until = std::chrono::steady_clock::now() + options_.retryWait;
-      while (!*stopped && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const auto& collect : targets_[target].streams) {
+    lease.streams.emplace_back([this, ctx = ctx, stopped = lease.stopped, &collect] {
+      for (bool first = true; !*stopped; first = false) {
+        if (!first) figures_.StreamReconnected();
+        collect(ctx);
+        // Wait before trying the device again, unless told to stop.
+        const auto until = std::chrono::steady_clock::now() + options_.retryWait;
+        while (!*stopped && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
       }
-    }
-  });
+    });
+  }
 }
 
 void Collector::stopStream(Lease& lease) {
   if (!lease.collecting) return;
   *lease.stopped = true;
   lease.cancel();
-  if (lease.stream.joinable()) lease.stream.join();
+  for (std::thread& stream : lease.streams) stream.join();
+  lease.streams.clear();
   lease.collecting = false;
 }
 

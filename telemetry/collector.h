@@ -35,13 +35,15 @@ class Collector {
  public:
   struct Target {
     std::string name;
-    // Collects the target until ctx is cancelled or its stream ends; called
-    // again (after retryWait) while the lease is held.
-    std::function<void(const base::Context& ctx)> collect;
+    // Each collects one subscription of the target until ctx is cancelled or
+    // its stream ends, on a thread of its own; called again (after
+    // retryWait) while the lease is held.
+    std::vector<std::function<void(const base::Context& ctx)>> streams;
   };
   struct Options {
     std::string bucket = "gnmi-leases";
     std::chrono::milliseconds ttl{10000};  // for a bucket made here
+    int replicas = 1;                      // for a bucket made here
     std::chrono::milliseconds retryWait{1000};
   };
 
@@ -64,7 +66,7 @@ class Collector {
     bool collecting = false;
     std::shared_ptr<std::atomic<bool>> stopped;
     base::Context::CancelFunc cancel;
-    std::thread stream;
+    std::vector<std::thread> streams;
   };
 
   Collector(NatsConnection& nats, Options options, std::vector<Target> targets, CollectorFigures& figures)

@@ -62,6 +62,7 @@ base::Result<std::unique_ptr<JetStreamSink>> JetStreamSink::Start(NatsConnection
     config.Subjects = subjectList;
     config.SubjectsLen = 1;
     config.Storage = js_FileStorage;
+    config.Replicas = sink->options_.replicas;
     s = js_AddStream(&info, sink->js_, &config, nullptr, &code);
   }
   if (s != NATS_OK) {

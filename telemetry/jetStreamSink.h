@@ -38,11 +38,12 @@ class JetStreamSink final : public Sink {
     std::string subjectPrefix = "gnmi";
     std::string stream;  // empty: the prefix in upper case, '.' as '_' ("gnmi" -> "GNMI")
     size_t bufferLimit = 100000;
+    int replicas = 1;  // of a stream made here: copies kept by the servers of a cluster
     int64_t maxInFlight = 16384;
     std::chrono::milliseconds ackWait{3000};
   };
 
-  // Creates the stream (subjects PREFIX.>, file storage) when it is absent.
+  // Creates the stream (subjects PREFIX.>, file storage, replicas) when it is absent.
   // Errors: an invalid prefix, or "nats: ..." of the stream's creation.
   static base::Result<std::unique_ptr<JetStreamSink>> Start(NatsConnection& nats, Options options,
                                                             Encoder encoder, CollectorFigures& figures);

@@ -5,7 +5,7 @@
 namespace telemetry {
 
 base::Result<std::unique_ptr<LeaseBucket>> LeaseBucket::Open(NatsConnection& nats, const std::string& bucket,
-                                                             std::chrono::milliseconds ttl) {
+                                                             std::chrono::milliseconds ttl, int replicas) {
   std::unique_ptr<LeaseBucket> leases(new LeaseBucket());
   natsStatus s = natsConnection_JetStream(&leases->js_, nats.get(), nullptr);
   if (s != NATS_OK) return base::UnavailableError("nats: JetStream: " + NatsErrorText(s));
@@ -17,6 +17,7 @@ base::Result<std::unique_ptr<LeaseBucket>> LeaseBucket::Open(NatsConnection& nat
     config.History = 1;
     config.TTL = std::chrono::duration_cast<std::chrono::nanoseconds>(ttl).count();  // the library's unit here
     config.StorageType = js_FileStorage;
+    config.Replicas = replicas;
     s = js_CreateKeyValue(&leases->kv_, leases->js_, &config);
   }
   if (s != NATS_OK) return base::UnavailableError("nats: lease bucket " + bucket + ": " + NatsErrorText(s));

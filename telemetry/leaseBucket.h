@@ -21,10 +21,11 @@ namespace telemetry {
 // request to NATS and may block up to its timeout; any thread may call.
 class LeaseBucket {
  public:
-  // Binds to bucket, creating it with ttl (one revision kept per key) when
-  // absent. A bucket made before keeps its own TTL, which ttl() reports.
+  // Binds to bucket, creating it with ttl (one revision kept per key) and
+  // replicas when absent. A bucket made before keeps its own TTL, which
+  // ttl() reports.
   static base::Result<std::unique_ptr<LeaseBucket>> Open(NatsConnection& nats, const std::string& bucket,
-                                                         std::chrono::milliseconds ttl);
+                                                         std::chrono::milliseconds ttl, int replicas = 1);
   ~LeaseBucket();
   LeaseBucket(const LeaseBucket&) = delete;
   LeaseBucket& operator=(const LeaseBucket&) = delete;

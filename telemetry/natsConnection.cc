@@ -2,6 +2,9 @@
 
 #include <nats/nats.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace telemetry {
 
 namespace {
@@ -29,7 +32,17 @@ base::Result<std::unique_ptr<NatsConnection>> NatsConnection::Connect(const Nats
   auto refused = [](const std::string& what, natsStatus status) {
     return base::InvalidArgumentError("nats: " + what + ": " + NatsErrorText(status));
   };
-  natsStatus s = natsOptions_SetURL(raw, settings.url.c_str());
+  // A list of a cluster's servers ("nats://a:4222,nats://b:4222") is the
+  // library's server list: its URL option takes one server only.
+  std::vector<std::string> urls;
+  for (size_t start = 0; start <= settings.url.size();) {
+    const size_t end = std::min(settings.url.find(',', start), settings.url.size());
+    urls.push_back(settings.url.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<const char*> servers;
+  for (const std::string& url : urls) servers.push_back(url.c_str());
+  natsStatus s = natsOptions_SetServers(raw, servers.data(), static_cast<int>(servers.size()));
   if (s != NATS_OK) return refused("URL " + settings.url, s);
   natsOptions_SetName(raw, settings.name.c_str());
   if (!settings.user.empty()) natsOptions_SetUserInfo(raw, settings.user.c_str(), settings.password.c_str());

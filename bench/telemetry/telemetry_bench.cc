@@ -122,7 +122,8 @@ struct Publishing {
   std::unique_ptr<telemetry::NatsConnection> nats;
   std::unique_ptr<telemetry::JetStreamSink> sink;
 
-  explicit Publishing(benchmark::State& state) {
+  // maxInFlight: the sink's window of messages awaiting acknowledgement.
+  explicit Publishing(benchmark::State& state, int64_t maxInFlight = telemetry::JetStreamSink::Options{}.maxInFlight) {
     if (!server.ready()) {
       state.SkipWithError("nats-server did not start");
       return;
@@ -133,7 +134,8 @@ struct Publishing {
       return;
     }
     nats = std::move(*connected);
-    auto started = telemetry::JetStreamSink::Start(*nats, {.subjectPrefix = "bench"}, probe::UpdateJson, figures);
+    auto started = telemetry::JetStreamSink::Start(*nats, {.subjectPrefix = "bench", .maxInFlight = maxInFlight},
+                                                   probe::UpdateJson, figures);
     if (!started.ok()) {
       state.SkipWithError(started.error().message().c_str());
       return;
@@ -144,8 +146,9 @@ struct Publishing {
 
 // 100,000 updates per iteration from four devices, each stream handing its
 // updates over on a thread of its own, timed until the last is acknowledged.
+// Argument: the window of messages awaiting acknowledgement.
 void BM_JetStreamPublishAcknowledged(benchmark::State& state) {
-  Publishing publishing(state);
+  Publishing publishing(state, state.range(0));
   if (!publishing.sink) return;
   telemetry::JetStreamSink& sink = *publishing.sink;
   const std::vector<gnmi::Notification> all = counterNotifications(123456789);
@@ -160,11 +163,19 @@ void BM_JetStreamPublishAcknowledged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
   state.counters["dropped"] = static_cast<double>(publishing.figures.dropped());
 }
-BENCHMARK(BM_JetStreamPublishAcknowledged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JetStreamPublishAcknowledged)
+    ->ArgName("window")
+    ->Arg(1024)
+    ->Arg(telemetry::JetStreamSink::Options{}.maxInFlight)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The floor: the same number of messages of the same size and subjects,
-// made once and published by the client library alone on four connections,
-// with acknowledgements; what the server takes on this machine.
+// The floor: the same number of messages of the same size, made once and
+// published by the client library alone on four connections, with
+// acknowledgements; what the server takes on this machine. Arguments: how
+// many streams the four connections publish into (each its own subjects),
+// file (1) or memory (0) storage, with (1) or without (0) message ids.
 std::atomic<uint64_t> floorAcks{0};
 void floorAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr*, void*) {
   if (ack != nullptr) ++floorAcks;
@@ -172,10 +183,35 @@ void floorAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr*, void*) {
 }
 
 void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
-  // The sink only makes the stream here.
-  Publishing publishing(state);
-  if (!publishing.sink) return;
-  const BenchServer& server = publishing.server;
+  const int streams = static_cast<int>(state.range(0));
+  const bool file = state.range(1) != 0, ids = state.range(2) != 0;
+  BenchServer server;
+  if (!server.ready()) {
+    state.SkipWithError("nats-server did not start");
+    return;
+  }
+  natsConnection* admin = nullptr;
+  jsCtx* adminJs = nullptr;
+  if (natsConnection_ConnectTo(&admin, server.url().c_str()) != NATS_OK ||
+      natsConnection_JetStream(&adminJs, admin, nullptr) != NATS_OK) {
+    state.SkipWithError("cannot reach nats-server");
+    return;
+  }
+  for (int stream = 0; stream < streams; ++stream) {
+    const std::string name = "FLOOR" + std::to_string(stream), subjects = "floor." + std::to_string(stream) + ".>";
+    const char* subjectList[] = {subjects.c_str()};
+    jsStreamConfig config;
+    jsStreamConfig_Init(&config);
+    config.Name = name.c_str();
+    config.Subjects = subjectList;
+    config.SubjectsLen = 1;
+    config.Storage = file ? js_FileStorage : js_MemoryStorage;
+    jsStreamInfo* info = nullptr;
+    if (js_AddStream(&info, adminJs, &config, nullptr, nullptr) != NATS_OK) state.SkipWithError("cannot make a stream");
+    jsStreamInfo_Destroy(info);
+  }
+  jsCtx_Destroy(adminJs);
+  natsConnection_Destroy(admin);
   // One message body as the sink makes it, for its size.
   const std::vector<gnmi::Notification> one = counterNotifications(123456789);
   std::string body;
@@ -195,14 +231,17 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
         options.PublishAsync.AckHandler = floorAck;
         jsCtx* js = nullptr;
         natsConnection_JetStream(&js, connection, &options);
+        const std::string prefix = "floor." + std::to_string(lane % streams) + ".r" + std::to_string(lane);
         for (int i = 0; i < kInterfaces * 10 / kDevices; ++i) {
-          const std::string subject = "bench.r" + std::to_string(lane) + ".interfaces.interface.Ethernet" +
-                                      std::to_string(i / 10) + ".state.counters.in-octets";
-          // Unique over every iteration, as the sink's are: a repeated id would be a duplicate, not stored.
-          const std::string id = std::to_string(round) + "-" + std::to_string(lane) + "-" + std::to_string(i);
+          const std::string subject =
+              prefix + ".interfaces.interface.Ethernet" + std::to_string(i / 10) + ".state.counters.in-octets";
           natsMsg* msg = nullptr;
           natsMsg_Create(&msg, subject.c_str(), nullptr, body.data(), static_cast<int>(body.size()));
-          natsMsgHeader_Set(msg, "Nats-Msg-Id", id.c_str());
+          if (ids) {
+            // Unique over every iteration, as the sink's are: a repeated id would be a duplicate, not stored.
+            const std::string id = std::to_string(round) + "-" + std::to_string(lane) + "-" + std::to_string(i);
+            natsMsgHeader_Set(msg, "Nats-Msg-Id", id.c_str());
+          }
           while (js_PublishMsgAsync(js, &msg, nullptr) != NATS_OK) {
           }
           natsMsg_Destroy(msg);
@@ -220,6 +259,14 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
 }
-BENCHMARK(BM_JetStreamClientLibraryFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JetStreamClientLibraryFloor)
+    ->ArgNames({"streams", "file", "ids"})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({4, 1, 1})
+    ->Args({4, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

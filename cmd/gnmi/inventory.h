@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmd/gnmi/connection.h"
+#include "cmd/gnmi/tomlReader.h"
 
 namespace probe {
 
@@ -19,6 +20,14 @@ struct Target {
   Connection connection;
 };
 
+// A [subscriptions.NAME] table of an --inventory file as written: the
+// subcommand that streams from the fleet reads its keys.
+struct SubscriptionTable {
+  std::string name;
+  std::string where;  // "FILE:LINE" of its header
+  std::vector<TomlEntry> entries;
+};
+
 // The devices a run reaches, in the order they were given: the --address
 // options, or the tables --targets picks from the configuration file and
 // --inventory FILE. A run without either has one target, named by its
@@ -26,6 +35,7 @@ struct Target {
 struct Inventory {
   std::vector<Target> targets;  // never empty once the command line is read
   size_t parallel = kDefaultParallel;  // --parallel: at most this many devices at once, at least 1
+  std::vector<SubscriptionTable> subscriptions;  // the --inventory file's, in its order
 };
 
 }  // namespace probe

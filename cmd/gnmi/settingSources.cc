@@ -132,6 +132,7 @@ base::Result<std::optional<SourcedSetting>> entrySetting(const FileContext& file
                                       "outside [targets.NAME] tables");
   }
   const std::string label = file.option + ": " + where + ": " + key;
+  if (entry.kind == TomlEntry::Kind::kStrings) return base::InvalidArgumentError(label + ": must be one value");
   SourcedSetting setting{std::string(source->option), entry.value, label, "file " + where};
   const bool boolean = entry.kind == TomlEntry::Kind::kBoolean;
   switch (source->kind) {
@@ -159,6 +160,7 @@ base::Result<std::optional<SourcedSetting>> entrySetting(const FileContext& file
 struct FileSettings {
   std::vector<SourcedSetting> top;
   std::vector<TargetTable> targets;
+  std::vector<SubscriptionTable> subscriptions;  // an inventory's only
 };
 
 base::Result<FileSettings> readSettingsFile(const FileContext& file, size_t limit, bool insecureFileMode) {
@@ -174,11 +176,21 @@ base::Result<FileSettings> readSettingsFile(const FileContext& file, size_t limi
   for (const TomlTable& table : *tables) {
     const bool top = table.name.empty();
     const bool target = table.name.size() == 2 && table.name[0] == "targets";
+    // An inventory also names what to stream from its targets.
+    const bool inventory = file.option == "--inventory";
+    if (inventory && table.name.size() == 2 && table.name[0] == "subscriptions") {
+      settings.subscriptions.push_back({table.name[1], file.path + ":" + std::to_string(table.line), table.entries});
+      continue;
+    }
     if (!top && !target) {
-      // A bare [targets] only holds the target tables.
-      if (table.name.size() == 1 && table.name[0] == "targets" && table.entries.empty()) continue;
-      return base::InvalidArgumentError(file.option + ": " + file.path + ":" + std::to_string(table.line) +
-                                        ": only [targets.NAME] tables are supported");
+      // A bare [targets] or [subscriptions] only holds their tables.
+      if (table.name.size() == 1 && table.entries.empty() &&
+          (table.name[0] == "targets" || (inventory && table.name[0] == "subscriptions"))) {
+        continue;
+      }
+      const std::string supported = inventory ? "[targets.NAME] and [subscriptions.NAME] tables" : "[targets.NAME] tables";
+      return base::InvalidArgumentError(file.option + ": " + file.path + ":" + std::to_string(table.line) + ": only " +
+                                        supported + " are supported");
     }
     std::vector<SourcedSetting> found;
     for (const TomlEntry& entry : table.entries) {
@@ -270,6 +282,7 @@ base::Result<Sources> ReadSources(const CLI::App& app, const Environment& env,
                                         ": outside [targets.NAME] tables, settings belong in the configuration file");
     }
     for (TargetTable& table : inventory->targets) sources.targets.push_back(std::move(table));
+    sources.subscriptions = std::move(inventory->subscriptions);
   }
   // The command line stands above a target's own table too.
   for (TargetTable& table : sources.targets) {

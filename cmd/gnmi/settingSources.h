@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmd/gnmi/connection.h"
+#include "cmd/gnmi/inventory.h"
 #include "platform/base/result.h"
 
 namespace CLI {
@@ -53,6 +54,7 @@ struct TargetTable {
 struct Sources {
   std::vector<SourcedSetting> settings;  // the ones the command line did not give: the environment's over the file's
   std::vector<TargetTable> targets;      // the configuration file's, then the inventory's
+  std::vector<SubscriptionTable> subscriptions;  // the inventory's
 };
 
 // What the files and the environment say. app: the command line, parsed.

@@ -250,6 +250,7 @@ class Parser {
     Command command;
     command.debug = debug_;
     command.inventory.parallel = parallel_;
+    command.inventory.subscriptions = std::move(sources->subscriptions);
     auto add = [&](std::string name, ConnectionSettings settings,
                    const std::map<std::string, SourcedSetting>& origins) -> base::Error {
       auto label = [&origins](std::string_view option) {

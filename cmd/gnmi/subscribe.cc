@@ -399,7 +399,7 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
 
   void Begin() {
     if (starts_.Stopped()) return finish(0, ScopeOf(target_));
-    outputs_.StreamOpened();
+    outputs_.StreamOpened(telemetryName_);
     auto [ctx, cancel] = run_.maxMessage_.CallContext(target_.connection, CallKind::kStream).WithCancel();
     ctx_ = ctx;
     stopped_ = false;
@@ -532,7 +532,7 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
                                               TelemetryOutputs& outputs) const {
   // Telemetry names the device as the prefix's target does, or by the run's name for it.
   const std::string target = options_.Target.empty() ? name : options_.Target;
-  outputs.StreamOpened();
+  outputs.StreamOpened(target);
   auto [ctx, cancel] = maxMessage_.CallContext(connection, CallKind::kStream).WithCancel();
   std::atomic<bool> stopped{false}, responded{false};
   std::optional<PollRelay> relay;

@@ -52,6 +52,10 @@ void TelemetryOptions::Add(CLI::App& app) {
   app.add_option("--nats-buffer", typed_.natsBuffer,
                  "updates held while NATS is unreachable; beyond, the oldest are dropped and counted")
       ->capture_default_str();
+  app.add_option("--nats-replicas", typed_.natsReplicas,
+                 "copies the servers of a NATS cluster keep of the stream (and of collect's lease bucket) made here")
+      ->check(CLI::Range(1, 5))
+      ->capture_default_str();
   app.add_option("--nats-user", natsUser_, "NATS user name (with --nats-password-file)");
   app.add_option("--nats-password-file", natsPasswordFile_, "file whose first line is the NATS user's password");
   app.add_option("--nats-token-file", natsTokenFile_, "file whose first line is the NATS token");
@@ -137,7 +141,7 @@ base::Result<std::unique_ptr<TelemetryOutputs>> TelemetryOutputs::Open(const Tel
     if (!nats.ok()) return base::UnavailableError("--nats: " + nats.error().message());
     outputs->nats_ = std::move(*nats);
     auto sink = telemetry::JetStreamSink::Start(*outputs->nats_,
-                                                {.subjectPrefix = settings.subject, .bufferLimit = settings.natsBuffer},
+                                                {.subjectPrefix = settings.subject, .bufferLimit = settings.natsBuffer, .replicas = settings.natsReplicas},
                                                 UpdateJson, *outputs->figures_);
     if (!sink.ok()) return sink.error();
     outputs->jetStream_ = std::move(*sink);
@@ -155,8 +159,22 @@ void TelemetryOutputs::Receive(std::string_view target, const gnmi::SubscribeRes
   });
 }
 
+void TelemetryOutputs::StreamOpened(std::string_view target) {
+  figures_->StreamOpened();
+  std::lock_guard lock(mutex_);
+  auto found = streams_.find(target);
+  if (found == streams_.end()) found = streams_.emplace(std::string(target), 0).first;
+  ++found->second;
+}
+
 void TelemetryOutputs::StreamEnded(std::string_view target) {
   figures_->StreamClosed();
+  {
+    std::lock_guard lock(mutex_);
+    auto found = streams_.find(target);
+    if (found != streams_.end() && --found->second > 0) return;  // another stream still feeds its series
+    if (found != streams_.end()) streams_.erase(found);
+  }
   if (prometheus_) prometheus_->StreamEnded(target);
   if (jetStream_) jetStream_->StreamEnded(target);
 }

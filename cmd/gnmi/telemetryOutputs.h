@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@ struct TelemetrySettings {
   std::optional<telemetry::NatsSettings> nats;  // --nats URL and its credentials; none: no NATS
   std::string subject = "gnmi";              // --subject PREFIX
   size_t natsBuffer = 100000;                // --nats-buffer N
+  int natsReplicas = 1;                      // --nats-replicas N
 };
 
 // The options of those outputs. NATS secrets come from files only, read by
@@ -52,12 +55,13 @@ class TelemetryOutputs {
   // Listens, connects and creates the stream; the first failure is returned.
   static base::Result<std::unique_ptr<TelemetryOutputs>> Open(const TelemetrySettings& settings);
 
-  void StreamOpened() { figures_->StreamOpened(); }
+  // A stream of target began.
+  void StreamOpened(std::string_view target);
   // Some output takes the updates: only then need they be parsed for Receive.
   bool Receiving() const { return prometheus_ != nullptr || jetStream_ != nullptr; }
   // Every update and delete of response from target.
   void Receive(std::string_view target, const gnmi::SubscribeResponse& response);
-  // The stream of target ended: its series go.
+  // A stream of target ended: with its last, the target's series go.
   void StreamEnded(std::string_view target);
   // Waits, at most limit, until NATS has acknowledged what it was given;
   // false when some is still waiting.
@@ -75,6 +79,8 @@ class TelemetryOutputs {
   std::shared_ptr<telemetry::PrometheusSink> prometheus_;
   std::unique_ptr<telemetry::NatsConnection> nats_;
   std::unique_ptr<telemetry::JetStreamSink> jetStream_;
+  std::mutex mutex_;
+  std::map<std::string, size_t, std::less<>> streams_;  // open streams of each target that has some
 };
 
 }  // namespace probe

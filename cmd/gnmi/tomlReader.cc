@@ -72,6 +72,7 @@ class LineReader {
 
   base::Result<TomlEntry> value() {
     TomlEntry entry;
+    if (consume('[')) return strings();
     if (peek() == '"' || peek() == '\'') {
       auto text = string();
       if (!text.ok()) return text.error();
@@ -119,6 +120,25 @@ class LineReader {
       }
     }
     return digits;
+  }
+
+  // The rest of an array of strings, its last comma optional.
+  base::Result<TomlEntry> strings() {
+    TomlEntry entry;
+    entry.kind = TomlEntry::Kind::kStrings;
+    for (;;) {
+      skipBlanks();
+      if (consume(']')) return entry;
+      if (peek() != '"' && peek() != '\'') {
+        return base::InvalidArgumentError(atEnd() ? "an array without its closing bracket on its line"
+                                                  : "an array may hold strings only");
+      }
+      auto item = string();
+      if (!item.ok()) return item.error();
+      entry.items.push_back(std::move(*item));
+      skipBlanks();
+      if (!consume(',') && peek() != ']') return base::InvalidArgumentError("an array's items are separated by commas");
+    }
   }
 
   base::Result<std::string> string() {

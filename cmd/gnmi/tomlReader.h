@@ -11,13 +11,15 @@ namespace probe {
 
 // The part of TOML (v1.0) a settings file needs: comments, table headers
 // ("[targets.leaf1]", parts bare or quoted), and one "key = value" a line
-// whose value is a string (basic or literal, one line), a boolean or a
-// decimal integer. Arrays, inline tables, dotted keys, multi-line strings,
-// floats and dates are refused rather than misread.
+// whose value is a string (basic or literal, one line), a boolean, a decimal
+// integer or an array of strings on one line. Other arrays, inline tables,
+// dotted keys, multi-line strings, floats and dates are refused rather than
+// misread.
 struct TomlEntry {
-  enum class Kind { kString, kBoolean, kInteger };
+  enum class Kind { kString, kBoolean, kInteger, kStrings };
   std::string key;
-  std::string value;  // a string decoded; "true"/"false"; an integer's digits, without "_"
+  std::string value;  // a string decoded; "true"/"false"; an integer's digits, without "_"; "" for an array
+  std::vector<std::string> items;  // an array's strings, decoded
   Kind kind = Kind::kString;
   size_t line = 0;
 };

@@ -614,7 +614,8 @@ TEST(InventoryTest, TargetsFromTablesAndAddresses) {
                                        "encoding = \"json_ietf\"\n");
   const std::string inventory = writeFile("inventory.toml",
                                           "[targets.spine]\naddress = \"10.0.1.1:6030\"\n"
-                                          "tls-server-name = \"spine.lab\"\n");
+                                          "tls-server-name = \"spine.lab\"\n"
+                                          "[subscriptions.counters]\npaths = [\"/interfaces\"]\n");
   struct Expected {
     std::string name, address, username, password;
     std::chrono::nanoseconds timeout;
@@ -665,6 +666,12 @@ TEST(InventoryTest, TargetsFromTablesAndAddresses) {
   auto spine = parse({"--inventory", inventory, "--password", "pw"});
   ASSERT_TRUE(spine.ok()) << spine.error().message();
   EXPECT_EQ(spine->connection.tlsServerName, "spine.lab");
+  // What to stream is the subcommand's to read: handed over as written.
+  ASSERT_EQ(spine->inventory.subscriptions.size(), 1u);
+  EXPECT_EQ(spine->inventory.subscriptions[0].name, "counters");
+  EXPECT_EQ(spine->inventory.subscriptions[0].where, inventory + ":4");
+  ASSERT_EQ(spine->inventory.subscriptions[0].entries.size(), 1u);
+  EXPECT_EQ(spine->inventory.subscriptions[0].entries[0].items, std::vector<std::string>{"/interfaces"});
 }
 
 TEST(InventoryTest, BadInventoriesAreUsageErrors) {
@@ -673,6 +680,9 @@ TEST(InventoryTest, BadInventoriesAreUsageErrors) {
   const std::string topLevel = writeFile("bad-inventory-top.toml", "address = \"a:1\"\n");
   const std::string compression = writeFile("bad-inventory-key.toml", "[targets.a]\naddress = \"a:1\"\ncompression = \"gzip\"\n");
   const std::string noPassword = writeFile("bad-inventory-nopw.toml", "[targets.a]\naddress = \"a:1\"\n");
+  const std::string array = writeFile("bad-inventory-array.toml", "[targets.a]\naddress = [\"a:1\", \"b:2\"]\n");
+  const std::string other = writeFile("bad-inventory-table.toml", "[devices.a]\n");
+  const std::string subscribing = writeFile("bad-config-subscriptions.toml", "[subscriptions.a]\n");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--config", config, "--targets", "leaf9"}, "--targets: no target named \"leaf9\" in the inventory"},
       {{"--config", config, "--inventory", twice}, twice + ":1: target \"leaf1\" is already in " + config + ":1"},
@@ -680,6 +690,9 @@ TEST(InventoryTest, BadInventoriesAreUsageErrors) {
       {{"--inventory", compression}, "--inventory: " + compression + ":3: compression: the same for every target"},
       {{"--config", config, "--targets", "leaf1", "--address", "h:1"}, "--address excludes --targets"},
       {{"--inventory", noPassword, "--username", "u"}, "target \"a\": a password is required"},
+      {{"--inventory", array}, array + ":2: address: must be one value"},
+      {{"--inventory", other}, other + ":1: only [targets.NAME] and [subscriptions.NAME] tables are supported"},
+      {{"--config", subscribing}, subscribing + ":1: only [targets.NAME] tables are supported"},
       {{"--password", "pw", "--parallel", "0"}, "--parallel: invalid value"},
   };
   for (const auto& [args, expected] : cases) {

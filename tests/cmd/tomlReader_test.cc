@@ -18,6 +18,7 @@ TEST(TomlReaderTest, ReadsTheSettingsSubset) {
       "\n"
       "[targets.leaf1]\n"
       "address = \"a:1\"\n"
+      "paths = [ \"/a[k=x,y]\", '/b' , ]  # trailing\n"
       "[ targets . \"spine 1\" ]\n"
       "address = \"b:2\"\n");
   ASSERT_TRUE(tables.ok()) << tables.error().message();
@@ -35,8 +36,11 @@ TEST(TomlReaderTest, ReadsTheSettingsSubset) {
   EXPECT_EQ(top.entries[4].value, "\t\"\\ \xc3\xa9 \xf0\x9f\x98\x80 # no comment");
   EXPECT_EQ((*tables)[1].name, (std::vector<std::string>{"targets", "leaf1"}));
   EXPECT_EQ((*tables)[1].line, 8u);
+  ASSERT_EQ((*tables)[1].entries.size(), 2u);
+  EXPECT_EQ((*tables)[1].entries[1].kind, Kind::kStrings);
+  EXPECT_EQ((*tables)[1].entries[1].items, (std::vector<std::string>{"/a[k=x,y]", "/b"}));
   EXPECT_EQ((*tables)[2].name, (std::vector<std::string>{"targets", "spine 1"}));
-  EXPECT_EQ((*tables)[2].entries[0].line, 11u);
+  EXPECT_EQ((*tables)[2].entries[0].line, 12u);
 }
 
 // Each error names the line and what is wrong, never the text: a password
@@ -53,7 +57,9 @@ TEST(TomlReaderTest, ErrorsNameTheLineAndRepeatNoText) {
       {"a = 1.5\n", "1: a value must be"},
       {"a = _1\n", "1: a value must be"},
       {"a = 01\n", "1: a value must be"},
-      {"a = [1, 2]\n", "1: a value must be"},
+      {"a = [1, 2]\n", "1: an array may hold strings only"},
+      {"a = [\"x\" \"" + secret + "\"]\n", "1: an array's items are separated by commas"},
+      {"a = [\"" + secret + "\",\n", "1: an array without its closing bracket on its line"},
       {"a.b = 1\n", "1: dotted keys are not supported"},
       {"a = \"\"\"x\"\"\"\n", "1: multi-line strings are not supported"},
       {"[[targets]]\n", "1: arrays of tables are not supported"},

@@ -27,7 +27,7 @@ class Fleet {
     std::vector<telemetry::Collector::Target> out;
     for (int i = 0; i < kTargets; ++i) {
       const std::string name = "device-" + std::to_string(i);
-      out.push_back({name, [this, name, collector](const base::Context& ctx) { collect(name, collector, ctx); }});
+      out.push_back({name, {[this, name, collector](const base::Context& ctx) { collect(name, collector, ctx); }}});
     }
     return out;
   }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include "tests/support/certs.h"
+#include "tests/telemetry/natsJwt.h"
 #include "tests/telemetry/notifications.h"
 #include "tests/telemetry/servers.h"
 
@@ -36,13 +39,14 @@ struct Publisher {
   std::unique_ptr<telemetry::NatsConnection> nats;
   std::unique_ptr<telemetry::JetStreamSink> sink;
 
-  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000) {
+  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000, int replicas = 1) {
     auto connected = telemetry::NatsConnection::Connect(settings, figures);
     EXPECT_TRUE(connected.ok()) << connected.error().message();
     if (!connected.ok()) return;
     nats = std::move(*connected);
     auto started = telemetry::JetStreamSink::Start(
-        *nats, {.subjectPrefix = "gnmi.test", .bufferLimit = bufferLimit, .ackWait = 1s}, encode, figures);
+        *nats, {.subjectPrefix = "gnmi.test", .bufferLimit = bufferLimit, .replicas = replicas, .ackWait = 1s}, encode,
+        figures);
     EXPECT_TRUE(started.ok()) << started.error().message();
     if (started.ok()) sink = std::move(*started);
   }
@@ -99,12 +103,70 @@ TEST(JetStreamSink, WhileNatsIsAwayTheBufferKeepsTheNewestAndCountsTheRest) {
   EXPECT_EQ(content.bodies.back(), "/interfaces/interface[name=Ethernet10]/state/counters/in-octets=509");
 }
 
+// The server killed while updates are in flight and started again on its
+// store: what it acknowledged is there, and what it had not is sent again
+// and stored once, so every update is there exactly once.
+TEST(JetStreamSink, AServerKilledAndRestartedLosesNothingAcknowledged) {
+  NatsServer server("nats-restart");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url(), .reconnectWait = 100ms});
+  ASSERT_NE(publisher.sink, nullptr);
+  constexpr uint64_t kUpdates = 8000;
+  std::thread feeding([&] { feedCounters(*publisher.sink, 0, kUpdates); });
+  ASSERT_TRUE(Eventually([&] { return publisher.sink->acknowledged() > 0; }, 10s));
+  server.Kill();
+  const uint64_t acknowledgedBefore = publisher.sink->acknowledged();
+  ASSERT_TRUE(server.Start());
+  feeding.join();
+  ASSERT_TRUE(publisher.sink->Drain(30s));
+  EXPECT_EQ(publisher.figures.dropped(), 0u);
+  EXPECT_EQ(publisher.sink->acknowledged(), kUpdates);
+
+  StreamContent content = ReadStream(server.url(), "GNMI_TEST", true);
+  ASSERT_GE(content.messages, acknowledgedBefore) << "acknowledged before the kill";
+  EXPECT_EQ(content.messages, kUpdates);
+  std::set<std::string> bodies(content.bodies.begin(), content.bodies.end());
+  EXPECT_EQ(bodies.size(), kUpdates) << "none twice";
+}
+
+// Three servers keeping the stream on each: the one leading it killed, the
+// others elect another, the publisher reconnects to one of them and goes on,
+// and every update is stored once.
+TEST(JetStreamSink, AClusterKeepsEveryUpdateWhenTheStreamsLeaderIsKilled) {
+  NatsCluster cluster("gnmicluster");
+  ASSERT_TRUE(cluster.Start());
+  Publisher publisher({.url = cluster.urls(), .reconnectWait = 100ms}, 100000, 3);
+  ASSERT_NE(publisher.sink, nullptr);
+  constexpr uint64_t kUpdates = 4000;
+  feedCounters(*publisher.sink, 0, kUpdates / 2);
+  ASSERT_TRUE(publisher.sink->Drain(20s));
+  NatsServer* leader = cluster.named(ReadStream(cluster.urls(), "GNMI_TEST", false).leader);
+  ASSERT_NE(leader, nullptr);
+  leader->Kill();
+  feedCounters(*publisher.sink, kUpdates / 2, kUpdates / 2);
+  ASSERT_TRUE(publisher.sink->Drain(30s));
+  EXPECT_EQ(publisher.sink->acknowledged(), kUpdates);
+
+  StreamContent content;
+  ASSERT_TRUE(Eventually([&] { return (content = ReadStream(cluster.urls(), "GNMI_TEST", true)).messages == kUpdates; },
+                         10s))
+      << content.messages;
+  EXPECT_NE(cluster.named(content.leader), leader) << "another leads it";
+  std::set<std::string> bodies(content.bodies.begin(), content.bodies.end());
+  EXPECT_EQ(bodies.size(), kUpdates) << "none twice";
+}
+
 TEST(JetStreamSink, Credentials) {
   const std::string ca = testsupport::CertPath("ca.pem"), clientCert = testsupport::CertPath("client.pem"),
                     clientKey = testsupport::CertPath("client-key.pem");
   const std::string kMutualTls = "tls { cert_file: \"" + testsupport::CertPath("server.pem") + "\", key_file: \"" +
                                  testsupport::CertPath("server-key.pem") + "\", ca_file: \"" + ca +
                                  "\", verify: true }\n";
+  // A user JWT and its seed in a credentials file, from an account the server holds, or from another.
+  const NatsJwtSetup jwt = MakeNatsJwtSetup();
+  const std::string creds = ::testing::TempDir() + "collector.creds", stranger = ::testing::TempDir() + "stranger.creds";
+  std::ofstream(creds) << jwt.credentials;
+  std::ofstream(stranger) << jwt.strangerCredentials;
   struct Case {
     std::string name, serverConfig;
     telemetry::NatsSettings settings;
@@ -124,6 +186,9 @@ TEST(JetStreamSink, Credentials) {
        false},
       {"tls-no-client-certificate", kMutualTls, {.tls = true, .caFile = ca}, false},
       {"plaintext-to-tls", kMutualTls, {}, false},
+      {"credentials-file", jwt.serverConfig, {.credentialsFile = creds}, true},
+      {"credentials-of-another-account", jwt.serverConfig, {.credentialsFile = stranger}, false},
+      {"no-credentials-file", jwt.serverConfig, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nats/nats.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,18 +46,92 @@ bool NatsServer::Start() {
   return testsupport::WaitForPort(port_, 10s);
 }
 
-StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies) {
+NatsCluster::NatsCluster(const std::string& name) : name_(name) {
+  std::vector<int> routePorts;
+  for (int i = 0; i < 3; ++i) routePorts.push_back(testsupport::FreeLoopbackPort());
+  for (int i = 0; i < 3; ++i) {
+    std::string routes;
+    for (int j = 0; j < 3; ++j) {
+      if (j != i) routes += " \"nats-route://127.0.0.1:" + std::to_string(routePorts[static_cast<size_t>(j)]) + "\",";
+    }
+    const std::string config = "server_name: " + name + "-" + std::to_string(i) + "\ncluster { name: " + name +
+                               ", listen: 127.0.0.1:" + std::to_string(routePorts[static_cast<size_t>(i)]) +
+                               ", routes: [" + routes + " ] }\n";
+    servers_.push_back(std::make_unique<NatsServer>(name + "-" + std::to_string(i), config));
+  }
+}
+
+bool NatsCluster::Start() {
+  // All at once: each then finds the others' routes at its first try.
+  std::atomic<int> started{0};
+  std::vector<std::thread> starting;
+  for (auto& server : servers_) starting.emplace_back([&] { started += server->Start() ? 1 : 0; });
+  for (std::thread& thread : starting) thread.join();
+  if (started != 3) return false;
+  natsConnection* connection = nullptr;
+  if (natsConnection_ConnectTo(&connection, urls().c_str()) != NATS_OK) return false;
+  jsCtx* js = nullptr;
+  // Ready once a stream kept on all three can be made: the cluster has a
+  // leader, and it knows each server's JetStream.
+  auto answers = [&] {
+    const char* subjects[] = {"ready.>"};
+    jsStreamConfig config;
+    jsStreamConfig_Init(&config);
+    config.Name = "READY";
+    config.Subjects = subjects;
+    config.SubjectsLen = 1;
+    config.Replicas = 3;
+    jsStreamInfo* info = nullptr;
+    if (js_AddStream(&info, js, &config, nullptr, nullptr) != NATS_OK) return false;
+    jsStreamInfo_Destroy(info);
+    return js_DeleteStream(js, "READY", nullptr, nullptr) == NATS_OK;
+  };
+  // Asked often, each time briefly: a request before the cluster has a leader goes unanswered.
+  jsOptions options;
+  jsOptions_Init(&options);
+  options.Wait = 200;
+  const bool ready = natsConnection_JetStream(&js, connection, &options) == NATS_OK && Eventually(answers, 20s);
+  if (js != nullptr) jsCtx_Destroy(js);
+  natsConnection_Destroy(connection);
+  return ready;
+}
+
+NatsServer* NatsCluster::named(const std::string& name) {
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    if (name == name_ + "-" + std::to_string(i)) return servers_[i].get();
+  }
+  return nullptr;
+}
+
+std::string NatsCluster::urls() const {
+  std::string urls;
+  for (const auto& server : servers_) {
+    if (!urls.empty()) urls += ',';
+    urls += server->url();
+  }
+  return urls;
+}
+
+StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies,
+                         const std::string& subjectsFilter) {
   StreamContent content;
   natsConnection* connection = nullptr;
   if (natsConnection_ConnectTo(&connection, url.c_str()) != NATS_OK) return content;
   jsCtx* js = nullptr;
   jsStreamInfo* info = nullptr;
+  jsOptions options;
+  jsOptions_Init(&options);
+  if (!subjectsFilter.empty()) options.Stream.Info.SubjectsFilter = subjectsFilter.c_str();
   if (natsConnection_JetStream(&js, connection, nullptr) == NATS_OK &&
-      js_GetStreamInfo(&info, js, stream.c_str(), nullptr, nullptr) == NATS_OK) {
+      js_GetStreamInfo(&info, js, stream.c_str(), &options, nullptr) == NATS_OK) {
     content.found = true;
     content.messages = info->State.Msgs;
     content.firstSeq = info->State.FirstSeq;
     content.lastSeq = info->State.LastSeq;
+    if (info->Cluster != nullptr && info->Cluster->Leader != nullptr) content.leader = info->Cluster->Leader;
+    for (int i = 0; info->State.Subjects != nullptr && i < info->State.Subjects->Count; ++i) {
+      content.perSubject[info->State.Subjects->List[i].Subject] = info->State.Subjects->List[i].Msgs;
+    }
     jsStreamInfo_Destroy(info);
     for (uint64_t seq = content.firstSeq; bodies && content.messages > 0 && seq <= content.lastSeq; ++seq) {
       natsMsg* msg = nullptr;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,14 +31,36 @@ class NatsServer {
   testsupport::BackgroundProcess process_;
 };
 
-// What a stream holds, read with the client library: its state, and with
-// bodies each message from the first sequence to the last, in order.
+// Three of them routed into one JetStream cluster named name, each server
+// (name-0, name-1, name-2) with its own store.
+class NatsCluster {
+ public:
+  explicit NatsCluster(const std::string& name);
+  // Every server, and JetStream ready to keep a stream on all three.
+  bool Start();
+  NatsServer& server(size_t i) { return *servers_[i]; }
+  // The server of a name the cluster gives it, or none.
+  NatsServer* named(const std::string& name);
+  std::string urls() const;  // every server's, comma-separated
+
+ private:
+  std::string name_;
+  std::vector<std::unique_ptr<NatsServer>> servers_;
+};
+
+// What a stream holds, read with the client library: its state, with
+// bodies each message from the first sequence to the last, in order, and
+// with a subjects filter ("fleet.>") how many messages each subject it
+// matches holds.
 struct StreamContent {
   bool found = false;
   uint64_t messages = 0, firstSeq = 0, lastSeq = 0;
   std::vector<std::string> subjects, bodies;
+  std::map<std::string, uint64_t> perSubject;
+  std::string leader;  // in a cluster, the server leading the stream
 };
-StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies);
+StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies,
+                         const std::string& subjectsFilter = "");
 
 // Debian's prometheus scraping one target every 100 ms, on a free loopback
 // port with its own storage.
