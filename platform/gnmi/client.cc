@@ -253,6 +253,7 @@ void Client::SubscribeAsync(const base::Context& ctx, const SubscribeRequest& re
     handler->OnEnd(std::move(err));
     return;
   }
+  const std::unique_lock<std::mutex> starting = driver.Starting();
   new AsyncSubscribe(*stub_, ctx, std::move(context), request, closeWrites, std::move(handler), driver);
 }
 

@@ -2,6 +2,7 @@
 
 #include <grpcpp/completion_queue.h>
 
+#include <mutex>
 #include <thread>
 
 namespace gnmi {
@@ -29,8 +30,15 @@ class StreamDriver {
 
   grpc::CompletionQueue& queue() { return queue_; }
 
+  // Held by a thread while it builds a stream and starts its first step. The
+  // driver's thread takes it before each step, so what was built before the
+  // start is seen by the step's thread without leaning on the completion
+  // queue's own ordering, which ThreadSanitizer cannot see into.
+  std::unique_lock<std::mutex> Starting() { return std::unique_lock<std::mutex>(starting_); }
+
  private:
   grpc::CompletionQueue queue_;
+  std::mutex starting_;
   std::thread thread_;
 };
 
