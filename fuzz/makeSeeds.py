@@ -218,6 +218,8 @@ def schema_seeds():
 
 # Settings files: a configuration, an inventory, escapes, a repeated key, a password file named by mistake.
 TOML_TEXTS = {
+    'array-of-a-bracketed-string': 'rs =[ "[0"]',
+    'arrays': '[subscriptions.s]\npaths = ["/a", "/b\\u0000c" ,"[x]"]\ntargets = []\n',
     'escapes': 'name = "tab\\tand \\u00e9 and \\U0001F600 \\"q\\" \\\\"\ncount = -1_000\n[ a . "b c" ]\n',
     'inventory': '# fleet\ntimeout = 5\n\n[targets.leaf1]\naddress = "10.0.0.1:6030"\n\n[targets."spine-1"]\naddress = "[::1]:9339"  # loopback\ntls = false\nencoding = \'json_ietf\'\n',
     'password': 'S3cretPW-xyz\n',

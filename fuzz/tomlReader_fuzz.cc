@@ -1,6 +1,7 @@
 // The TOML reader of the settings files. What it accepts must read back the
 // same when written out again in its plainest form (every key and table name
-// quoted, every string escaped), and its errors must name the line first.
+// quoted, every string escaped, arrays on one line), and its errors must name
+// the line first.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,8 +39,15 @@ std::string written(const std::vector<probe::TomlTable>& tables) {
       out += "]\n";
     }
     for (const probe::TomlEntry& entry : table.entries) {
-      out += quoted(entry.key) + " = " +
-             (entry.kind == probe::TomlEntry::Kind::kString ? quoted(entry.value) : entry.value) + "\n";
+      out += quoted(entry.key) + " = ";
+      if (entry.kind == probe::TomlEntry::Kind::kStrings) {
+        out += "[";
+        for (size_t i = 0; i < entry.items.size(); ++i) out += (i > 0 ? ", " : "") + quoted(entry.items[i]);
+        out += "]";
+      } else {
+        out += entry.kind == probe::TomlEntry::Kind::kString ? quoted(entry.value) : entry.value;
+      }
+      out += "\n";
     }
   }
   return out;
@@ -52,7 +60,7 @@ bool same(const std::vector<probe::TomlTable>& a, const std::vector<probe::TomlT
     for (size_t j = 0; j < a[i].entries.size(); ++j) {
       const probe::TomlEntry& x = a[i].entries[j];
       const probe::TomlEntry& y = b[i].entries[j];
-      if (x.key != y.key || x.value != y.value || x.kind != y.kind) return false;
+      if (x.key != y.key || x.value != y.value || x.items != y.items || x.kind != y.kind) return false;
     }
   }
   return true;
