@@ -35,6 +35,7 @@ class Schema final : public Subcommand {
     auto format = ParseFormat(formatText_, kFormats);
     if (!format.ok()) return format.error();
     format_ = *format;
+    if (search_ && search_->empty()) return base::InvalidArgumentError("--search: give a word to look for");
     if (complete_ && (!path_.empty() || search_)) {
       return base::InvalidArgumentError("--complete: takes no PATH or --search");
     }

@@ -4,6 +4,8 @@
 
 #include "cmd/gnmi/jsonOutput.h"
 #include "gnmiclient/path.h"
+#include "platform/base/listedNames.h"
+#include "platform/base/quote.h"
 
 namespace probe {
 
@@ -176,6 +178,16 @@ void search(const yang::SchemaNode& node, std::string_view word, std::vector<con
 
 std::string_view nodeDefault(const yang::SchemaNode& node) { return node.Extras->Default; }
 
+// Names the step that left the model and what could have stood there, so a
+// typo in a long path is found without reading the path twice.
+std::string missingChild(const yang::SchemaNode& parent, std::string_view name) {
+  const std::string missing = "no node " + base::Quote(name) + " below " + SchemaPath(parent);
+  if (parent.Dir.empty()) return missing + ": it is a " + std::string(NodeKindName(parent));
+  std::vector<std::string> children;
+  for (const yang::SchemaNode* child : parent.Dir) children.emplace_back(child->Name);
+  return missing + "; it holds " + base::ListedNames(children);
+}
+
 }  // namespace
 
 std::string SchemaPath(const yang::SchemaNode& node) {
@@ -194,11 +206,9 @@ base::Result<const yang::SchemaNode*> FindSchemaNode(const yang::SchemaNode& roo
   for (const gnmi::PathElem& elem : parsed->elem()) {
     std::string_view name = elem.name();
     if (const size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-    node = node->Child(name);
-    if (node == nullptr) {
-      return base::Error::New("no node of the model has the path \"" + std::string(path) + "\"",
-                              base::Code::kNotFound);
-    }
+    const yang::SchemaNode* child = node->Child(name);
+    if (child == nullptr) return base::Error::New(missingChild(*node, name), base::Code::kNotFound);
+    node = child;
   }
   return node;
 }

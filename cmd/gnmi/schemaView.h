@@ -20,9 +20,9 @@ std::string SchemaPath(const yang::SchemaNode& node);
 
 // The node that path text names below root. Keys ("[name=eth0]") and module
 // names ("openconfig-interfaces:interfaces") are ignored, so any instance path
-// finds its schema node. Fails with "no node of the model has the path %q"
-// (NotFound) when an element has no node, and with the path syntax's own error
-// when the text is malformed.
+// finds its schema node. Fails with NotFound naming the first element that
+// has no node and the children that stand where it should, and with the path
+// syntax's own error when the text is malformed.
 base::Result<const yang::SchemaNode*> FindSchemaNode(const yang::SchemaNode& root, std::string_view path);
 
 // The key leaf names of a list, in order; none for other nodes.

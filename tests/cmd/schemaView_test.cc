@@ -40,11 +40,25 @@ TEST_F(SchemaViewTest, PathsFindTheirNodeWhateverTheirKeys) {
       {"/interfaces/interface[name=a/b]/config", "/interfaces/interface/config"},
   };
   for (const auto& c : kCases) EXPECT_EQ(SchemaPath(node(c.path)), c.found) << c.path;
-  for (std::string_view path : {"/nope", "/interfaces/interface/config/mtu/deeper", "/system/confi"}) {
-    auto found = FindSchemaNode(root(), path);
-    ASSERT_FALSE(found.ok()) << path;
+  // A miss names the step that left the model and what stands there instead.
+  const struct {
+    std::string_view path, error;
+  } kMisses[] = {
+      {"/nope",
+       "no node \"nope\" below /; it holds acl, bgp, components, interfaces, local-routes, messages, "
+       "network-instances, routing-policy and 1 more"},
+      {"/interfaces/interface/config/mtu/deeper", "no node \"deeper\" below /interfaces/interface/config/mtu: it is a leaf"},
+      {"/interfaces/interface[name=eth0]/confg",
+       "no node \"confg\" below /interfaces/interface; it holds aggregation, config, ethernet, hold-time, name, "
+       "routed-vlan, state, subinterfaces"},
+      {"/a\x01" "b", "no node \"a\\x01b\" below /; it holds acl, bgp, components, interfaces, local-routes, messages, "
+                  "network-instances, routing-policy and 1 more"},
+  };
+  for (const auto& c : kMisses) {
+    auto found = FindSchemaNode(root(), c.path);
+    ASSERT_FALSE(found.ok()) << c.path;
     EXPECT_EQ(found.error().code(), base::Code::kNotFound);
-    EXPECT_EQ(found.error().message(), "no node of the model has the path \"" + std::string(path) + "\"");
+    EXPECT_EQ(found.error().message(), c.error);
   }
   EXPECT_FALSE(FindSchemaNode(root(), "/interfaces/interface[name").ok());
 }

@@ -95,8 +95,9 @@ TEST(SchemaCommand, ShowsANodeOfAnyModuleAsTextAndJson) {
 TEST(SchemaCommand, StatusesAndTheCompletionQuestion) {
   ProcessResult unknown = gnmi({"schema", "/interfaces/nothing"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "gnmi: no node of the model has the path \"/interfaces/nothing\"\n");
+  EXPECT_EQ(unknown.err, "gnmi: no node \"nothing\" below /interfaces; it holds interface\n");
   EXPECT_EQ(gnmi({"schema", "--search", "no-such-name-anywhere"}).status, 1);
+  EXPECT_EQ(gnmi({"schema", "--search", ""}).status, 2);
   EXPECT_EQ(gnmi({"schema", "--depth", "-1"}).status, 2);
   EXPECT_EQ(gnmi({"schema", "--format", "tree"}).status, 2);
   ProcessResult malformed = gnmi({"schema", "/interfaces/interface[name=Ethernet1"});

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/base/base64.h"
+#include "platform/base/listedNames.h"
 #include "platform/base/number.h"
 #include "platform/base/quote.h"
 #include "platform/base/utf8.h"
@@ -20,9 +21,6 @@ namespace yang {
 namespace {
 
 using Wide = WideInteger;
-
-// How many allowed values a violation lists before "and N more".
-constexpr size_t kListedValues = 8;
 
 
 bool isUnsigned(TypeKind kind) { return kind >= TypeKind::kUint8 && kind <= TypeKind::kUint64; }
@@ -94,13 +92,6 @@ bool isIdentifier(std::string_view name) {
     if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
   }
   return true;
-}
-
-std::string listed(std::span<const std::string> names) {
-  std::string text;
-  for (size_t i = 0; i < names.size() && i < kListedValues; ++i) text.append(i == 0 ? "" : ", ").append(names[i]);
-  if (names.size() > kListedValues) text += " and " + std::to_string(names.size() - kListedValues) + " more";
-  return text;
 }
 
 class Reader {
@@ -383,7 +374,7 @@ class Reader {
         std::vector<std::string> names;
         for (const Bit& bit : type.Bits) names.emplace_back(bit.Name);
         return fail(shown() + " names " + base::Quote(name) + ", not a bit of type " + typeName(type) +
-                    "; bits: " + (names.empty() ? "none known" : listed(names)));
+                    "; bits: " + (names.empty() ? "none known" : base::ListedNames(names)));
       }
       if (std::find(named.begin(), named.end(), name) != named.end()) {
         return fail(shown() + " names bit " + base::Quote(name) + " twice (type " + typeName(type) + ")");
@@ -415,7 +406,7 @@ class Reader {
         if (value->module.empty()) names.emplace_back(value->name);
       }
     }
-    return names.empty() ? "none known" : listed(names);
+    return names.empty() ? "none known" : base::ListedNames(names);
   }
 
   const DataModel& model_;
