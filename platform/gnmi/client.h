@@ -35,7 +35,9 @@ class SubscribeStream {
 // thread: each response in arrival order (the next one is read only once
 // OnResponse has returned, so a slow handler slows its stream and holds no
 // backlog), then once OnEnd with the error that ended the stream, none when
-// the target ended it. Keep both short: every stream of the driver waits.
+// the target ended it; bytes that are no SubscribeResponse end it with
+// kInternal "malformed SubscribeResponse". Keep both short: every stream of
+// the driver waits.
 class SubscribeHandler {
  public:
   virtual ~SubscribeHandler() = default;
