@@ -406,10 +406,9 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
     outputs_.StreamOpened(telemetryName_);
     auto [ctx, cancel] = run_.maxMessage_.CallContext(target_.connection, CallKind::kStream).WithCancel();
     ctx_ = ctx;
-    cancel_ = cancel;
     stopped_ = false;
     responded_ = false;
-    unshown_ = base::Error();
+    unshown_ = false;
     starts_.Running(index_, [this, cancel = cancel] {
       stopped_ = true;
       cancel();
@@ -420,24 +419,21 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
                             driver_);
   }
 
-  void OnResponse(const gnmi::SubscribeResponse& response) override {
+  // What cannot be shown fails this target's stream (its end is told the
+  // error), as SubscribeTo's among several.
+  base::Error OnEncodedResponse(const gnmi::EncodedSubscribeResponse& response) override {
     responded_ = true;
-    // What cannot be shown fails this target's stream, as SubscribeTo's among several.
-    if (unshown_) return;
-    // The driver hands responses parsed; the printer reads the wire form.
-    if (base::Error err = printer_(gnmi::EncodedSubscribeResponse(response)); err) {
-      unshown_ = std::move(err);
-      cancel_();
-    }
+    base::Error err = printer_(response);
+    unshown_ = bool(err);
+    return err;
   }
 
   void OnEnd(base::Error err) override {
     starts_.Ended(index_);
     outputs_.StreamEnded(telemetryName_);
-    const bool unshown = bool(unshown_);
-    const StreamEnd end{.err = unshown ? std::move(unshown_) : std::move(err),
+    const StreamEnd end{.err = std::move(err),
                         .stopped = stopped_,
-                        .deadline = !unshown && ctx_.Err().code() == base::Code::kDeadlineExceeded,
+                        .deadline = !unshown_ && ctx_.Err().code() == base::Code::kDeadlineExceeded,
                         .responded = responded_};
     TargetScope scope = ScopeOf(target_);
     const std::optional<int> status = run_.afterStream(end, target_.connection, true, attempts_);
@@ -469,9 +465,7 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
   const nucleus::EncodedResponsePrinter printer_;
   Attempts attempts_;
   base::Context ctx_ = base::Context::Background();
-  std::function<void()> cancel_;
-  // The first response of this attempt that could not be shown.
-  base::Error unshown_;
+  bool unshown_ = false;  // a response of this attempt could not be shown, which ended it
   std::atomic<bool> stopped_{false}, responded_{false};
   TargetOutcome outcome_;
 };

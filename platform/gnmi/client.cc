@@ -51,8 +51,9 @@ base::Result<grpc::ByteBuffer> encodedUnary(const base::Context& ctx,
   });
 }
 
-// The generated stub's Subscribe call, its responses taken as bytes: the
-// reader parses them, so that bytes that are no response fail the stream.
+// The generated stub's Subscribe call, its responses taken as bytes: each
+// reader decides how to read them, and bytes that are no response fail the
+// stream.
 const grpc::internal::RpcMethod& subscribeMethod() {
   static const grpc::internal::RpcMethod method("/gnmi.gNMI/Subscribe", grpc::internal::RpcMethod::BIDI_STREAMING);
   return method;
@@ -170,14 +171,13 @@ class AsyncSubscribe {
   void closed(bool) {}
   void read(bool ok) {
     if (!ok) return finish();
-    if (!grpc::SerializationTraits<SubscribeResponse>::Deserialize(&bytes_, &response_).ok()) {
+    if (base::Error err = handler_->OnEncodedResponse(EncodedSubscribeResponse(std::move(bytes_))); err) {
       // The device may go on as if all were well: the stream ends here, failed.
-      malformed_ = true;
+      failure_ = std::move(err);
       context_->TryCancel();
       return finish();
     }
-    handler_->OnResponse(response_);
-    response_.Clear();
+    bytes_.Clear();
     ++outstanding_;
     call_->Read(&bytes_, &read_);
   }
@@ -188,7 +188,7 @@ class AsyncSubscribe {
   void ended(bool) {
     cancel_ = {};
     ended_ = true;
-    handler_->OnEnd(malformed_ ? base::InternalError("malformed SubscribeResponse") : ErrorFromStatus(status_));
+    handler_->OnEnd(failure_ ? std::move(failure_) : ErrorFromStatus(status_));
   }
   void deleteWhenDone() {
     if (ended_ && outstanding_ == 0) delete this;
@@ -200,8 +200,7 @@ class AsyncSubscribe {
   const std::shared_ptr<SubscribeHandler> handler_;
   std::unique_ptr<grpc::ClientAsyncReaderWriter<SubscribeRequest, grpc::ByteBuffer>> call_;
   grpc::ByteBuffer bytes_;
-  SubscribeResponse response_;
-  bool malformed_ = false;
+  base::Error failure_;  // the handler's, which ended the stream
   grpc::Status status_;
   base::CancelRegistration cancel_;
   int outstanding_ = 0;
@@ -212,6 +211,15 @@ class AsyncSubscribe {
 };
 
 }  // namespace
+
+base::Error SubscribeHandler::OnEncodedResponse(const EncodedSubscribeResponse& response) {
+  SubscribeResponse parsed;
+  if (!response.ParseInto(parsed)) return base::InternalError("malformed SubscribeResponse");
+  OnResponse(parsed);
+  return {};
+}
+
+void SubscribeHandler::OnResponse(const SubscribeResponse&) {}
 
 Client::Client(std::shared_ptr<grpc::Channel> channel)
     : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)), getStub_(channel_), setStub_(channel_) {}

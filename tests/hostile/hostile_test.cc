@@ -640,9 +640,8 @@ TEST(HostileDevice, SetResultsThatDoNotAcknowledgeEveryOperationAreStatusOne) {
 TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMemory) {
   constexpr size_t kCount = 500'000;
   // A GetResponse of one notification is a SubscribeResponse of it: both hold it in field 1.
-  RawTarget flood({.messages = {manyUpdates(kCount, 1000), subscriptionAnswer({}).back()},
-                   .end = Script::End::kStall,
-                   .method = "Subscribe"});
+  const std::vector<std::string> floodMessages = {manyUpdates(kCount, 1000), subscriptionAnswer({}).back()};
+  RawTarget flood({.messages = floodMessages, .end = Script::End::kStall, .method = "Subscribe"});
   gnmi::SetResponse results;
   results.set_timestamp(1);
   for (size_t i = 0; i < kCount; ++i) {
@@ -651,6 +650,9 @@ TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMe
     *result.mutable_path() = pathOf("/interfaces/interface[name=eth" + std::to_string(i % 1000) + "]/config/mtu");
   }
   RawTarget set({.messages = {results.SerializeAsString()}, .method = "Set"});
+  // Two devices whose streams end after the flood: across targets the streams share one driver.
+  const Script ending{.messages = floodMessages, .method = "Subscribe"};
+  RawTarget floodA(ending), floodB(ending);
   const struct {
     std::string name;
     const RawTarget& target;
@@ -659,6 +661,8 @@ TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMe
   } cases[] = {
       {"subscribe, text", flood, {"subscribe", "--mode", "once", "/interfaces"}, kCount},
       {"subscribe, json", flood, {"subscribe", "--mode", "once", "/interfaces", "--format", "json"}, 2},
+      {"subscribe, stream mode across two devices", floodA, {"subscribe", "/interfaces", "--address", floodB.address()},
+       2 * kCount},
       {"set, text", set, {"set", "--update", "/interfaces/interface[name=eth0]/config/mtu=9000"}, kCount + 1},
       {"set, json", set, {"set", "--update", "/interfaces/interface[name=eth0]/config/mtu=9000", "--format", "json"},
        1},
