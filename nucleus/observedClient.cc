@@ -57,9 +57,10 @@ class ObservedHandler final : public gnmi::SubscribeHandler {
   ObservedHandler(std::shared_ptr<gnmi::SubscribeHandler> inner, MessageObserver observer)
       : inner_(std::move(inner)), observer_(std::move(observer)) {}
 
-  void OnResponse(const gnmi::SubscribeResponse& response) override {
-    observer_(MessageDirection::kReceived, response);
-    inner_->OnResponse(response);
+  // Parsed for the observer alone; the inner handler reads it as it reads any.
+  base::Error OnEncodedResponse(const gnmi::EncodedSubscribeResponse& response) override {
+    showParsed<gnmi::SubscribeResponse>(response, observer_);
+    return inner_->OnEncodedResponse(response);
   }
   void OnEnd(base::Error err) override { inner_->OnEnd(std::move(err)); }
 

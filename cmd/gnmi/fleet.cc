@@ -14,6 +14,8 @@ namespace probe {
 
 std::vector<TargetOutcome> ForEachTarget(const Inventory& inventory,
                                          const std::function<base::Error(const Target&)>& job) {
+  // Every job's calls wait on a queue of their own, on its own thread.
+  gnmi::PreferPollPerCall();
   const gnmi::RuntimeHold runtime;
   const std::vector<Target>& targets = inventory.targets;
   std::vector<TargetOutcome> outcomes(targets.size());

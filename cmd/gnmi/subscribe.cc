@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -340,11 +341,14 @@ class Subscribe final : public Subcommand {
   // One device's subscription (and with --retry its next ones), its responses
   // to sink, until it ends or streams stops it; the status of the run. The
   // deadline ends a subscription with status 0, except, among several
-  // targets (silentFails), one whose device sent nothing at all: that one is
-  // named as failed.
+  // targets (several), one whose device sent nothing at all: that one is
+  // named as failed. A response that cannot be shown (an error response, a
+  // failed sync, bytes that do not parse) ends the process with one target,
+  // as the transport's printing task does; among several it fails this
+  // target's stream alone, and --retry subscribes again.
   // Updates also go to outputs, under name (or the prefix's target).
   int SubscribeTo(const std::string& name, const Connection& connection, const OutputSink& sink, StopGroup& streams,
-                  bool silentFails, TelemetryOutputs& outputs) const;
+                  bool several, TelemetryOutputs& outputs) const;
 
  private:
   // What ended one stream.
@@ -355,7 +359,7 @@ class Subscribe final : public Subcommand {
     bool responded = false;
   };
   StreamEnd subscribeOnce(const std::string& name, const Connection& connection, const OutputSink& sink,
-                          StopGroup& streams, TelemetryOutputs& outputs) const;
+                          StopGroup& streams, bool several, TelemetryOutputs& outputs) const;
   // The attempts at one target's stream so far.
   struct Attempts {
     bool responded = false;  // some attempt got a response
@@ -365,7 +369,7 @@ class Subscribe final : public Subcommand {
   // What follows the end of a target's stream: the target's status (with its
   // failure reported), or none and, in attempts.pause, the wait before --retry
   // subscribes again (the note saying so reported).
-  std::optional<int> afterStream(const StreamEnd& end, const Connection& connection, bool silentFails,
+  std::optional<int> afterStream(const StreamEnd& end, const Connection& connection, bool several,
                                  Attempts& attempts) const;
   // Stream mode across several targets: every stream open at once, the lines
   // of each labelled, then the summary; the status is TargetsStatus.
@@ -404,6 +408,7 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
     ctx_ = ctx;
     stopped_ = false;
     responded_ = false;
+    unshown_ = false;
     starts_.Running(index_, [this, cancel = cancel] {
       stopped_ = true;
       cancel();
@@ -414,12 +419,13 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
                             driver_);
   }
 
-  void OnResponse(const gnmi::SubscribeResponse& response) override {
+  // What cannot be shown fails this target's stream (its end is told the
+  // error), as SubscribeTo's among several.
+  base::Error OnEncodedResponse(const gnmi::EncodedSubscribeResponse& response) override {
     responded_ = true;
-    // As the transport's printing task: what cannot be shown ends the run.
-    // The driver hands responses parsed; the printer reads the wire form.
-    if (base::Error err = printer_(gnmi::EncodedSubscribeResponse(response)); err)
-      logging::Console().Fatal(err.message());
+    base::Error err = printer_(response);
+    unshown_ = bool(err);
+    return err;
   }
 
   void OnEnd(base::Error err) override {
@@ -427,7 +433,7 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
     outputs_.StreamEnded(telemetryName_);
     const StreamEnd end{.err = std::move(err),
                         .stopped = stopped_,
-                        .deadline = ctx_.Err().code() == base::Code::kDeadlineExceeded,
+                        .deadline = !unshown_ && ctx_.Err().code() == base::Code::kDeadlineExceeded,
                         .responded = responded_};
     TargetScope scope = ScopeOf(target_);
     const std::optional<int> status = run_.afterStream(end, target_.connection, true, attempts_);
@@ -459,26 +465,27 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
   const nucleus::EncodedResponsePrinter printer_;
   Attempts attempts_;
   base::Context ctx_ = base::Context::Background();
+  bool unshown_ = false;  // a response of this attempt could not be shown, which ended it
   std::atomic<bool> stopped_{false}, responded_{false};
   TargetOutcome outcome_;
 };
 
 int Subscribe::SubscribeTo(const std::string& name, const Connection& connection, const OutputSink& sink,
-                           StopGroup& streams, bool silentFails, TelemetryOutputs& outputs) const {
+                           StopGroup& streams, bool several, TelemetryOutputs& outputs) const {
   Attempts attempts;
   for (;;) {
-    const StreamEnd end = subscribeOnce(name, connection, sink, streams, outputs);
-    if (std::optional<int> status = afterStream(end, connection, silentFails, attempts)) return *status;
+    const StreamEnd end = subscribeOnce(name, connection, sink, streams, several, outputs);
+    if (std::optional<int> status = afterStream(end, connection, several, attempts)) return *status;
     if (streams.WaitFor(attempts.pause)) return 0;
   }
 }
 
-std::optional<int> Subscribe::afterStream(const StreamEnd& end, const Connection& connection, bool silentFails,
+std::optional<int> Subscribe::afterStream(const StreamEnd& end, const Connection& connection, bool several,
                                           Attempts& attempts) const {
   attempts.responded = attempts.responded || end.responded;
   if (end.stopped) return 0;
   if (end.deadline) {
-    if (!silentFails || attempts.responded) return 0;
+    if (!several || attempts.responded) return 0;
     ReportCallError(connection, end.err ? end.err : base::DeadlineExceededError("no response before --timeout"));
     return 1;
   }
@@ -528,7 +535,7 @@ int Subscribe::StreamAcross(const Inventory& inventory, StopGroup& group, Teleme
 }
 
 Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Connection& connection,
-                                              const OutputSink& sink, StopGroup& streams,
+                                              const OutputSink& sink, StopGroup& streams, bool several,
                                               TelemetryOutputs& outputs) const {
   // Telemetry names the device as the prefix's target does, or by the run's name for it.
   const std::string target = options_.Target.empty() ? name : options_.Target;
@@ -553,14 +560,23 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
     if (relay->ok()) prompt = {relay->promptFd(), relay->answerFd()};
   }
   base::Error err;
+  // Among several targets, the first response that could not be shown: it
+  // ends this stream, not the process. Set and read on the printing task
+  // alone until the transport has joined it.
+  base::Error unshown;
   {
     const size_t registered = streams.Add(stop);
     nucleus::EncodedResponsePrinter printer =
         printerFor(format_, options_.Mode == "once", sink, stop, &outputs, target);
     nucleus::Gnmi transport(std::make_shared<gnmi::ResponseQueue>(),
-                            [&](const gnmi::EncodedSubscribeResponse& response) {
+                            [&, cancel = cancel](const gnmi::EncodedSubscribeResponse& response) {
                               responded = true;
-                              return printer(response);
+                              if (unshown) return base::Error();  // what was still queued at the failure
+                              base::Error shown = printer(response);
+                              if (!shown || !several) return shown;
+                              unshown = std::move(shown);
+                              cancel();
+                              return base::Error();
                             },
                             prompt);
     err = transport.Subscribe(
@@ -569,6 +585,7 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
   }
   outputs.StreamEnded(target);
   relay.reset();
+  if (unshown) return {.err = std::move(unshown), .stopped = stopped, .responded = responded};
   return {.err = std::move(err),
           .stopped = stopped,
           .deadline = ctx.Err().code() == base::Code::kDeadlineExceeded,

@@ -51,16 +51,22 @@ base::Result<grpc::ByteBuffer> encodedUnary(const base::Context& ctx,
   });
 }
 
+// The generated stub's Subscribe call, its responses taken as bytes: each
+// reader decides how to read them, and bytes that are no response fail the
+// stream.
+const grpc::internal::RpcMethod& subscribeMethod() {
+  static const grpc::internal::RpcMethod method("/gnmi.gNMI/Subscribe", grpc::internal::RpcMethod::BIDI_STREAMING);
+  return method;
+}
+
 class GrpcSubscribeStream final : public SubscribeStream {
  public:
   // context already holds ctx's metadata and deadline (ApplyContext).
   GrpcSubscribeStream(grpc::ChannelInterface* channel, const base::Context& ctx,
                       std::unique_ptr<grpc::ClientContext> context)
       : context_(std::move(context)) {
-    // The generated stub's own call, its responses taken as bytes.
-    static const grpc::internal::RpcMethod method("/gnmi.gNMI/Subscribe", grpc::internal::RpcMethod::BIDI_STREAMING);
     stream_.reset(grpc::internal::ClientReaderWriterFactory<SubscribeRequest, grpc::ByteBuffer>::Create(
-        channel, method, context_.get()));
+        channel, subscribeMethod(), context_.get()));
     cancel_ = ctx.OnCancel([this] { context_->TryCancel(); });
   }
 
@@ -122,11 +128,12 @@ class GrpcSubscribeStream final : public SubscribeStream {
 class AsyncSubscribe {
  public:
   // context already holds ctx's metadata and deadline (ApplyContext).
-  AsyncSubscribe(gNMI::Stub& stub, const base::Context& ctx, std::shared_ptr<grpc::ClientContext> context,
-                 const SubscribeRequest& request, bool closeWrites, std::shared_ptr<SubscribeHandler> handler,
-                 StreamDriver& driver)
+  AsyncSubscribe(grpc::ChannelInterface* channel, const base::Context& ctx,
+                 std::shared_ptr<grpc::ClientContext> context, const SubscribeRequest& request, bool closeWrites,
+                 std::shared_ptr<SubscribeHandler> handler, StreamDriver& driver)
       : context_(std::move(context)), request_(request), closeWrites_(closeWrites), handler_(std::move(handler)) {
-    call_ = stub.PrepareAsyncSubscribe(context_.get(), &driver.queue());
+    call_.reset(grpc::internal::ClientAsyncReaderWriterFactory<SubscribeRequest, grpc::ByteBuffer>::Create(
+        channel, &driver.queue(), subscribeMethod(), context_.get(), false, nullptr));
     // Before the start: from then on only the driver's thread touches this.
     // The registration may outlast this object by a moment: it holds the context, not the stream.
     cancel_ = ctx.OnCancel([context = context_] { context->TryCancel(); });
@@ -154,7 +161,7 @@ class AsyncSubscribe {
     if (!ok) return finish();
     outstanding_ += 2;
     call_->Write(request_, &written_);
-    call_->Read(&response_, &read_);
+    call_->Read(&bytes_, &read_);
   }
   void written(bool ok) {
     if (!ok || !closeWrites_) return;  // a failed write shows in the reads
@@ -164,10 +171,15 @@ class AsyncSubscribe {
   void closed(bool) {}
   void read(bool ok) {
     if (!ok) return finish();
-    handler_->OnResponse(response_);
-    response_.Clear();
+    if (base::Error err = handler_->OnEncodedResponse(EncodedSubscribeResponse(std::move(bytes_))); err) {
+      // The device may go on as if all were well: the stream ends here, failed.
+      failure_ = std::move(err);
+      context_->TryCancel();
+      return finish();
+    }
+    bytes_.Clear();
     ++outstanding_;
-    call_->Read(&response_, &read_);
+    call_->Read(&bytes_, &read_);
   }
   void finish() {
     ++outstanding_;
@@ -176,7 +188,7 @@ class AsyncSubscribe {
   void ended(bool) {
     cancel_ = {};
     ended_ = true;
-    handler_->OnEnd(ErrorFromStatus(status_));
+    handler_->OnEnd(failure_ ? std::move(failure_) : ErrorFromStatus(status_));
   }
   void deleteWhenDone() {
     if (ended_ && outstanding_ == 0) delete this;
@@ -186,8 +198,9 @@ class AsyncSubscribe {
   const SubscribeRequest request_;
   const bool closeWrites_;
   const std::shared_ptr<SubscribeHandler> handler_;
-  std::unique_ptr<grpc::ClientAsyncReaderWriter<SubscribeRequest, SubscribeResponse>> call_;
-  SubscribeResponse response_;
+  std::unique_ptr<grpc::ClientAsyncReaderWriter<SubscribeRequest, grpc::ByteBuffer>> call_;
+  grpc::ByteBuffer bytes_;
+  base::Error failure_;  // the handler's, which ended the stream
   grpc::Status status_;
   base::CancelRegistration cancel_;
   int outstanding_ = 0;
@@ -198,6 +211,15 @@ class AsyncSubscribe {
 };
 
 }  // namespace
+
+base::Error SubscribeHandler::OnEncodedResponse(const EncodedSubscribeResponse& response) {
+  SubscribeResponse parsed;
+  if (!response.ParseInto(parsed)) return base::InternalError("malformed SubscribeResponse");
+  OnResponse(parsed);
+  return {};
+}
+
+void SubscribeHandler::OnResponse(const SubscribeResponse&) {}
 
 Client::Client(std::shared_ptr<grpc::Channel> channel)
     : channel_(std::move(channel)), stub_(gNMI::NewStub(channel_)), getStub_(channel_), setStub_(channel_) {}
@@ -254,7 +276,7 @@ void Client::SubscribeAsync(const base::Context& ctx, const SubscribeRequest& re
     return;
   }
   const std::unique_lock<std::mutex> starting = driver.Starting();
-  new AsyncSubscribe(*stub_, ctx, std::move(context), request, closeWrites, std::move(handler), driver);
+  new AsyncSubscribe(channel_.get(), ctx, std::move(context), request, closeWrites, std::move(handler), driver);
 }
 
 }  // namespace gnmi

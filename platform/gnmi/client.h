@@ -33,13 +33,21 @@ class SubscribeStream {
 
 // Told of one stream opened by Client::SubscribeAsync, on its driver's
 // thread: each response in arrival order (the next one is read only once
-// OnResponse has returned, so a slow handler slows its stream and holds no
+// the handler has returned, so a slow handler slows its stream and holds no
 // backlog), then once OnEnd with the error that ended the stream, none when
 // the target ended it. Keep both short: every stream of the driver waits.
 class SubscribeHandler {
  public:
   virtual ~SubscribeHandler() = default;
-  virtual void OnResponse(const SubscribeResponse& response) = 0;
+  // Each response as it came off the wire, for a handler that reads it so:
+  // a notification of millions of updates then costs about its size on the
+  // wire, not the parsed message's many times that. An error ends the
+  // stream, and OnEnd is told it. By default the response is parsed for
+  // OnResponse, and bytes that are no SubscribeResponse are kInternal
+  // "malformed SubscribeResponse".
+  virtual base::Error OnEncodedResponse(const EncodedSubscribeResponse& response);
+  // Each response parsed, when OnEncodedResponse is not overridden.
+  virtual void OnResponse(const SubscribeResponse& response);
   virtual void OnEnd(base::Error err) = 0;
 };
 

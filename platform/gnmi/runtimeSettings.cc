@@ -3,6 +3,7 @@
 #include <absl/base/internal/sysinfo.h>
 #include <absl/synchronization/mutex.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace gnmi {
@@ -14,5 +15,7 @@ void SettleRuntime() {
     absl::base_internal::NominalCPUFrequency();
   });
 }
+
+void PreferPollPerCall() { ::setenv("GRPC_POLL_STRATEGY", "poll", /*overwrite=*/0); }
 
 }  // namespace gnmi

@@ -18,4 +18,15 @@ namespace gnmi {
 //    cost a tenth of the client's CPU time. It checks gRPC's locking only.
 void SettleRuntime();
 
+// Picks gRPC's "poll" poller for a run whose calls each wait on a queue of
+// their own, on many threads at once (a unary call per device, dozens in
+// flight). Its default, "epoll1", lets one thread at a time wait on every
+// connection of the process and wakes each call's thread from there, so
+// such threads mostly wait for each other; with "poll" each waits on its own
+// call's sockets. A run whose streams all share one driver's queue keeps the
+// default: poll would scan every stream's socket at each wake-up. gRPC reads
+// the choice once, when its runtime first starts, so call this before any
+// channel is made; an operator's own GRPC_POLL_STRATEGY stays.
+void PreferPollPerCall();
+
 }  // namespace gnmi

@@ -129,6 +129,52 @@ TEST_F(FleetTest, EverySubcommandNamesEachFailureAndAnswersForTheOthers) {
   }
 }
 
+// A device that answers with an error (a failed status, an error inside a
+// subscription, results that acknowledge nothing) is that target's failure
+// alone: the others are answered and reported ok, the run's status is 1.
+// The probe counts such a device among the failed ones.
+TEST_F(FleetTest, ADeviceThatAnswersWithAnErrorFailsAlone) {
+  const struct {
+    const char* fault;
+    std::vector<std::string> args;
+    const char* failure;  // the broken target's outcome
+  } cases[] = {
+      {"subscribe-error", {"subscribe", "--mode", "once", kCounter}, "simulated subscription failure"},
+      {"subscribe-error", {"subscribe", kCounter}, "simulated subscription failure"},
+      {"error", {"get", kCounter}, "rpc error: code = Internal desc = simulated device failure"},
+      {"set-results-invalid", {"set", "--update", "/interfaces/interface[name=Ethernet3]/config/mtu=1500"},
+       "the device did not acknowledge 1 of 1 operations"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1] + ", " + c.fault);
+    auto broken = startTarget({.username = "admin", .password = kPassword, .fault = c.fault});
+    ASSERT_NE(broken, nullptr);
+    inventory_ = writeInventory({{"r1", r1_->address()}, {"broken", broken->address()}, {"r2", r2_->address()}});
+    ProcessResult result = gnmi(c.args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::string summary = std::string("gnmi: r1: ok\ngnmi: broken: failed: ") + c.failure;
+    EXPECT_NE(result.err.find(summary), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("gnmi: r2: ok\ngnmi: 3 targets: 2 ok, 1 failed\n")) << result.err;
+    for (const char* healthy : {"(r1) ", "(r2) "}) {
+      EXPECT_NE(result.out.find(healthy), std::string::npos) << healthy << "\n" << result.out;
+    }
+  }
+
+  auto failing = startTarget({.username = "admin", .password = kPassword, .fault = "error"});
+  auto unknown = startTarget({.username = "admin", .password = kPassword, .fault = "unknown-path"});
+  ASSERT_TRUE(failing && unknown);
+  inventory_ = writeInventory({{"r1", r1_->address()},
+                               {"failing", failing->address()},
+                               {"unknown", unknown->address()},
+                               {"r2", r2_->address()}});
+  ProcessResult probe = gnmi({"probe"});
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  for (const char* record : {"msg=\"r1: 0 errors\"", "msg=\"failing: 1 errors\"", "msg=\"unknown: 1 errors\"",
+                             "msg=\"r2: 0 errors\"", "msg=\"2 errors\"\n", "msg=\"50 percent failed\"\n"}) {
+    EXPECT_NE(probe.err.find(record), std::string::npos) << record << "\n" << probe.err;
+  }
+}
+
 // However many targets run at once, the answers and the summary are the same.
 TEST_F(FleetTest, ParallelOneAndSixtyFourGiveTheSameResults) {
   ProcessResult one = gnmi({"get", "--parallel", "1", "/interfaces/interface[name=*]/config/mtu"});

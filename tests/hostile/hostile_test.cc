@@ -640,9 +640,8 @@ TEST(HostileDevice, SetResultsThatDoNotAcknowledgeEveryOperationAreStatusOne) {
 TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMemory) {
   constexpr size_t kCount = 500'000;
   // A GetResponse of one notification is a SubscribeResponse of it: both hold it in field 1.
-  RawTarget flood({.messages = {manyUpdates(kCount, 1000), subscriptionAnswer({}).back()},
-                   .end = Script::End::kStall,
-                   .method = "Subscribe"});
+  const std::vector<std::string> floodMessages = {manyUpdates(kCount, 1000), subscriptionAnswer({}).back()};
+  RawTarget flood({.messages = floodMessages, .end = Script::End::kStall, .method = "Subscribe"});
   gnmi::SetResponse results;
   results.set_timestamp(1);
   for (size_t i = 0; i < kCount; ++i) {
@@ -651,6 +650,9 @@ TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMe
     *result.mutable_path() = pathOf("/interfaces/interface[name=eth" + std::to_string(i % 1000) + "]/config/mtu");
   }
   RawTarget set({.messages = {results.SerializeAsString()}, .method = "Set"});
+  // Two devices whose streams end after the flood: across targets the streams share one driver.
+  const Script ending{.messages = floodMessages, .method = "Subscribe"};
+  RawTarget floodA(ending), floodB(ending);
   const struct {
     std::string name;
     const RawTarget& target;
@@ -659,6 +661,8 @@ TEST(HostileDevice, LargeSubscriptionResponsesAndSetAnswersArePrintedInBoundedMe
   } cases[] = {
       {"subscribe, text", flood, {"subscribe", "--mode", "once", "/interfaces"}, kCount},
       {"subscribe, json", flood, {"subscribe", "--mode", "once", "/interfaces", "--format", "json"}, 2},
+      {"subscribe, stream mode across two devices", floodA, {"subscribe", "/interfaces", "--address", floodB.address()},
+       2 * kCount},
       {"set, text", set, {"set", "--update", "/interfaces/interface[name=eth0]/config/mtu=9000"}, kCount + 1},
       {"set, json", set, {"set", "--update", "/interfaces/interface[name=eth0]/config/mtu=9000", "--format", "json"},
        1},
@@ -715,6 +719,78 @@ TEST(HostileDevice, ASignalEndsASubscriptionWhoseOutputIsBlocked) {
   }
   ::close(reader);
   ::unlink(fifo.c_str());
+}
+
+
+// ----- one hostile device among several -----------------------------------------
+
+// What cannot be read or shown of one device's answer fails that device
+// alone: a healthy device beside it is answered and reported ok, the run
+// ends with the hostile one named as failed (the probe counts it instead).
+TEST(HostileDevice, AmongSeveralDevicesAHostileAnswerFailsThatDeviceAlone) {
+  const std::string name = "/interfaces/interface[name=eth0]/name";
+  gnmi::SubscribeResponse failedSync;
+  failedSync.set_sync_response(false);
+  const std::vector<std::string> unsynced = {failedSync.SerializeAsString()};
+  const Script getAnswer = answering(answer({stringUpdate(name, "eth0")}));
+  const Script subscribeAnswer{.messages = subscriptionAnswer({stringUpdate(name, "eth0")}), .method = "Subscribe"};
+  const std::vector<std::string> once = {"subscribe", "--mode", "once", "/interfaces"};
+  const std::vector<std::string> stream = {"subscribe", "/interfaces"};
+  // "(NAME) ", built by appending: gcc 12 warns falsely (-Wrestrict) about "(" + text.
+  auto slot = [](const std::string& target) {
+    std::string label = "(";
+    label += target;
+    return label + ") ";
+  };
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    Script healthy, hostile;
+    std::string failure;  // in the hostile device's summary line
+  } cases[] = {
+      {"subscribe once, bytes that are no response", once, subscribeAnswer,
+       {.messages = {"\xff\xff\xff\xff"}, .end = Script::End::kStall, .method = "Subscribe"},
+       "malformed SubscribeResponse"},
+      {"subscribe once, a failed sync", once, subscribeAnswer,
+       {.messages = unsynced, .end = Script::End::kStall, .method = "Subscribe"}, "initial sync failed"},
+      {"subscribe stream, bytes that are no response, then the end", stream, subscribeAnswer,
+       {.messages = {"\xff\xff\xff\xff"}, .method = "Subscribe"}, "malformed SubscribeResponse"},
+      {"subscribe stream, bytes that are no response, then nothing", stream, subscribeAnswer,
+       {.messages = {"\xff\xff\xff\xff"}, .end = Script::End::kStall, .method = "Subscribe"},
+       "malformed SubscribeResponse"},
+      {"subscribe stream, a failed sync", stream, subscribeAnswer,
+       {.messages = unsynced, .end = Script::End::kStall, .method = "Subscribe"}, "initial sync failed"},
+      {"get, bytes that are no response", {"get", "/interfaces"}, getAnswer, answering("\xff\xff\xff\xff"),
+       "malformed GetResponse"},
+      {"get, an answer over the size taken", {"get", "--max-message-size", "1MiB", "/interfaces"}, getAnswer,
+       answering(manyUpdates(100'000, 1000)), "a larger answer is taken with --max-message-size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawTarget healthy(c.healthy), hostile(c.hostile);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--timeout", "5s", "--address", healthy.address()});
+    const auto begin = std::chrono::steady_clock::now();
+    ProcessResult run = runGnmi(hostile.address(), args);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 4s) << "the hostile device was waited for";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find(slot(healthy.address()) + name + " = eth0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(slot(hostile.address())), std::string::npos) << run.out;
+    const std::string summary = "gnmi: " + healthy.address() + ": ok\ngnmi: " + hostile.address() + ": failed: ";
+    const size_t at = run.err.find(summary);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_NE(run.err.substr(at).find(c.failure), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\ngnmi: 2 targets: 1 ok, 1 failed\n")) << run.err;
+  }
+
+  // The probe counts the hostile device among the failed ones and goes on.
+  RawTarget healthy(getAnswer), hostile(answering("\xff\xff\xff\xff"));
+  ProcessResult probe = runGnmi(hostile.address(), {"probe", "--address", healthy.address()});
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  for (const std::string& record : {healthy.address() + ": 0 errors\"", hostile.address() + ": 1 errors\"",
+                                    std::string("msg=\"1 errors\""), std::string("msg=\"50 percent failed\"")}) {
+    EXPECT_NE(probe.err.find(record), std::string::npos) << record << "\n" << probe.err;
+  }
 }
 
 }  // namespace
