@@ -54,8 +54,27 @@ void collectExtras(const CLI::App& app, std::vector<std::string>& extras) {
   for (const CLI::App* sub : app.get_subcommands()) collectExtras(*sub, extras);
 }
 
-// CLI11's texts repeat the values they could not use ("The following
-// argument was not expected: S3cret"); these name the options only.
+// The option whose value CLI11 could not use, of app or of a subcommand:
+// the longest long name its text holds (--nats-stream, not --nats).
+const CLI::Option* failedOption(const CLI::App& app, const std::string& what) {
+  const CLI::Option* failed = nullptr;
+  auto consider = [&](const CLI::App& one) {
+    for (const CLI::Option* option : one.get_options()) {
+      const std::string& name = option->get_name();
+      if (name.starts_with("--") && what.find(name) != std::string::npos &&
+          (failed == nullptr || name.size() > failed->get_name().size())) {
+        failed = option;
+      }
+    }
+  };
+  consider(app);
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) consider(*sub);
+  return failed;
+}
+
+// CLI11's texts repeat arguments they could not place ("The following
+// argument was not expected: S3cret"); these name the options only, and
+// show a value only where it was given to an option that could not use it.
 base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
   if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
     std::vector<std::string> extras;
@@ -68,14 +87,11 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
       dynamic_cast<const CLI::RequiredError*>(&e) != nullptr || dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     return base::InvalidArgumentError(std::string(e.what()) + " (see --help)");
   }
-  std::string names;
-  const std::string what = e.what();
-  for (const CLI::Option* option : app.get_options()) {
-    const std::string name = option->get_name();
-    if (name.starts_with("--") && what.find(name) != std::string::npos) names += (names.empty() ? "" : ", ") + name;
-  }
-  return base::InvalidArgumentError((names.empty() ? std::string("the command line") : names) +
-                                    ": invalid value (see --help)");
+  const CLI::Option* option = failedOption(app, e.what());
+  if (option == nullptr) return base::InvalidArgumentError("the command line: invalid value (see --help)");
+  std::string values;
+  for (const std::string& value : option->results()) values += (values.empty() ? " " : ", ") + base::Quote(value);
+  return base::InvalidArgumentError(option->get_name() + ": invalid value" + values + " (see --help)");
 }
 
 // The option named by an argument ("--format=json", "-e"), if app or one of

@@ -175,6 +175,27 @@ TEST(SettingsTest, BadCommandLinesAreOneLineThatRepeatsNoValue) {
   }
 }
 
+// A value an option cannot use is shown with the option's name, quoted, for
+// the command's options and a subcommand's alike, wherever the option stands.
+TEST(SettingsTest, ValuesAnOptionCannotUseAreNamedWithTheOption) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--password", "pw", "--parallel", "0"}, "--parallel: invalid value \"0\" (see --help)"},
+      {{"--password", "pw", "--parallel=many"}, "--parallel: invalid value \"many\" (see --help)"},
+      {{"schema", "--depth", "-1"}, "--depth: invalid value \"-1\" (see --help)"},
+      {{"--depth", "two", "schema"}, "--depth: invalid value \"two\" (see --help)"},
+      {{"schema", "--depth", "1\n"}, "--depth: invalid value \"1\\n\" (see --help)"},
+      {{"--password", "pw", "subscribe", "--nats-replicas", "9", "/interfaces"},
+       "--nats-replicas: invalid value \"9\" (see --help)"},
+  };
+  for (const auto& [args, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto command = parse(args);
+    ASSERT_FALSE(command.ok());
+    EXPECT_EQ(command.error().code(), base::Code::kInvalidArgument);
+    EXPECT_EQ(command.error().message(), expected);
+  }
+}
+
 // gRPC aborts on metadata bytes outside printable ASCII: refused up front,
 // naming the setting and not showing it.
 TEST(SettingsTest, SecretsThatMetadataCannotCarryAreRefused) {
