@@ -11,6 +11,7 @@ import helpText
 FILES = {
     "bin/gnmi": "",
     "bin/gnmi-target": "",
+    "lib/gnmi/gnmi-telemetry.so": "",
     "share/man/man1/gnmi.1.gz": "packaging/gnmi.1",
     "share/man/man1/gnmi-target.1.gz": "packaging/gnmi-target.1",
     "share/bash-completion/completions/gnmi": "packaging/completion/gnmi.bash",
