@@ -30,8 +30,11 @@ class InstallTest(unittest.TestCase):
         for path, source in installedFiles.FILES.items():
             with self.subTest(path=path):
                 installed = os.path.join(root, path)
-                if not source:
+                if not source and path.startswith("bin/"):
                     self.assertTrue(os.access(installed, os.X_OK))
+                elif not source:  # gnmi's telemetry module, a shared object
+                    with open(installed, "rb") as module:
+                        self.assertEqual(module.read(4), b"\x7fELF")
                 elif not source.startswith("->"):
                     opener = gzip.open if path.endswith(".gz") else open
                     with opener(installed, "rb") as copy, open(os.path.join(helpText.SOURCE_DIR, source),
@@ -46,6 +49,12 @@ class InstallTest(unittest.TestCase):
                                  text=True, timeout=60, env=helpText.PROGRAM_ENV)
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertTrue(version.stdout.startswith(f"gnmi {installedFiles.VERSION}"), version.stdout)
+        # The installed gnmi loads the installed telemetry module: the endpoint's own error, not a missing module.
+        module = subprocess.run([os.path.join(root, "bin/gnmi"), "subscribe", "--address", "127.0.0.1:1", "--password",
+                                 "pw", "--prometheus", "127.0.0.1:99999", "/interfaces"], capture_output=True,
+                                text=True, timeout=60, env=helpText.PROGRAM_ENV)
+        self.assertEqual(module.returncode, 1, module.stderr)
+        self.assertIn("--prometheus: cannot serve metrics on 127.0.0.1:99999", module.stderr)
         target = subprocess.run([os.path.join(root, "bin/gnmi-target"), "--help"], capture_output=True,
                                 text=True, timeout=60, env=helpText.PROGRAM_ENV)
         self.assertEqual(target.returncode, 0, target.stderr)

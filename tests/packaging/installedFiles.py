@@ -6,7 +6,8 @@ import subprocess
 
 import helpText
 
-# Path under the prefix -> the source it is a copy of ("" for built binaries), or "-> TARGET"
+# Path under the prefix -> the source it is a copy of ("" for built programs and gnmi's telemetry
+# module), or "-> TARGET"
 # for a symbolic link. Man pages and the changelog are installed gzip-compressed.
 FILES = {
     "bin/gnmi": "",
