@@ -69,7 +69,18 @@ class InstallTest(unittest.TestCase):
                          ["complete -F _gnmi gnmi", "complete -F _gnmi gnmi-target"], registered.stderr)
 
     def test_prefix_is_honoured(self):
-        self.check_tree(self.install("PREFIX=/opt/gnmi"), "/opt/gnmi")
+        root = self.check_tree(self.install("PREFIX=/opt/gnmi"), "/opt/gnmi")
+        # Without its module, gnmi says so where one is needed (unless the machine has one installed).
+        installed = os.path.join(installedFiles.cache_value("CMAKE_INSTALL_PREFIX"), "lib/gnmi/gnmi-telemetry.so")
+        if os.path.exists(installed):
+            self.skipTest(f"{installed} is installed on this machine")
+        os.remove(os.path.join(root, "lib/gnmi/gnmi-telemetry.so"))
+        missing = subprocess.run([os.path.join(root, "bin/gnmi"), "subscribe", "--address", "127.0.0.1:1",
+                                  "--password", "pw", "--prometheus", "127.0.0.1:0", "/interfaces"],
+                                 capture_output=True, text=True, timeout=60, env=helpText.PROGRAM_ENV)
+        self.assertEqual(missing.returncode, 1, missing.stderr)
+        self.assertIn("gnmi: the telemetry module is not installed (", missing.stderr)
+        self.assertIn("): --prometheus, --nats and collect need it", missing.stderr)
 
 
 if __name__ == "__main__":
