@@ -1,5 +1,5 @@
 # Writes OUTPUT.list, a dynamic list of the symbols MODULE leaves undefined,
-# and OUTPUT.ld, a linker script naming them EXTERN. Names defined by no input
+# and OUTPUT.ld, a linker script naming them EXTERN; OUTPUT.stamp marks the run. Names defined by no input
 # of the program (the C and C++ runtimes', the module's own libraries') are
 # passed over by the linker in either.
 execute_process(COMMAND ${NM} --dynamic --undefined-only --format=posix ${MODULE}
@@ -21,3 +21,4 @@ file(WRITE ${OUTPUT}.ld.new "EXTERN(\n  ${externs}\n)\n")
 file(COPY_FILE ${OUTPUT}.list.new ${OUTPUT}.list ONLY_IF_DIFFERENT)
 file(COPY_FILE ${OUTPUT}.ld.new ${OUTPUT}.ld ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.list.new ${OUTPUT}.ld.new)
+file(TOUCH ${OUTPUT}.stamp)
