@@ -1,27 +1,15 @@
 #include "cmd/gnmi/collect.h"
 
 #include <CLI/CLI.hpp>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "cmd/gnmi/collectSubscriptions.h"
 #include "cmd/gnmi/duration.h"
 #include "cmd/gnmi/output.h"
-#include "cmd/gnmi/signalStop.h"
-#include "cmd/gnmi/telemetryOutputs.h"
-#include "nucleus/callContext.h"
-#include "nucleus/gnmi_transport.h"
-#include "telemetry/collector.h"
+#include "cmd/gnmi/telemetryModule.h"
 
 namespace probe {
 
 namespace {
-
-// How long what NATS was given may take to be acknowledged once stopped, and
-// the whole wind-down: the leases released, the drain, the connection closed.
-constexpr std::chrono::seconds kDrain{5};
-constexpr std::chrono::seconds kWindDown{15};
 
 class Collect final : public Subcommand {
  public:
@@ -82,7 +70,13 @@ class Collect final : public Subcommand {
       ReportError(of.error().message(), logging::Text::kOwn);
       return 2;
     }
-    return CollectTargets(inventory.targets, *of);
+    auto module = LoadTelemetryModule();
+    if (!module.ok()) {
+      ReportError(module.error().message());
+      return 1;
+    }
+    return (*module)->collect({.targets = inventory.targets, .subscriptions = *of, .telemetry = telemetry_,
+                               .listen = listen_, .leases = leases_});
   }
 
  private:
@@ -101,13 +95,6 @@ class Collect final : public Subcommand {
     return InventorySubscriptions(inventory.subscriptions);
   }
 
-  // Collects whichever of targets the leases give it, each with its subscriptions.
-  int CollectTargets(const std::vector<Target>& targets,
-                     const std::vector<std::vector<const gnmi::SubscribeOptions*>>& subscriptions);
-  // One subscription of target until ctx is cancelled or the stream ends.
-  static void collectOne(const std::string& name, const Connection& connection, const gnmi::SubscribeOptions& options,
-                         const base::Context& ctx, TelemetryOutputs& outputs);
-
   std::vector<std::string> paths_;
   std::string streamMode_ = "target-defined", sampleInterval_, heartbeatInterval_, listen_, leaseTtl_ = "10s";
   std::vector<CLI::Option*> streamOptions_;  // read in Check only: the parser is gone when it runs
@@ -117,86 +104,6 @@ class Collect final : public Subcommand {
   TelemetryOptions telemetryOptions_;
   TelemetrySettings telemetry_;
 };
-
-void Collect::collectOne(const std::string& name, const Connection& connection, const gnmi::SubscribeOptions& options,
-                         const base::Context& ctx, TelemetryOutputs& outputs) {
-  // A stream has no deadline but --timeout.
-  auto [call, cancel] = CallContext(connection, ToolkitConfig(connection), CallKind::kStream).WithCancel();
-  const base::CancelRegistration stopping = ctx.OnCancel(cancel);
-  outputs.StreamOpened(name);
-  nucleus::Gnmi transport(nullptr, std::make_shared<gnmi::ResponseQueue>(),
-                          [&](const gnmi::SubscribeResponse& response) -> base::Error {
-                            outputs.Receive(name, response);
-                            return {};
-                          });
-  (void)transport.Subscribe(nucleus::WithSubscribeOptions(call, std::make_shared<gnmi::SubscribeOptions>(options)),
-                            {});
-  outputs.StreamEnded(name);
-}
-
-int Collect::CollectTargets(const std::vector<Target>& targets,
-                            const std::vector<std::vector<const gnmi::SubscribeOptions*>>& subscriptions) {
-  // Signals are taken until the NATS connection has closed: one while
-  // starting ends the run once started, and another while it winds down
-  // ends it at once with status 0, never killed by the signal.
-  std::mutex mutex;
-  std::condition_variable stopped;
-  bool stop = false;
-  SignalStop signals(
-      [&] {
-        std::lock_guard lock(mutex);
-        stop = true;
-        stopped.notify_all();
-      },
-      kWindDown);
-  auto outputs = TelemetryOutputs::Open(telemetry_);
-  if (!outputs.ok()) {
-    ReportError(outputs.error().message());
-    return 1;
-  }
-  TelemetryOutputs& out = **outputs;
-  std::vector<telemetry::Collector::Target> collected;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    telemetry::Collector::Target& target = collected.emplace_back();
-    target.name = targets[i].name;
-    for (const gnmi::SubscribeOptions* options : subscriptions[i]) {
-      target.streams.push_back([&out, &one = targets[i], options](const base::Context& ctx) {
-        collectOne(one.name, one.connection, *options, ctx, out);
-      });
-    }
-  }
-  // Listening first: a collector that cannot serve its health takes no lease.
-  std::atomic<telemetry::Collector*> running{nullptr};
-  std::unique_ptr<telemetry::MetricsEndpoint> listening;
-  if (!listen_.empty()) {
-    auto endpoint = telemetry::MetricsEndpoint::Start(listen_, [&] {
-      telemetry::Collector* collector = running;
-      return collector != nullptr && collector->healthy();
-    });
-    if (!endpoint.ok()) {
-      ReportError("--listen: " + endpoint.error().message());
-      return 1;
-    }
-    listening = std::move(*endpoint);
-    listening->Add(std::shared_ptr<prometheus::Collectable>(&out.figures(), [](prometheus::Collectable*) {}));
-  }
-  auto collector = telemetry::Collector::Start(*out.nats(), leases_, std::move(collected), out.figures());
-  if (!collector.ok()) {
-    ReportError(collector.error().message());
-    return 1;
-  }
-  running = collector->get();
-  {
-    std::unique_lock lock(mutex);
-    stopped.wait(lock, [&] { return stop; });
-  }
-  // The leases first, so that the others take over while this one winds down.
-  (*collector)->Stop(true);
-  running = nullptr;
-  listening.reset();
-  out.Drain(kDrain);
-  return 0;
-}
 
 }  // namespace
 

@@ -54,8 +54,27 @@ void collectExtras(const CLI::App& app, std::vector<std::string>& extras) {
   for (const CLI::App* sub : app.get_subcommands()) collectExtras(*sub, extras);
 }
 
-// CLI11's texts repeat the values they could not use ("The following
-// argument was not expected: S3cret"); these name the options only.
+// The option whose value CLI11 could not use, of app or of a subcommand:
+// the longest long name its text holds (--nats-stream, not --nats).
+const CLI::Option* failedOption(const CLI::App& app, const std::string& what) {
+  const CLI::Option* failed = nullptr;
+  auto consider = [&](const CLI::App& one) {
+    for (const CLI::Option* option : one.get_options()) {
+      const std::string& name = option->get_name();
+      if (name.starts_with("--") && what.find(name) != std::string::npos &&
+          (failed == nullptr || name.size() > failed->get_name().size())) {
+        failed = option;
+      }
+    }
+  };
+  consider(app);
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) consider(*sub);
+  return failed;
+}
+
+// CLI11's texts repeat arguments they could not place ("The following
+// argument was not expected: S3cret"); these name the options only, and
+// show a value only where it was given to an option that could not use it.
 base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
   if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
     std::vector<std::string> extras;
@@ -68,14 +87,11 @@ base::Error usageError(const CLI::ParseError& e, const CLI::App& app) {
       dynamic_cast<const CLI::RequiredError*>(&e) != nullptr || dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     return base::InvalidArgumentError(std::string(e.what()) + " (see --help)");
   }
-  std::string names;
-  const std::string what = e.what();
-  for (const CLI::Option* option : app.get_options()) {
-    const std::string name = option->get_name();
-    if (name.starts_with("--") && what.find(name) != std::string::npos) names += (names.empty() ? "" : ", ") + name;
-  }
-  return base::InvalidArgumentError((names.empty() ? std::string("the command line") : names) +
-                                    ": invalid value (see --help)");
+  const CLI::Option* option = failedOption(app, e.what());
+  if (option == nullptr) return base::InvalidArgumentError("the command line: invalid value (see --help)");
+  std::string values;
+  for (const std::string& value : option->results()) values += (values.empty() ? " " : ", ") + base::Quote(value);
+  return base::InvalidArgumentError(option->get_name() + ": invalid value" + values + " (see --help)");
 }
 
 // The option named by an argument ("--format=json", "-e"), if app or one of
@@ -107,6 +123,7 @@ struct Arranged {
   std::vector<std::string> args;
   std::string word;  // "" when there is none
   std::string next;  // the argument after it, "" when there is none
+  bool unknownBefore = false;  // an option before the word that app and its subcommands lack
 };
 
 Arranged arrange(const CLI::App& app, const std::vector<std::string>& args) {
@@ -114,6 +131,7 @@ Arranged arrange(const CLI::App& app, const std::vector<std::string>& args) {
   size_t i = args.empty() ? 0 : 1;
   if (!args.empty()) front.push_back(args[0]);
   std::string word;
+  bool unknownBefore = false;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") break;
@@ -123,17 +141,18 @@ Arranged arrange(const CLI::App& app, const std::vector<std::string>& args) {
     }
     bool topLevel = false;
     const CLI::Option* option = findOption(app, arg, topLevel);
+    if (option == nullptr) unknownBefore = true;
     const bool withValue = option != nullptr && takesNextValue(*option, arg) && i + 1 < args.size();
     std::vector<std::string>& into = option != nullptr && !topLevel ? moved : front;
     into.push_back(arg);
     if (withValue) into.push_back(args[++i]);
   }
   const std::string next = !word.empty() && i + 1 < args.size() ? args[i + 1] : "";
-  if (word.empty() || moved.empty()) return {args, word, next};
+  if (word.empty() || moved.empty()) return {args, word, next, unknownBefore};
   front.push_back(args[i]);
   front.insert(front.end(), moved.begin(), moved.end());
   front.insert(front.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-  return {front, word, next};
+  return {front, word, next, unknownBefore};
 }
 
 std::vector<std::string> splitNames(const std::string& text) {
@@ -176,7 +195,6 @@ class Parser {
     for (const SubcommandEntry& entry : Subcommands()) {
       Defined one{&entry, app_.add_subcommand(entry.name, entry.description), entry.make()};
       if (const auto alias = base::FindNamed(kAliases, entry.name)) one.app->alias(std::string(*alias));
-      one.subcommand->AddOptions(*one.app);
       defined_.push_back(std::move(one));
     }
     DescribeSources(app_);
@@ -184,7 +202,21 @@ class Parser {
 
   // Parses args; a command when parsing ends it (help, version, a usage error).
   std::optional<base::Result<Command>> Parse(const std::vector<std::string>& given) {
-    auto [args, word, topic] = arrange(app_, base::SplitEmptyOptionValues(given));
+    const std::vector<std::string> split = base::SplitEmptyOptionValues(given);
+    Arranged arranged = arrange(app_, split);
+    if (arranged.unknownBefore) {
+      // Perhaps a subcommand's option before its name: every one's is needed to tell.
+      for (Defined& one : defined_) addOptions(one);
+      arranged = arrange(app_, split);
+    } else {
+      addOptions(defined_.front());  // the probe runs when no subcommand is named
+      for (Defined& one : defined_) {
+        if (one.app->check_name(arranged.word) || (arranged.word == kHelpWord && one.app->check_name(arranged.next))) {
+          addOptions(one);
+        }
+      }
+    }
+    auto& [args, word, topic, unknownBefore] = arranged;
     Command command;
     if (word == kVersionWord) {
       command.print = VersionText();
@@ -311,7 +343,16 @@ class Parser {
     const SubcommandEntry* entry;
     CLI::App* app;
     std::unique_ptr<Subcommand> subcommand;
+    bool withOptions = false;
   };
+
+  // A subcommand's options are defined only for a command line that may use
+  // them: building every subcommand's table is a good part of a start.
+  static void addOptions(Defined& one) {
+    if (one.withOptions) return;
+    one.subcommand->AddOptions(*one.app);
+    one.withOptions = true;
+  }
 
   // The subcommand named on the command line; the probe when none was.
   Defined& chosen() {

@@ -1,20 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/base/result.h"
 #include "platform/gnmi/gnmi.pb.h"
-#include "telemetry/collectorFigures.h"
-#include "telemetry/jetStreamSink.h"
-#include "telemetry/metricsEndpoint.h"
 #include "telemetry/natsConnection.h"
-#include "telemetry/prometheusSink.h"
 
 namespace CLI {
 class App;
@@ -47,40 +41,30 @@ class TelemetryOptions {
   bool natsTls_ = false;
 };
 
-// The outputs of one run: the Prometheus endpoint with its series and the
-// collector's figures, and the JetStream publisher. Streams hand their
-// responses over from any thread.
+// Where the streams of a run hand their responses over, from any thread.
+// This one takes nothing: a run without --prometheus and --nats. The outputs
+// that take them (TelemetrySinks) are the telemetry module's, loaded only by
+// the runs that ask for one (telemetryModule.h), so that no other run maps
+// the NATS, Prometheus and civetweb libraries: the program reaches them
+// through this class's virtual functions alone.
 class TelemetryOutputs {
  public:
-  // Listens, connects and creates the stream; the first failure is returned.
+  // The outputs settings names; with any, loaded from the telemetry module
+  // and started there. The first failure is returned.
   static base::Result<std::unique_ptr<TelemetryOutputs>> Open(const TelemetrySettings& settings);
+  virtual ~TelemetryOutputs();
 
   // A stream of target began.
-  void StreamOpened(std::string_view target);
+  virtual void StreamOpened(std::string_view) {}
   // Some output takes the updates: only then need they be parsed for Receive.
-  bool Receiving() const { return prometheus_ != nullptr || jetStream_ != nullptr; }
+  virtual bool Receiving() const { return false; }
   // Every update and delete of response from target.
-  void Receive(std::string_view target, const gnmi::SubscribeResponse& response);
+  virtual void Receive(std::string_view, const gnmi::SubscribeResponse&) {}
   // A stream of target ended: with its last, the target's series go.
-  void StreamEnded(std::string_view target);
+  virtual void StreamEnded(std::string_view) {}
   // Waits, at most limit, until NATS has acknowledged what it was given;
   // false when some is still waiting.
-  bool Drain(std::chrono::milliseconds limit);
-
-  telemetry::CollectorFigures& figures() { return *figures_; }
-  telemetry::NatsConnection* nats() { return nats_.get(); }
-
- private:
-  TelemetryOutputs() = default;
-  // Declared in the order they are made; destroyed the other way round, the
-  // publisher before its connection.
-  std::shared_ptr<telemetry::CollectorFigures> figures_ = std::make_shared<telemetry::CollectorFigures>();
-  std::unique_ptr<telemetry::MetricsEndpoint> endpoint_;
-  std::shared_ptr<telemetry::PrometheusSink> prometheus_;
-  std::unique_ptr<telemetry::NatsConnection> nats_;
-  std::unique_ptr<telemetry::JetStreamSink> jetStream_;
-  std::mutex mutex_;
-  std::map<std::string, size_t, std::less<>> streams_;  // open streams of each target that has some
+  virtual bool Drain(std::chrono::milliseconds) { return true; }
 };
 
 }  // namespace probe

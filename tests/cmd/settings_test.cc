@@ -175,6 +175,27 @@ TEST(SettingsTest, BadCommandLinesAreOneLineThatRepeatsNoValue) {
   }
 }
 
+// A value an option cannot use is shown with the option's name, quoted, for
+// the command's options and a subcommand's alike, wherever the option stands.
+TEST(SettingsTest, ValuesAnOptionCannotUseAreNamedWithTheOption) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--password", "pw", "--parallel", "0"}, "--parallel: invalid value \"0\" (see --help)"},
+      {{"--password", "pw", "--parallel=many"}, "--parallel: invalid value \"many\" (see --help)"},
+      {{"schema", "--depth", "-1"}, "--depth: invalid value \"-1\" (see --help)"},
+      {{"--depth", "two", "schema"}, "--depth: invalid value \"two\" (see --help)"},
+      {{"schema", "--depth", "1\n"}, "--depth: invalid value \"1\\n\" (see --help)"},
+      {{"--password", "pw", "subscribe", "--nats-replicas", "9", "/interfaces"},
+       "--nats-replicas: invalid value \"9\" (see --help)"},
+  };
+  for (const auto& [args, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto command = parse(args);
+    ASSERT_FALSE(command.ok());
+    EXPECT_EQ(command.error().code(), base::Code::kInvalidArgument);
+    EXPECT_EQ(command.error().message(), expected);
+  }
+}
+
 // gRPC aborts on metadata bytes outside printable ASCII: refused up front,
 // naming the setting and not showing it.
 TEST(SettingsTest, SecretsThatMetadataCannotCarryAreRefused) {
@@ -556,6 +577,7 @@ TEST(SettingsSourcesTest, TheCommandLineAsPeopleTypeIt) {
       {{"cap", "--format", "json"}, "capabilities"},
       {{"--mode", "once", "sub", "/interfaces"}, "subscribe"},
       {{"-u", "bob", "probe"}, "probe"},
+      {{"--type", "config", "get", "/interfaces"}, "get"},
   };
   for (const auto& c : accepted) {
     std::vector<std::string> args = c.args;
@@ -573,6 +595,8 @@ TEST(SettingsSourcesTest, TheCommandLineAsPeopleTypeIt) {
       {{"capabilities", "S3cret-Value"}, "unexpected argument (see --help)"},
       {{"help", "S3cret-Value"}, "unexpected argument (see --help)"},
       {{"--address", "a:1,b:2"}, "--address: one address each; repeat --address for more targets"},
+      {{"--depth", "2", "get", "/interfaces"}, "unknown option --depth (see --help)"},
+      {{"get", "--depth", "2", "/interfaces"}, "unknown option --depth (see --help)"},
   };
   for (const auto& [args, expected] : refused) {
     std::vector<std::string> all = args;
@@ -581,6 +605,31 @@ TEST(SettingsSourcesTest, TheCommandLineAsPeopleTypeIt) {
     ASSERT_FALSE(command.ok()) << ::testing::PrintToString(args);
     EXPECT_EQ(command.error().message(), expected);
   }
+}
+
+// Help lists every subcommand; a subcommand's help, however asked for, its
+// own options and the connection options.
+TEST(SettingsSourcesTest, HelpShowsTheOptionsOfTheSubcommandAskedAbout) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"--help"}, {"capabilities", "subscribe", "schema", "validate", "collect", "--address"}},
+      {{"help", "sub"}, {"--mode", "--nats-replicas", "--address"}},
+      {{"schema", "--help"}, {"--depth", "--search", "--address"}},
+      {{"--format", "json", "get", "--help"}, {"--type", "--address"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto command = parse(c.args);
+    ASSERT_TRUE(command.ok()) << command.error().message();
+    ASSERT_TRUE(command->print.has_value());
+    for (const std::string& text : c.shown) EXPECT_NE(command->print->find(text), std::string::npos) << text;
+  }
+  auto asked = parse({"help", "subscribe"});
+  auto flagged = parse({"subscribe", "--help"});
+  ASSERT_TRUE(asked.ok() && flagged.ok());
+  EXPECT_EQ(asked->print, flagged->print);
 }
 
 TEST(SettingsSourcesTest, AFifoWaitsNoLongerThanTheTimeout) {

@@ -64,7 +64,8 @@ class DebianPackageTest(unittest.TestCase):
 
     def test_depends_names_the_packages_of_the_linked_libraries(self):
         depends = {re.split(r"[\s(:]", entry.strip())[0] for entry in self.field("Depends").split(",")}
-        binaries = [os.path.join(self.root.name, "usr/bin", name) for name in ("gnmi", "gnmi-target")]
+        binaries = [os.path.join(self.root.name, "usr", name)
+                    for name in ("bin/gnmi", "bin/gnmi-target", "lib/gnmi/gnmi-telemetry.so")]
         self.assertEqual(depends, needed_packages(binaries))
         # Every dependency carries the version dpkg-shlibdeps derived from the library's symbols.
         for entry in self.field("Depends").split(","):

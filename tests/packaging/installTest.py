@@ -30,8 +30,11 @@ class InstallTest(unittest.TestCase):
         for path, source in installedFiles.FILES.items():
             with self.subTest(path=path):
                 installed = os.path.join(root, path)
-                if not source:
+                if not source and path.startswith("bin/"):
                     self.assertTrue(os.access(installed, os.X_OK))
+                elif not source:  # gnmi's telemetry module, a shared object
+                    with open(installed, "rb") as module:
+                        self.assertEqual(module.read(4), b"\x7fELF")
                 elif not source.startswith("->"):
                     opener = gzip.open if path.endswith(".gz") else open
                     with opener(installed, "rb") as copy, open(os.path.join(helpText.SOURCE_DIR, source),
@@ -46,6 +49,12 @@ class InstallTest(unittest.TestCase):
                                  text=True, timeout=60, env=helpText.PROGRAM_ENV)
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertTrue(version.stdout.startswith(f"gnmi {installedFiles.VERSION}"), version.stdout)
+        # The installed gnmi loads the installed telemetry module: the endpoint's own error, not a missing module.
+        module = subprocess.run([os.path.join(root, "bin/gnmi"), "subscribe", "--address", "127.0.0.1:1", "--password",
+                                 "pw", "--prometheus", "127.0.0.1:99999", "/interfaces"], capture_output=True,
+                                text=True, timeout=60, env=helpText.PROGRAM_ENV)
+        self.assertEqual(module.returncode, 1, module.stderr)
+        self.assertIn("--prometheus: cannot serve metrics on 127.0.0.1:99999", module.stderr)
         target = subprocess.run([os.path.join(root, "bin/gnmi-target"), "--help"], capture_output=True,
                                 text=True, timeout=60, env=helpText.PROGRAM_ENV)
         self.assertEqual(target.returncode, 0, target.stderr)
@@ -60,7 +69,18 @@ class InstallTest(unittest.TestCase):
                          ["complete -F _gnmi gnmi", "complete -F _gnmi gnmi-target"], registered.stderr)
 
     def test_prefix_is_honoured(self):
-        self.check_tree(self.install("PREFIX=/opt/gnmi"), "/opt/gnmi")
+        root = self.check_tree(self.install("PREFIX=/opt/gnmi"), "/opt/gnmi")
+        # Without its module, gnmi says so where one is needed (unless the machine has one installed).
+        installed = os.path.join(installedFiles.cache_value("CMAKE_INSTALL_PREFIX"), "lib/gnmi/gnmi-telemetry.so")
+        if os.path.exists(installed):
+            self.skipTest(f"{installed} is installed on this machine")
+        os.remove(os.path.join(root, "lib/gnmi/gnmi-telemetry.so"))
+        missing = subprocess.run([os.path.join(root, "bin/gnmi"), "subscribe", "--address", "127.0.0.1:1",
+                                  "--password", "pw", "--prometheus", "127.0.0.1:0", "/interfaces"],
+                                 capture_output=True, text=True, timeout=60, env=helpText.PROGRAM_ENV)
+        self.assertEqual(missing.returncode, 1, missing.stderr)
+        self.assertIn("gnmi: the telemetry module is not installed (", missing.stderr)
+        self.assertIn("): --prometheus, --nats and collect need it", missing.stderr)
 
 
 if __name__ == "__main__":

@@ -6,11 +6,13 @@ import subprocess
 
 import helpText
 
-# Path under the prefix -> the source it is a copy of ("" for built binaries), or "-> TARGET"
+# Path under the prefix -> the source it is a copy of ("" for built programs and gnmi's telemetry
+# module), or "-> TARGET"
 # for a symbolic link. Man pages and the changelog are installed gzip-compressed.
 FILES = {
     "bin/gnmi": "",
     "bin/gnmi-target": "",
+    "lib/gnmi/gnmi-telemetry.so": "",
     "share/man/man1/gnmi.1.gz": "packaging/gnmi.1",
     "share/man/man1/gnmi-target.1.gz": "packaging/gnmi-target.1",
     "share/bash-completion/completions/gnmi": "packaging/completion/gnmi.bash",
