@@ -151,6 +151,7 @@ void StreamPublisher::onAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* er
   } else if (error != nullptr && msg != nullptr) {
     // No stream took the subject (removed, or another collector's change of it lost ours): make it hold it again.
     if (error->Err == NATS_NO_RESPONDERS) publisher->forget_ = true;
+
     const char* id = nullptr;
     natsMsgHeader_Get(msg, "Nats-Msg-Id", &id);
     std::deque<Message> again;
