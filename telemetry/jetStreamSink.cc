@@ -20,7 +20,6 @@ base::Result<std::unique_ptr<JetStreamSink>> JetStreamSink::Start(NatsConnection
                       .count = std::max(options.streams, 1),
                       .replicas = options.replicas};
   std::unique_ptr<JetStreamSink> sink(new JetStreamSink(std::move(layout), std::move(encoder)));
-  sink->idPrefix_ = id->String() + "-";
   const StreamLayout& streams = sink->layout_;
   // Shares of the whole: more streams wait no longer for their acknowledgements, and hold no more.
   const size_t bufferShare = (options.bufferLimit + static_cast<size_t>(streams.count) - 1) / static_cast<size_t>(streams.count);
@@ -34,7 +33,12 @@ base::Result<std::unique_ptr<JetStreamSink>> JetStreamSink::Start(NatsConnection
     }
     auto publisher = StreamPublisher::Start(
         *connection, streams,
-        {.stream = k, .bufferLimit = bufferShare, .maxInFlight = windowShare, .ackWait = options.ackWait}, figures);
+        {.stream = k,
+         .idPrefix = id->String() + "-" + std::to_string(k) + "-",
+         .bufferLimit = bufferShare,
+         .maxInFlight = windowShare,
+         .ackWait = options.ackWait},
+        figures);
     if (!publisher.ok()) return publisher.error();
     if (k == 0) {
       if (base::Error err = streams.Check(publisher.value()->jetStream())) return err;
@@ -46,8 +50,7 @@ base::Result<std::unique_ptr<JetStreamSink>> JetStreamSink::Start(NatsConnection
 
 void JetStreamSink::Receive(const Update& update) {
   StreamPublisher::Message message{.subject = Subject(layout_.prefix, update.target, update.path),
-                                   .data = encoder_(update),
-                                   .id = idPrefix_ + std::to_string(nextId_++)};
+                                   .data = encoder_(update)};
   const int k = layout_.StreamOf(message.subject);
   publishers_[static_cast<size_t>(k)]->Publish(std::move(message));
 }

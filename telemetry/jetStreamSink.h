@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -60,8 +59,6 @@ class JetStreamSink final : public Sink {
 
   const StreamLayout layout_;
   Encoder encoder_;
-  std::string idPrefix_;
-  std::atomic<uint64_t> nextId_{0};
   // Destroyed before the connections they publish on.
   std::vector<std::unique_ptr<NatsConnection>> connections_;  // of the streams after the first
   std::vector<std::unique_ptr<StreamPublisher>> publishers_;

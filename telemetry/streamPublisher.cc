@@ -16,10 +16,10 @@ constexpr std::chrono::milliseconds kEnsureRetry{250};
 base::Result<std::unique_ptr<StreamPublisher>> StreamPublisher::Start(NatsConnection& nats,
                                                                       const StreamLayout& layout, Options options,
                                                                       CollectorFigures& figures) {
-  std::unique_ptr<StreamPublisher> publisher(new StreamPublisher(nats, layout, options, figures));
+  std::unique_ptr<StreamPublisher> publisher(new StreamPublisher(nats, layout, std::move(options), figures));
   jsOptions jsOpts;
   jsOptions_Init(&jsOpts);
-  jsOpts.PublishAsync.MaxPending = options.maxInFlight;
+  jsOpts.PublishAsync.MaxPending = publisher->options_.maxInFlight;
   jsOpts.PublishAsync.AckHandler = &StreamPublisher::onAck;
   jsOpts.PublishAsync.AckHandlerClosure = publisher.get();
   jsOpts.PublishAsync.StallWait = 50;
@@ -97,6 +97,9 @@ void StreamPublisher::publishLoop() {
   jsPubOptions publish;
   jsPubOptions_Init(&publish);
   publish.MaxWait = options_.ackWait.count();
+  // A message's id is made here, as it first leaves, without an allocation.
+  std::string id = options_.idPrefix;
+  const size_t idPrefix = id.size();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (buffer_.empty() || !nats_.connected()) {
@@ -124,11 +127,18 @@ void StreamPublisher::publishLoop() {
       natsMsg* msg = nullptr;
       natsStatus s = natsMsg_Create(&msg, message.subject.c_str(), nullptr, message.data.data(),
                                     static_cast<int>(message.data.size()));
-      if (s == NATS_OK) s = natsMsgHeader_Set(msg, "Nats-Msg-Id", message.id.c_str());
+      const bool numbered = message.id.empty();
+      if (numbered) {
+        id.resize(idPrefix);
+        id += std::to_string(nextId_++);
+      }
+      if (s == NATS_OK) s = natsMsgHeader_Set(msg, "Nats-Msg-Id", numbered ? id.c_str() : message.id.c_str());
       if (s == NATS_OK) s = js_PublishMsgAsync(js_, &msg, &publish);
       if (s == NATS_OK) published_ = true;
       natsMsg_Destroy(msg);  // a no-op once the library owns it
       if (s != NATS_OK) {
+        // It may have gone out: sent again, it keeps its id.
+        if (numbered) message.id = id;
         refused = s;
         break;
       }

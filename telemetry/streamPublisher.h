@@ -36,10 +36,12 @@ namespace telemetry {
 class StreamPublisher {
  public:
   struct Message {
-    std::string subject, data, id;
+    std::string subject, data;
+    std::string id;  // empty until first handed to NATS: the publishing thread numbers it then
   };
   struct Options {
-    int stream = 0;  // of the layout
+    int stream = 0;        // of the layout
+    std::string idPrefix;  // of every message id: unique to the publisher
     size_t bufferLimit = 100000;
     int64_t maxInFlight = 16384;
     std::chrono::milliseconds ackWait{3000};
@@ -63,7 +65,7 @@ class StreamPublisher {
 
  private:
   StreamPublisher(NatsConnection& nats, const StreamLayout& layout, Options options, CollectorFigures& figures)
-      : nats_(nats), layout_(layout), options_(options), figures_(figures) {}
+      : nats_(nats), layout_(layout), options_(std::move(options)), figures_(figures) {}
   void publishLoop();
   // True when the stream holds the message's subject (made to, if need be).
   bool holds(const std::string& subject);
@@ -84,6 +86,7 @@ class StreamPublisher {
   std::atomic<int64_t> inFlight_{0};  // handed to NATS, not yet acknowledged
   bool stopping_ = false;
   bool published_ = false;  // by the publishing thread, read after it ended
+  uint64_t nextId_ = 0;     // the publishing thread's
   // The subjects the stream is known to hold (by SubjectsOf), the publishing
   // thread's own; forgotten when an acknowledgement says no stream took one.
   std::set<std::string, std::less<>> held_;
