@@ -1,6 +1,6 @@
 #include "telemetry/jetStreamSink.h"
 
-#include <nats/nats.h>
+#include <algorithm>
 
 #include "platform/base/uuid.h"
 #include "telemetry/subject.h"
@@ -21,8 +21,11 @@ base::Result<std::unique_ptr<JetStreamSink>> JetStreamSink::Start(NatsConnection
                       .replicas = options.replicas};
   std::unique_ptr<JetStreamSink> sink(new JetStreamSink(std::move(layout), std::move(encoder)));
   const StreamLayout& streams = sink->layout_;
-  // Shares of the whole: more streams wait no longer for their acknowledgements, and hold no more.
-  const size_t bufferShare = (options.bufferLimit + static_cast<size_t>(streams.count) - 1) / static_cast<size_t>(streams.count);
+  // Shares of the whole: more streams hold no more, and wait no longer for
+  // their acknowledgements (a window of each beyond what the server takes in
+  // ackWait is sent twice).
+  const auto count = static_cast<size_t>(streams.count);
+  const size_t bufferShare = (options.bufferLimit + count - 1) / count;
   const int64_t windowShare = std::max<int64_t>(options.maxInFlight / streams.count, 1);
   for (int k = 0; k < streams.count; ++k) {
     NatsConnection* connection = &nats;
