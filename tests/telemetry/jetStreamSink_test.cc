@@ -267,7 +267,6 @@ TEST(JetStreamSink, SeveralStreamsRefuseStreamsOfAnotherLayout) {
   }
   auto again = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "gnmi.test", .streams = 4}, encode, figures);
   EXPECT_TRUE(again.ok()) << again.error().message();
-  again = {base::InternalError("")};
   auto fewer = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "gnmi.test", .streams = 3}, encode, figures);
   ASSERT_FALSE(fewer.ok());
   EXPECT_NE(fewer.error().message().find("stream GNMI_TEST-3 holds subjects of gnmi.test.>"), std::string::npos)
