@@ -28,7 +28,7 @@ base::Result<std::unique_ptr<NatsConnection>> NatsConnection::Connect(const Nats
   natsOptions* raw = nullptr;
   if (natsOptions_Create(&raw) != NATS_OK) return base::InternalError("nats: cannot make connection options");
   std::unique_ptr<natsOptions, OptionsDeleter> options(raw);
-  std::unique_ptr<NatsConnection> connection(new NatsConnection(figures));
+  std::unique_ptr<NatsConnection> connection(new NatsConnection(settings, figures));
   auto refused = [](const std::string& what, natsStatus status) {
     return base::InvalidArgumentError("nats: " + what + ": " + NatsErrorText(status));
   };

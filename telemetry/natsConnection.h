@@ -42,13 +42,16 @@ class NatsConnection {
 
   natsConnection* get() const { return connection_; }
   bool connected() const { return connected_; }
+  // What it was made with: another connection to the same servers takes them.
+  const NatsSettings& settings() const { return settings_; }
 
  private:
-  explicit NatsConnection(CollectorFigures& figures) : figures_(figures) {}
+  NatsConnection(const NatsSettings& settings, CollectorFigures& figures) : settings_(settings), figures_(figures) {}
   static void disconnected(natsConnection*, void* self);
   static void reconnected(natsConnection*, void* self);
   static void closed(natsConnection*, void* self);
 
+  const NatsSettings settings_;
   CollectorFigures& figures_;
   natsConnection* connection_ = nullptr;
   std::atomic<bool> connected_{false};

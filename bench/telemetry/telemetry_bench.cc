@@ -8,6 +8,7 @@
 #include <prometheus/text_serializer.h>
 #include <nats/nats.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -48,9 +49,10 @@ std::vector<gnmi::Notification> counterNotifications(uint64_t value) {
   return out;
 }
 
-void feed(telemetry::Sink& sink, const std::vector<gnmi::Notification>& notifications) {
+void feed(telemetry::Sink& sink, const std::vector<gnmi::Notification>& notifications,
+          std::string_view target = "r1") {
   for (const gnmi::Notification& notification : notifications) {
-    telemetry::ForEachUpdate("r1", notification, [&](const telemetry::Update& update) { sink.Receive(update); });
+    telemetry::ForEachUpdate(target, notification, [&](const telemetry::Update& update) { sink.Receive(update); });
   }
 }
 
@@ -112,9 +114,22 @@ class BenchServer {
   bool ready_ = false;
 };
 
-constexpr int kDevices = 4;
+// CPU time of every thread of this process so far.
+double processCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
-// A nats-server with the sink's stream on it, and the sink publishing there;
+// Devices, each its own target, whose streams hand their updates over on
+// threads of their own (several devices to a thread, as the transport's
+// threads serve many streams); rounds of all 100,000 counters per iteration.
+constexpr int kDevices = 64;
+constexpr int kDeviceThreads = 8;
+constexpr int kRounds = 4;
+
+// A nats-server, and the sink publishing there into streams of its own;
 // with the benchmark skipped (and no sink) when either could not be made.
 struct Publishing {
   BenchServer server;
@@ -122,8 +137,7 @@ struct Publishing {
   std::unique_ptr<telemetry::NatsConnection> nats;
   std::unique_ptr<telemetry::JetStreamSink> sink;
 
-  // maxInFlight: the sink's window of messages awaiting acknowledgement.
-  explicit Publishing(benchmark::State& state, int64_t maxInFlight = telemetry::JetStreamSink::Options{}.maxInFlight) {
+  Publishing(benchmark::State& state, int streams, int64_t maxInFlight) {
     if (!server.ready()) {
       state.SkipWithError("nats-server did not start");
       return;
@@ -134,8 +148,12 @@ struct Publishing {
       return;
     }
     nats = std::move(*connected);
-    auto started = telemetry::JetStreamSink::Start(*nats, {.subjectPrefix = "bench", .maxInFlight = maxInFlight},
-                                                   probe::UpdateJson, figures);
+    // Each stream's buffer holds a whole iteration: what is measured is the rate NATS takes, none dropped.
+    auto started = telemetry::JetStreamSink::Start(
+        *nats, {.subjectPrefix = "bench", .streams = streams,
+                 .bufferLimit = static_cast<size_t>(streams) * kRounds * kInterfaces * 10,
+                 .maxInFlight = maxInFlight},
+        probe::UpdateJson, figures);
     if (!started.ok()) {
       state.SkipWithError(started.error().message().c_str());
       return;
@@ -144,38 +162,59 @@ struct Publishing {
   }
 };
 
-// 100,000 updates per iteration from four devices, each stream handing its
-// updates over on a thread of its own, timed until the last is acknowledged.
-// Argument: the window of messages awaiting acknowledgement.
+// 400,000 updates per iteration from 64 devices, timed until the last is
+// acknowledged. Argument: how many streams (each on a connection of its own).
 void BM_JetStreamPublishAcknowledged(benchmark::State& state) {
-  Publishing publishing(state, state.range(0));
+  Publishing publishing(state, static_cast<int>(state.range(0)), state.range(1));
   if (!publishing.sink) return;
   telemetry::JetStreamSink& sink = *publishing.sink;
   const std::vector<gnmi::Notification> all = counterNotifications(123456789);
-  std::vector<std::vector<gnmi::Notification>> shares(kDevices);
-  for (size_t i = 0; i < all.size(); ++i) shares[i % kDevices].push_back(all[i]);
+  std::vector<std::vector<gnmi::Notification>> devices(kDevices);
+  for (size_t i = 0; i < all.size(); ++i) devices[i % kDevices].push_back(all[i]);
+  std::vector<std::string> targets;
+  for (int d = 0; d < kDevices; ++d) targets.push_back(std::string(1, 'r').append(std::to_string(d)));
+  const double cpuBefore = processCpuSeconds();
   for (auto _ : state) {
-    std::vector<std::thread> devices;
-    for (const auto& share : shares) devices.emplace_back([&] { feed(sink, share); });
-    for (std::thread& device : devices) device.join();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kDeviceThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < kRounds; ++round) {
+          for (int d = t; d < kDevices; d += kDeviceThreads) {
+            feed(sink, devices[static_cast<size_t>(d)], targets[static_cast<size_t>(d)]);
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
     if (!sink.Drain(std::chrono::seconds(60))) state.SkipWithError("not acknowledged within 60 s");
   }
-  state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
+  const double updates = static_cast<double>(state.iterations() * kRounds * kInterfaces * 10);
+  state.SetItemsProcessed(state.iterations() * kRounds * kInterfaces * 10);
+  // This process only: the server is a child of its own.
+  state.counters["client_cpu_us_per_update"] = (processCpuSeconds() - cpuBefore) * 1e6 / updates;
   state.counters["dropped"] = static_cast<double>(publishing.figures.dropped());
+  state.counters["reconnects"] = static_cast<double>(publishing.figures.natsReconnects());
 }
 BENCHMARK(BM_JetStreamPublishAcknowledged)
-    ->ArgName("window")
-    ->Arg(1024)
-    ->Arg(telemetry::JetStreamSink::Options{}.maxInFlight)
-    ->Arg(65536)
+    ->ArgNames({"streams", "window"})
+    ->Args({1, 16384})
+    ->Args({1, 4096})
+    ->Args({4, 16384})
+    ->Args({8, 16384})
+    ->Args({16, 16384})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The floor: the same number of messages of the same size, made once and
-// published by the client library alone on four connections, with
-// acknowledgements; what the server takes on this machine. Arguments: how
-// many streams the four connections publish into (each its own subjects),
-// file (1) or memory (0) storage, with (1) or without (0) message ids.
+// The floor: messages of the sink's size, made once and published by the
+// client library alone, with acknowledgements; what the server takes on
+// this machine. Arguments: how many streams (each its own subjects), how
+// many connections (each on a thread of its own), file (1) or memory (0)
+// storage, with (1) or without (0) message ids, whether each connection
+// keeps to one stream (0: connection i to stream i modulo streams) or
+// spreads its messages over every stream in turn (1), and whether every
+// message has a subject of its own (1), as every leaf of a device has, or
+// ten in a row share one (0).
+constexpr int kFloorMessages = 400000;  // enough for sixteen connections to run at full speed most of a turn
 std::atomic<uint64_t> floorAcks{0};
 void floorAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr*, void*) {
   if (ack != nullptr) ++floorAcks;
@@ -183,8 +222,9 @@ void floorAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr*, void*) {
 }
 
 void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
-  const int streams = static_cast<int>(state.range(0));
-  const bool file = state.range(1) != 0, ids = state.range(2) != 0;
+  const int streams = static_cast<int>(state.range(0)), connections = static_cast<int>(state.range(1));
+  const bool file = state.range(2) != 0, ids = state.range(3) != 0, spread = state.range(4) != 0,
+             distinct = state.range(5) != 0;
   BenchServer server;
   if (!server.ready()) {
     state.SkipWithError("nats-server did not start");
@@ -221,7 +261,7 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
     ++round;
     floorAcks = 0;
     std::vector<std::thread> lanes;
-    for (int lane = 0; lane < kDevices; ++lane) {
+    for (int lane = 0; lane < connections; ++lane) {
       lanes.emplace_back([&, lane] {
         natsConnection* connection = nullptr;
         if (natsConnection_ConnectTo(&connection, server.url().c_str()) != NATS_OK) return;
@@ -231,10 +271,11 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
         options.PublishAsync.AckHandler = floorAck;
         jsCtx* js = nullptr;
         natsConnection_JetStream(&js, connection, &options);
-        const std::string prefix = "floor." + std::to_string(lane % streams) + ".r" + std::to_string(lane);
-        for (int i = 0; i < kInterfaces * 10 / kDevices; ++i) {
-          const std::string subject =
-              prefix + ".interfaces.interface.Ethernet" + std::to_string(i / 10) + ".state.counters.in-octets";
+        const std::string prefix = spread ? "floor." : "floor." + std::to_string(lane % streams);
+        for (int i = 0; i < kFloorMessages / connections; ++i) {
+          const std::string subject = (spread ? prefix + std::to_string((lane + i) % streams) : prefix) + ".r" +
+                                      std::to_string(lane) + ".interfaces.interface.Ethernet" +
+                                      std::to_string(distinct ? i : i / 10) + ".state.counters.in-octets";
           natsMsg* msg = nullptr;
           natsMsg_Create(&msg, subject.c_str(), nullptr, body.data(), static_cast<int>(body.size()));
           if (ids) {
@@ -255,17 +296,27 @@ void BM_JetStreamClientLibraryFloor(benchmark::State& state) {
       });
     }
     for (std::thread& lane : lanes) lane.join();
-    if (floorAcks != static_cast<uint64_t>(kInterfaces * 10)) state.SkipWithError("not every message acknowledged");
+    if (floorAcks != static_cast<uint64_t>(kFloorMessages / connections * connections)) {
+      state.SkipWithError("not every message acknowledged");
+    }
   }
-  state.SetItemsProcessed(state.iterations() * kInterfaces * 10);
+  state.SetItemsProcessed(state.iterations() * (kFloorMessages / connections * connections));
 }
 BENCHMARK(BM_JetStreamClientLibraryFloor)
-    ->ArgNames({"streams", "file", "ids"})
-    ->Args({1, 1, 1})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 1})
-    ->Args({4, 1, 1})
-    ->Args({4, 0, 0})
+    ->ArgNames({"streams", "connections", "file", "ids", "spread", "distinct"})
+    ->Args({1, 1, 1, 1, 0, 1})
+    ->Args({1, 1, 1, 1, 0, 0})
+    ->Args({1, 4, 1, 1, 0, 1})
+    ->Args({4, 4, 1, 1, 0, 1})
+    ->Args({4, 4, 1, 1, 1, 1})
+    ->Args({8, 8, 1, 1, 0, 1})
+    ->Args({16, 16, 1, 1, 0, 1})
+    ->Args({16, 16, 1, 1, 0, 0})
+    ->Args({16, 16, 1, 0, 0, 1})
+    ->Args({16, 16, 0, 1, 0, 1})
+    ->Args({16, 16, 0, 0, 0, 1})
+    ->Args({16, 16, 0, 0, 0, 0})
+    ->Args({32, 32, 1, 1, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -45,8 +45,11 @@ constexpr std::string_view kFormats[] = {"text", "json", "prototext"};
 // each attempt that got no response, at most kLastRetry.
 constexpr std::chrono::milliseconds kFirstRetry{250};
 constexpr std::chrono::milliseconds kLastRetry{30000};
-// How long the end of a run waits for NATS to take what is buffered.
+// How long the end of a run waits for NATS to take what is buffered, and
+// how long after a signal the run may take to end with NATS: the drain, the
+// connections closed.
 constexpr std::chrono::seconds kTelemetryDrain{5};
+constexpr std::chrono::seconds kTelemetryWindDown{15};
 
 struct Name {
   std::string_view typed;
@@ -300,6 +303,11 @@ class Subscribe final : public Subcommand {
     return {};
   }
 
+  // What NATS was given is drained after a signal too, so it may take longer than an ending terminal.
+  std::chrono::milliseconds signalGrace() const {
+    return telemetry_.nats ? std::chrono::milliseconds(kTelemetryWindDown) : SignalStop::kGrace;
+  }
+
   int Run(const Connection& connection) override {
     auto outputs = TelemetryOutputs::Open(telemetry_);
     if (!outputs.ok()) {
@@ -307,7 +315,7 @@ class Subscribe final : public Subcommand {
       return 1;
     }
     StopGroup streams;
-    SignalStop signals([&streams] { streams.Stop(); });
+    SignalStop signals([&streams] { streams.Stop(); }, signalGrace());
     const int status = SubscribeTo(connection.address, connection, StdoutSink(), streams, false, **outputs);
     (*outputs)->Drain(kTelemetryDrain);
     return status;
@@ -327,7 +335,7 @@ class Subscribe final : public Subcommand {
       return 1;
     }
     StopGroup group;
-    SignalStop signals([&group] { group.Stop(); });
+    SignalStop signals([&group] { group.Stop(); }, signalGrace());
     const int status =
         options_.Mode == "stream"
             ? StreamAcross(inventory, group, **outputs)

@@ -54,6 +54,11 @@ void TelemetryOptions::Add(CLI::App& app) {
                  "copies the servers of a NATS cluster keep of the stream (and of collect's lease bucket) made here")
       ->check(CLI::Range(1, 5))
       ->capture_default_str();
+  app.add_option("--nats-streams", typed_.natsStreams,
+                 "JetStream streams sharing the targets, each on a NATS connection of its own: 1 holds PREFIX.>, "
+                 "more are NAME-0 .. NAME-(N-1)")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
   app.add_option("--nats-user", natsUser_, "NATS user name (with --nats-password-file)");
   app.add_option("--nats-password-file", natsPasswordFile_, "file whose first line is the NATS user's password");
   app.add_option("--nats-token-file", natsTokenFile_, "file whose first line is the NATS token");

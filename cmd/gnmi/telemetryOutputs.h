@@ -24,6 +24,7 @@ struct TelemetrySettings {
   std::string subject = "gnmi";              // --subject PREFIX
   size_t natsBuffer = 100000;                // --nats-buffer N
   int natsReplicas = 1;                      // --nats-replicas N
+  int natsStreams = 1;                       // --nats-streams N
 };
 
 // The options of those outputs. NATS secrets come from files only, read by

@@ -22,7 +22,10 @@ base::Result<std::unique_ptr<TelemetrySinks>> TelemetrySinks::Start(const Teleme
     if (!nats.ok()) return base::UnavailableError("--nats: " + nats.error().message());
     outputs->nats_ = std::move(*nats);
     auto sink = telemetry::JetStreamSink::Start(*outputs->nats_,
-                                                {.subjectPrefix = settings.subject, .bufferLimit = settings.natsBuffer, .replicas = settings.natsReplicas},
+                                                {.subjectPrefix = settings.subject,
+                                                 .streams = settings.natsStreams,
+                                                 .bufferLimit = settings.natsBuffer,
+                                                 .replicas = settings.natsReplicas},
                                                 UpdateJson, *outputs->figures_);
     if (!sink.ok()) return sink.error();
     outputs->jetStream_ = std::move(*sink);

@@ -15,8 +15,8 @@ _gnmi_options() {
     --cert-file --key-file --token-file --insecure-file-mode --compression --timeout
     $(_gnmi_run_options)"
   local prefix="--prefix --origin --target"
-  local telemetry="--prometheus --nats --subject --nats-buffer --nats-replicas --nats-user --nats-password-file
-    --nats-token-file --nats-creds-file --nats-tls --nats-ca-file --nats-cert-file --nats-key-file"
+  local telemetry="--prometheus --nats --subject --nats-buffer --nats-streams --nats-replicas --nats-user
+    --nats-password-file --nats-token-file --nats-creds-file --nats-tls --nats-ca-file --nats-cert-file --nats-key-file"
   case $1:$2 in
     gnmi:) echo "$connection --version --encoding" ;;
     gnmi:probe) echo "$connection --encoding" ;;

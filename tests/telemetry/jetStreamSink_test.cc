@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -23,30 +24,36 @@ std::string encode(const telemetry::Update& update) {
 }
 
 // count updates of in-octets on Ethernet1..Ethernet10, values first, first+1, ...
-void feedCounters(telemetry::Sink& sink, uint64_t first, uint64_t count) {
+void feedCounters(telemetry::Sink& sink, uint64_t first, uint64_t count, const std::string& target = "r1") {
   for (uint64_t n = first; n < first + count; n += 10) {
     std::vector<std::pair<std::string, gnmi::TypedValue>> updates;
     for (uint64_t i = 0; i < 10 && n + i < first + count; ++i) {
       updates.emplace_back("/interfaces/interface[name=Ethernet" + std::to_string(i + 1) + "]/state/counters/in-octets",
                            Uint(n + i));
     }
-    Feed(sink, "r1", Notification(static_cast<int64_t>(n), updates));
+    Feed(sink, target, Notification(static_cast<int64_t>(n), updates));
   }
 }
+
+// r0, r1, ...
+std::string targetName(int t) { return std::string(1, 'r').append(std::to_string(t)); }
 
 struct Publisher {
   telemetry::CollectorFigures figures;
   std::unique_ptr<telemetry::NatsConnection> nats;
   std::unique_ptr<telemetry::JetStreamSink> sink;
 
-  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000, int replicas = 1) {
+  explicit Publisher(const telemetry::NatsSettings& settings, size_t bufferLimit = 100000, int replicas = 1,
+                     int streams = 1) {
     auto connected = telemetry::NatsConnection::Connect(settings, figures);
     EXPECT_TRUE(connected.ok()) << connected.error().message();
     if (!connected.ok()) return;
     nats = std::move(*connected);
     auto started = telemetry::JetStreamSink::Start(
-        *nats, {.subjectPrefix = "gnmi.test", .bufferLimit = bufferLimit, .replicas = replicas, .ackWait = 1s}, encode,
-        figures);
+        *nats,
+        {.subjectPrefix = "gnmi.test", .streams = streams, .bufferLimit = bufferLimit, .replicas = replicas,
+         .ackWait = 1s},
+        encode, figures);
     EXPECT_TRUE(started.ok()) << started.error().message();
     if (started.ok()) sink = std::move(*started);
   }
@@ -154,6 +161,120 @@ TEST(JetStreamSink, AClusterKeepsEveryUpdateWhenTheStreamsLeaderIsKilled) {
   EXPECT_NE(cluster.named(content.leader), leader) << "another leads it";
   std::set<std::string> bodies(content.bodies.begin(), content.bodies.end());
   EXPECT_EQ(bodies.size(), kUpdates) << "none twice";
+}
+
+// Four streams, a share of twelve targets each: every update stored once in
+// all, each target's in order in the stream its token hashes to, which the
+// server names to a consumer asking for the target's subjects.
+TEST(JetStreamSink, SeveralStreamsStoreEveryUpdateOnceEachTargetInTheStreamOfItsShare) {
+  NatsServer server("nats-streams");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url()}, 100000, 1, 4);
+  ASSERT_NE(publisher.sink, nullptr);
+  constexpr uint64_t kPerTarget = 200;
+  constexpr int kTargets = 12;
+  std::vector<std::thread> devices;
+  for (int t = 0; t < kTargets; ++t) {
+    devices.emplace_back([&, t] { feedCounters(*publisher.sink, 0, kPerTarget, targetName(t)); });
+  }
+  for (std::thread& device : devices) device.join();
+  ASSERT_TRUE(publisher.sink->Drain(20s));
+  EXPECT_EQ(publisher.sink->acknowledged(), kPerTarget * kTargets);
+
+  const telemetry::StreamLayout& layout = publisher.sink->layout();
+  std::set<int> used;
+  uint64_t stored = 0;
+  for (int t = 0; t < kTargets; ++t) {
+    const std::string target = targetName(t), subjects = "gnmi.test." + target + ".>";
+    const int k = static_cast<int>(telemetry::Fnv1a(target) % 4);
+    used.insert(k);
+    EXPECT_EQ(StreamsHolding(server.url(), subjects), std::vector<std::string>{"GNMI_TEST-" + std::to_string(k)})
+        << target;
+  }
+  EXPECT_GT(used.size(), 1u) << "the targets are spread";
+  for (int k = 0; k < 4; ++k) {
+    StreamContent content = ReadStream(server.url(), layout.StreamName(k), true);
+    if (!used.contains(k)) {
+      EXPECT_FALSE(content.found) << "made for its first target only";
+      continue;
+    }
+    ASSERT_TRUE(content.found) << k;
+    stored += content.messages;
+    std::map<std::string, uint64_t> next;  // each target's next value, in order
+    for (size_t i = 0; i < content.subjects.size(); ++i) {
+      ASSERT_EQ(layout.StreamOf(content.subjects[i]), k) << content.subjects[i];
+      const std::string target(layout.TargetToken(content.subjects[i]));
+      const uint64_t n = next[target]++;
+      ASSERT_EQ(content.bodies[i], "/interfaces/interface[name=Ethernet" + std::to_string(n % 10 + 1) +
+                                       "]/state/counters/in-octets=" + std::to_string(n))
+          << target;
+    }
+  }
+  EXPECT_EQ(stored, kPerTarget * kTargets);
+}
+
+// A stream of several removed while publishing (or another collector's
+// change of its subjects lost this one's): NATS finds no stream for the
+// subject, the stream is made again and takes what followed.
+TEST(JetStreamSink, SeveralStreamsMakeAStreamAgainThatNatsNoLongerHas) {
+  NatsServer server("nats-streams-again");
+  ASSERT_TRUE(server.Start());
+  Publisher publisher({.url = server.url(), .reconnectWait = 100ms}, 100000, 1, 2);
+  ASSERT_NE(publisher.sink, nullptr);
+  feedCounters(*publisher.sink, 0, 100);
+  ASSERT_TRUE(publisher.sink->Drain(10s));
+  const std::string stream = publisher.sink->layout().StreamName(publisher.sink->layout().StreamOf("gnmi.test.r1.x"));
+  ASSERT_EQ(ReadStream(server.url(), stream, false).messages, 100u);
+  ASSERT_TRUE(DeleteStream(server.url(), stream));
+  feedCounters(*publisher.sink, 100, 100);
+  ASSERT_TRUE(publisher.sink->Drain(10s));
+  StreamContent content = ReadStream(server.url(), stream, true);
+  ASSERT_EQ(content.messages, 100u);
+  // Those NATS refused are sent again after some that followed them.
+  std::set<std::string> bodies(content.bodies.begin(), content.bodies.end());
+  for (uint64_t n = 100; n < 200; ++n) {
+    EXPECT_TRUE(bodies.contains("/interfaces/interface[name=Ethernet" + std::to_string(n % 10 + 1) +
+                                "]/state/counters/in-octets=" + std::to_string(n)))
+        << n;
+  }
+  EXPECT_EQ(publisher.figures.dropped(), 0u);
+}
+
+// Several streams start only where nothing else holds the prefix's
+// subjects: not the one stream of the default, nor streams made for
+// another count, whose targets lie elsewhere.
+TEST(JetStreamSink, SeveralStreamsRefuseStreamsOfAnotherLayout) {
+  NatsServer server("nats-streams-other");
+  ASSERT_TRUE(server.Start());
+  {
+    Publisher one({.url = server.url()});
+    ASSERT_NE(one.sink, nullptr);
+  }
+  telemetry::CollectorFigures figures;
+  auto nats = telemetry::NatsConnection::Connect({.url = server.url()}, figures);
+  ASSERT_TRUE(nats.ok());
+  auto refused = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "gnmi.test", .streams = 4}, encode, figures);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message().find("stream GNMI_TEST holds subjects of gnmi.test.>"), std::string::npos)
+      << refused.error().message();
+
+  ASSERT_TRUE(DeleteStream(server.url(), "GNMI_TEST"));
+  {
+    Publisher four({.url = server.url()}, 100000, 1, 4);
+    ASSERT_NE(four.sink, nullptr);
+    for (int t = 0; t < 8; ++t) feedCounters(*four.sink, 0, 10, targetName(t));
+    ASSERT_TRUE(four.sink->Drain(10s));
+  }
+  auto again = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "gnmi.test", .streams = 4}, encode, figures);
+  EXPECT_TRUE(again.ok()) << again.error().message();
+  auto fewer = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "gnmi.test", .streams = 3}, encode, figures);
+  ASSERT_FALSE(fewer.ok());
+  EXPECT_NE(fewer.error().message().find("stream GNMI_TEST-3 holds subjects of gnmi.test.>"), std::string::npos)
+      << fewer.error().message();
+  auto more = telemetry::JetStreamSink::Start(**nats, {.subjectPrefix = "gnmi.test", .streams = 8}, encode, figures);
+  ASSERT_FALSE(more.ok());
+  EXPECT_NE(more.error().message().find(", not of its share among 8 streams"), std::string::npos)
+      << more.error().message();
 }
 
 TEST(JetStreamSink, Credentials) {

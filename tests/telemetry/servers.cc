@@ -146,6 +146,43 @@ StreamContent ReadStream(const std::string& url, const std::string& stream, bool
   return content;
 }
 
+namespace {
+
+// Calls use with a JetStream context on a connection of its own to url.
+template <typename Use>
+void withJetStream(const std::string& url, Use use) {
+  natsConnection* connection = nullptr;
+  if (natsConnection_ConnectTo(&connection, url.c_str()) != NATS_OK) return;
+  jsCtx* js = nullptr;
+  if (natsConnection_JetStream(&js, connection, nullptr) == NATS_OK) {
+    use(js);
+    jsCtx_Destroy(js);
+  }
+  natsConnection_Destroy(connection);
+}
+
+}  // namespace
+
+std::vector<std::string> StreamsHolding(const std::string& url, const std::string& filter) {
+  std::vector<std::string> names;
+  withJetStream(url, [&](jsCtx* js) {
+    jsOptions options;
+    jsOptions_Init(&options);
+    options.Stream.Info.SubjectsFilter = filter.c_str();
+    jsStreamNamesList* list = nullptr;
+    if (js_StreamNames(&list, js, &options, nullptr) != NATS_OK) return;
+    for (int i = 0; i < list->Count; ++i) names.emplace_back(list->List[i]);
+    jsStreamNamesList_Destroy(list);
+  });
+  return names;
+}
+
+bool DeleteStream(const std::string& url, const std::string& stream) {
+  bool deleted = false;
+  withJetStream(url, [&](jsCtx* js) { deleted = js_DeleteStream(js, stream.c_str(), nullptr, nullptr) == NATS_OK; });
+  return deleted;
+}
+
 PrometheusServer::PrometheusServer(const std::string& name, int scrapedPort)
     : folder_(freshFolder(name)), port_(testsupport::FreeLoopbackPort()) {
   std::ofstream(folder_ + "/prometheus.yml") << "global:\n"

@@ -62,6 +62,11 @@ struct StreamContent {
 StreamContent ReadStream(const std::string& url, const std::string& stream, bool bodies,
                          const std::string& subjectsFilter = "");
 
+// The streams holding subjects that match filter, as the server names them
+// to any consumer ($JS.API.STREAM.NAMES); empty when none or unreachable.
+std::vector<std::string> StreamsHolding(const std::string& url, const std::string& filter);
+bool DeleteStream(const std::string& url, const std::string& stream);
+
 // Debian's prometheus scraping one target every 100 ms, on a free loopback
 // port with its own storage.
 class PrometheusServer {

@@ -6,6 +6,7 @@
 #include <simdjson.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -77,6 +78,34 @@ TEST(SubscribeOutputs, NatsGetsEveryUpdateTheTerminalShowsOnceWithItsTarget) {
     }
   }
   EXPECT_EQ(counters, 1u);
+}
+
+// SIGTERM just after a burst the terminal has shown but NATS has not yet
+// taken: the run drains what it buffered before it ends, however long past
+// the terminal's grace that takes.
+TEST(SubscribeOutputs, SigtermFlushesWhatIsBufferedForNats) {
+  NatsServer nats("subscribe-sigterm");
+  ASSERT_TRUE(nats.Start());
+  auto target = startTarget(4000);
+  ASSERT_NE(target, nullptr);
+  const std::string log = ::testing::TempDir() + "subscribe-sigterm.log";
+  std::filesystem::remove(log);  // appended to: an earlier run's would show a sync already
+  testsupport::BackgroundProcess gnmi(
+      {BinaryPath("gnmi"), "subscribe", "/interfaces", "--stream-mode", "sample", "--sample-interval", "1h",
+       "--format", "json", "--nats", nats.url(), "--nats-buffer", "1000000", "--address", target->address(),
+       "--username", ""},
+      log);
+  ASSERT_TRUE(Eventually([&] { return testsupport::ReadText(log).find("\"sync_response\":true") != std::string::npos; },
+                         30s))
+      << testsupport::ReadText(log).substr(0, 2000);
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(gnmi.pid(), SIGTERM), 0);
+  EXPECT_EQ(gnmi.Wait(20s), 0);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  const size_t updates = updateCount(testsupport::ReadText(log));
+  ASSERT_GT(updates, 50000u);
+  EXPECT_EQ(ReadStream(nats.url(), "GNMI", false).messages, updates)
+      << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms after SIGTERM";
 }
 
 TEST(SubscribeOutputs, MetricsServeTheStreamWhileItRuns) {
