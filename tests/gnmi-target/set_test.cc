@@ -86,7 +86,7 @@ TEST_F(SetTest, DeletesThenReplacesThenUpdatesEachAnswered) {
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]/config/mtu"), "1500");
   // JSON_IETF answers name the module of the answered node's members.
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet2]/config"),
-            R"({"openconfig-interfaces:name":"Ethernet2","openconfig-interfaces:mtu":9000})");
+            R"({"openconfig-interfaces:mtu":9000,"openconfig-interfaces:name":"Ethernet2"})");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet3]/config/mtu"), "1400");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet4]"),
             R"({"openconfig-interfaces:name":"Ethernet4","openconfig-interfaces:config":{"mtu":2000}})");
@@ -115,18 +115,18 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
       {"outside the models", false, JsonUpdate("/nosuch/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
        "update /nosuch/config/hostname: "},
       {"object for a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config/mtu", R"({"a":1})"),
-       grpc::StatusCode::INVALID_ARGUMENT, "a leaf takes a scalar"},
+       grpc::StatusCode::INVALID_ARGUMENT, "/config/mtu: the JSON value is not an integer (type uint16)"},
       {"array for a container", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", "[1,2]"),
-       grpc::StatusCode::INVALID_ARGUMENT, "a container takes an object"},
+       grpc::StatusCode::INVALID_ARGUMENT, "/config: expected a JSON object"},
       {"key disagreeing with the path", true,
        JsonUpdate("/interfaces/interface[name=Ethernet3]", R"({"name":"Ethernet7"})"),
-       grpc::StatusCode::INVALID_ARGUMENT, "disagrees with the path"},
+       grpc::StatusCode::INVALID_ARGUMENT, "holds Ethernet7 but the entry's key is Ethernet3"},
       {"malformed JSON", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", R"({"mtu":)"),
-       grpc::StatusCode::INVALID_ARGUMENT, "malformed JSON"},
+       grpc::StatusCode::INVALID_ARGUMENT, "the value is not JSON"},
       {"wildcard", false, JsonUpdate("/interfaces/interface[name=*]/config/mtu", "1"),
        grpc::StatusCode::INVALID_ARGUMENT, "\"*\" is not allowed"},
       {"through a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/name/x", "1"),
-       grpc::StatusCode::INVALID_ARGUMENT, "is a leaf"},
+       grpc::StatusCode::INVALID_ARGUMENT, "nothing lies below the leaf name"},
       {"bytes value", false, bytes, grpc::StatusCode::INVALID_ARGUMENT, "not accepted"},
       {"key leaf deleted", true, JsonUpdate("/interfaces/interface[name=Ethernet3]/name", ""),
        grpc::StatusCode::INVALID_ARGUMENT, "key leaf cannot be deleted"},
@@ -189,7 +189,7 @@ TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
                                       R"({"name":"Ethernet1","config":{"name":"Ethernet1","mtu":9000}})");
   ASSERT_TRUE(Set(request).ok());
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"),
-            R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"name":"Ethernet1","mtu":9000}})");
+            R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"mtu":9000,"name":"Ethernet1"}})");
   std::vector<std::string> deleted;
   while (deleted.empty()) {
     auto response = stream->Read();
@@ -197,8 +197,8 @@ TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
     for (const gnmi::Path& path : (*response)->update().delete_()) deleted.push_back(PathString({}, path));
   }
   const std::string entry = "/interfaces/interface[name=Ethernet1]";
-  EXPECT_EQ(deleted, (std::vector<std::string>{entry + "/config/type", entry + "/config/enabled",
-                                               entry + "/config/description", entry + "/state",
+  EXPECT_EQ(deleted, (std::vector<std::string>{entry + "/config/description", entry + "/config/enabled",
+                                               entry + "/config/type", entry + "/state",
                                                entry + "/subinterfaces"}));
   // The other entries are still found by their keys.
   EXPECT_EQ(Json("/interfaces/interface[name=Loopback0]/config/mtu"), "65535");
@@ -217,7 +217,8 @@ TEST_F(SetTest, EntriesAreFoundByTheirKeysAfterEveryChange) {
   *failing.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet3]/name", R"("Ethernet4")");
   grpc::Status status = Set(failing);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_NE(status.error_message().find("disagrees with the path"), std::string::npos) << status.error_message();
+  EXPECT_NE(status.error_message().find("holds Ethernet4 but the entry's key is Ethernet3"), std::string::npos)
+      << status.error_message();
   EXPECT_EQ(Json("/interfaces/interface[name=New1]"), "");
   EXPECT_EQ(Json("/interfaces/interface[name=New2]"), "");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]/config/mtu"), "1500");
@@ -231,7 +232,7 @@ TEST_F(SetTest, EntriesAreFoundByTheirKeysAfterEveryChange) {
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]"),
             R"({"openconfig-interfaces:name":"Ethernet5","openconfig-interfaces:config":{"mtu":5}})");
   EXPECT_EQ(Json("/interfaces/interface[name=New2]/config"),
-            R"({"openconfig-interfaces:mtu":2,"openconfig-interfaces:description":"two"})");
+            R"({"openconfig-interfaces:description":"two","openconfig-interfaces:mtu":2})");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet7]/config/mtu"), "7");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1000]/config/mtu"), "1500");
 }
@@ -264,15 +265,15 @@ TEST_F(SetTest, DeepPathsAndValuesAreRefused) {
     return object;
   };
   gnmi::SetRequest deepValue;
-  *deepValue.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/x", nested(200));
+  *deepValue.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config", nested(300));
   status = Set(deepValue);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_NE(status.error_message().find("nests deeper than 128 levels"), std::string::npos) << status.error_message();
+  EXPECT_NE(status.error_message().find("nests deeper than 256 levels"), std::string::npos) << status.error_message();
   // As deep as the bounds allow: the model refuses it, and the tree still answers.
   std::string longest = "/interfaces";
   for (int i = 1; i < 64; ++i) longest += "/a";
   gnmi::SetRequest deepest;
-  *deepest.add_update() = JsonUpdate(longest, nested(127));
+  *deepest.add_update() = JsonUpdate(longest, nested(255));
   status = Set(deepest);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_NE(status.error_message().find("/interfaces/a: "), std::string::npos) << status.error_message();
@@ -350,17 +351,22 @@ TEST_F(SetTest, DeletedTopLevelContainersAreWritable) {
   EXPECT_EQ(capabilities->supported_models(0).name(), "openconfig-interfaces");
 }
 
-// A Set whose deadline passes while another holds the tree is not applied.
-// The first empties a long interface list; the second, sent while it runs,
-// sets a description. Had the second come first, the first would have
-// removed its change again, so either order leaves no description.
+// A Set whose deadline passes while another call holds the tree is not
+// applied: a typed Get of every leaf of many interfaces reads the tree for
+// far longer than the Set may wait.
 TEST_F(SetTest, SetsPastTheirDeadlineChangeNothing) {
   TargetOptions options;
-  options.interfaces = 50000;
+  options.interfaces = 5000;
   Start(options);
-  gnmi::SetRequest slow;
-  *slow.add_replace() = JsonUpdate("/interfaces/interface", "[]");
-  std::thread first([&] { EXPECT_TRUE(Set(slow).ok()); });
+  grpc::ChannelArguments unbounded;
+  unbounded.SetMaxReceiveMessageSize(-1);
+  auto reading = gnmi::gNMI::NewStub(
+      grpc::CreateCustomChannel(target->address(), grpc::InsecureChannelCredentials(), unbounded));
+  std::thread reader([&] {
+    grpc::ClientContext call;
+    gnmi::GetResponse answer;
+    EXPECT_TRUE(reading->Get(&call, GetOf("/interfaces"), &answer).ok());
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   gnmi::SetRequest late;
   *late.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/description", R"("late")");
@@ -368,10 +374,10 @@ TEST_F(SetTest, SetsPastTheirDeadlineChangeNothing) {
   call.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(20));
   gnmi::SetResponse ignored;
   grpc::Status status = gnmi::gNMI::NewStub(client->channel())->Set(&call, late, &ignored);
-  first.join();
+  reader.join();
   EXPECT_EQ(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
-  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"), "");
-  EXPECT_EQ(target->setCalls(), 2u);
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]/config/description"), "");
+  EXPECT_EQ(target->setCalls(), 1u);
 }
 
 TEST_F(SetTest, PrefixAndOriginJoinThePaths) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gnmi/gnmi.pb.h"
+#include "platform/yang/dataTree.h"
+
+namespace gnmitarget {
+
+// What one write to a tree changed, for streaming subscribers, between tree
+// versions from (exclusive) and to: the paths it removed, then copies of the
+// leaves and leaf-lists it set, with their concrete paths, in each of the
+// encodings a subscription may ask for.
+struct ChangeSet {
+  struct Leaf {
+    gnmi::Path path;
+    gnmi::TypedValue proto;  // as EncodedLeaf gives it for PROTO
+    std::string json;  // its RFC 7951 text, the same in JSON and JSON_IETF
+  };
+  uint64_t from = 0, to = 0;
+  bool complete = true;  // false: too many to list; read them from the tree
+  std::vector<gnmi::Path> removed;
+  std::vector<Leaf> leaves;
+};
+
+// Where a write made its changes: below the paths it names (each one node, no
+// wildcards), or anywhere when it names none. Lists of changes look there
+// only, so a write into a list of a million entries is not a walk over them.
+class Written {
+ public:
+  void Below(const gnmi::Path& path) {
+    if (seen_.insert(path.SerializeAsString()).second) paths_.push_back(path);
+  }
+  const std::vector<gnmi::Path>& paths() const { return paths_; }
+
+ private:
+  std::vector<gnmi::Path> paths_;
+  std::unordered_set<std::string> seen_;
+};
+
+// The ChangeSet of the write that took tree from version since to its
+// version: removals as the tree recorded them, and the leaves changed after
+// since below what written names. Incomplete beyond maxLeaves leaves.
+std::shared_ptr<const ChangeSet> ListChanges(const yang::DataTree& tree, uint64_t since,
+                                             const std::vector<yang::Removal>& removals, const Written& written,
+                                             size_t maxLeaves);
+
+}  // namespace gnmitarget
