@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "tests/gnmi-target/fixture.h"
@@ -392,6 +394,90 @@ TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet3]/config/description"), R"("to leaf3")");
   request.mutable_prefix()->set_origin("vendor-cli");
   EXPECT_EQ(Set(request).error_code(), grpc::StatusCode::NOT_FOUND);
+}
+
+// Every model of the catalogue is written and watched like the interfaces:
+// a Set of the system's hostname, a BGP neighbour (its protocol keyed by a
+// bare identity) and the DNS servers, seen by an ON_CHANGE subscriber of
+// the parts it touched, removals as deletes.
+TEST_F(SetTest, AnyModelIsWrittenAndWatched) {
+  Start();
+  const std::string neighbor = "/network-instances/network-instance[name=DEFAULT]/protocols/"
+                               "protocol[identifier=BGP][name=BGP]/bgp/neighbors/neighbor[neighbor-address=10.0.1.0]";
+  auto system = Subscribed("/system");
+  auto bgp = Subscribed(neighbor + "/config");
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(bgp, nullptr);
+  gnmi::SetRequest request;
+  *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *request.add_replace() =
+      JsonUpdate("/system/dns/servers/server", R"([{"address":"192.0.2.53","config":{"address":"192.0.2.53"}}])");
+  gnmi::Update description;
+  *description.mutable_path() = PathOfText(neighbor + "/config/description");
+  description.mutable_val()->set_string_val("spine1, rack 4");
+  *request.add_update() = description;
+  ASSERT_TRUE(Set(request).ok());
+
+  // Reads stream until it has seen every one of wanted.
+  auto until = [](gnmi::SubscribeStream& stream, std::set<std::string> wanted) {
+    std::set<std::string> seen;
+    while (!std::includes(seen.begin(), seen.end(), wanted.begin(), wanted.end())) {
+      auto response = stream.Read();
+      if (!response.ok() || *response == nullptr) return seen;
+      const gnmi::Notification& notification = (*response)->update();
+      for (const gnmi::Update& update : notification.update())
+        seen.insert(PathString(notification.prefix(), update.path()) + "=" + update.val().string_val());
+      for (const gnmi::Path& deleted : notification.delete_()) seen.insert("deleted " + PathString({}, deleted));
+    }
+    return wanted;
+  };
+  const std::set<std::string> systemChanges = {
+      "/system/config/hostname=r1", "deleted /system/dns/servers/server[address=198.51.100.53]",
+      "deleted /system/dns/servers/server[address=192.0.2.53]/config/port",
+      "deleted /system/dns/servers/server[address=192.0.2.53]/state"};
+  EXPECT_EQ(until(*system, systemChanges), systemChanges);
+  const std::string bgpPath = "/network-instances/network-instance[name=DEFAULT]/protocols/"
+                              "protocol[identifier=openconfig-policy-types:BGP][name=BGP]/bgp/neighbors/"
+                              "neighbor[neighbor-address=10.0.1.0]/config/description=spine1, rack 4";
+  EXPECT_EQ(until(*bgp, {bgpPath}), std::set<std::string>{bgpPath});
+  EXPECT_EQ(Json("/system/dns/servers"),
+            R"({"openconfig-system:server":[{"address":"192.0.2.53","config":{"address":"192.0.2.53"}}]})");
+}
+
+// A Set refused at its last operation, or halfway through one value,
+// changes no model: not the operations before it, nor the members of the
+// value before the one refused.
+TEST_F(SetTest, ARefusedSetChangesNoModel) {
+  Start();
+  const std::string before = Json("/");
+  ASSERT_NE(before, "");
+  const std::string neighbors = "/network-instances/network-instance[name=DEFAULT]/protocols/"
+                                "protocol[identifier=BGP][name=BGP]/bgp/neighbors";
+  const struct {
+    gnmi::Update refused;
+    std::string reason;
+  } cases[] = {
+      {JsonUpdate(neighbors + "/neighbor[neighbor-address=10.0.2.0]/state/session-state", R"("IDLE")"),
+       "/neighbor[neighbor-address=10.0.2.0]/state: state data, not configuration"},
+      {JsonUpdate("/system/config", R"({"hostname":"r2","login-banner":5})"),
+       "/system/config/login-banner: 5 is not a JSON string (type string)"},
+      {JsonUpdate("/components/component[name=Linecard1]", R"({"config":{"name":"Linecard1"},"state":{}})"),
+       "/components/component[name=Linecard1]/state: state data, not configuration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    gnmi::SetRequest request;
+    *request.add_delete_() = PathOfText("/acl/acl-sets/acl-set[name=MGMT-IN][type=ACL_IPV4]/acl-entries/acl-entry[sequence-id=10]");
+    *request.add_replace() = JsonUpdate("/system/dns/servers", "{}");
+    *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+    *request.add_update() = JsonUpdate(neighbors + "/neighbor[neighbor-address=10.0.9.0]/config",
+                                       R"({"neighbor-address":"10.0.9.0","peer-as":65200})");
+    *request.add_update() = c.refused;
+    grpc::Status status = Set(request);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_NE(status.error_message().find(c.reason), std::string::npos) << status.error_message();
+    EXPECT_EQ(Json("/"), before);
+  }
 }
 
 TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {

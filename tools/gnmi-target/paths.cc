@@ -59,6 +59,24 @@ base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
   return {};
 }
 
+// Writes key values as the tree's paths do ("BGP" of an identity key as
+// "openconfig-policy-types:BGP", "010" of a number as "10"), so that
+// requested paths compare with concrete ones as texts. Stops at a "*" name
+// or a name the model lacks; keys it cannot read stay as they are.
+void canonicalKeys(std::vector<gnmi::PathElem>& elems) {
+  const yang::DataModel& model = Catalogue();
+  const yang::SchemaNode* at = &model.root();
+  for (gnmi::PathElem& elem : elems) {
+    at = at->Child(SplitName(elem.name()).second);
+    if (at == nullptr) return;
+    for (auto& [key, text] : *elem.mutable_key()) {
+      const yang::SchemaNode* leaf = at->IsList() ? at->Child(key) : nullptr;
+      if (leaf == nullptr || text == "*") continue;
+      if (auto value = yang::ParseLeafValue(model, *leaf, text); value.ok()) text = yang::LeafValueText(*value);
+    }
+  }
+}
+
 // The key values of a list entry, in "Key" order: its first children.
 void entryKeys(const yang::Node& entry, size_t count, std::vector<yang::LeafValue>& keys) {
   keys.clear();
@@ -177,6 +195,7 @@ base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix,
   if (base::Error err = appendElems(prefix, elems); err) return err;
   if (base::Error err = appendElems(path, elems); err) return err;
   if (base::Error err = checkElems(elems); err) return err;
+  canonicalKeys(elems);
   return elems;
 }
 

@@ -32,7 +32,8 @@ inline constexpr size_t kMaxPathElems = 64;
 
 // The elements of prefix + path, from `elem` or the older `element` texts,
 // checked as Resolve checks them: at most kMaxPathElems, each named, keys
-// with names and values.
+// with names and values; key values as the tree's concrete paths write them
+// where the catalogue tells their type.
 base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path);
 
 // The module an origin restricts the top level to: "" for none ("" or
