@@ -1,8 +1,9 @@
 #include "tools/gnmi-target/changes.h"
 
+#include <unordered_set>
+
 #include "platform/yang/dataEncode.h"
 #include "tools/gnmi-target/encode.h"
-#include "tools/gnmi-target/paths.h"
 
 namespace gnmitarget {
 
@@ -15,19 +16,17 @@ class Lister {
 
   // The changed leaves below path, and the key leaves of entries on the way
   // there: an entry made by this write has new keys, and keys never change.
-  // Paths as Resolve takes them; the leaves' paths are concrete.
   void below(const gnmi::Path& path) {
-    auto matches = Resolve(tree_, {}, path);
-    if (!matches.ok()) return;  // removed, or nothing there
-    for (const Match& match : *matches) {
-      gnmi::Path upTo;
-      for (const gnmi::PathElem& elem : match.path.elem()) {
-        *upTo.add_elem() = elem;
-        if (elem.key_size() > 0) entryKeys(upTo, static_cast<size_t>(elem.key_size()));
-      }
-      yang::WalkLeaves(tree_, *match.node, match.path, since_,
-                       [&](const gnmi::Path& leafPath, const yang::Node& leaf) { add(leafPath, leaf); });
+    auto node = tree_.Find({}, path);
+    if (!node.ok() || *node == nullptr) return;  // removed
+    gnmi::Path upTo;
+    for (const gnmi::PathElem& elem : path.elem()) {
+      *upTo.add_elem() = elem;
+      if (elem.key_size() > 0) entryKeys(upTo, static_cast<size_t>(elem.key_size()));
     }
+    yang::WalkLeaves(tree_, **node, path, since_, [&](const gnmi::Path& leafPath, const yang::Node& leaf) {
+      add(leafPath, leaf);
+    });
   }
 
   void everywhere() {
@@ -78,9 +77,10 @@ std::shared_ptr<const ChangeSet> ListChanges(const yang::DataTree& tree, uint64_
   for (const yang::Removal& removal : removals) set->removed.push_back(removal.path);
   Lister lister(tree, since, *set, maxLeaves);
   if (written.paths().empty()) lister.everywhere();
+  std::unordered_set<std::string> seen;  // a write may name one node more than once
   for (const gnmi::Path& path : written.paths()) {
     if (!set->complete) break;
-    lister.below(path);
+    if (written.paths().size() == 1 || seen.insert(path.SerializeAsString()).second) lister.below(path);
   }
   return set;
 }

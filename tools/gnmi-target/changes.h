@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/gnmi/gnmi.pb.h"
@@ -30,16 +29,25 @@ struct ChangeSet {
 // Where a write made its changes: below the paths it names (each one node, no
 // wildcards), or anywhere when it names none. Lists of changes look there
 // only, so a write into a list of a million entries is not a walk over them.
+// Paths are kept only while someone listens: a write nobody watches lists
+// nothing.
 class Written {
  public:
+  explicit Written(bool listing) : listing_(listing) {}
+
+  // path's keys are as the tree writes them (as RequestElems gives them);
+  // its names may carry their modules.
   void Below(const gnmi::Path& path) {
-    if (seen_.insert(path.SerializeAsString()).second) paths_.push_back(path);
+    if (!listing_) return;
+    paths_.push_back(path);
+    for (gnmi::PathElem& elem : *paths_.back().mutable_elem())
+      if (size_t colon = elem.name().find(':'); colon != std::string::npos) elem.set_name(elem.name().substr(colon + 1));
   }
   const std::vector<gnmi::Path>& paths() const { return paths_; }
 
  private:
+  bool listing_;
   std::vector<gnmi::Path> paths_;
-  std::unordered_set<std::string> seen_;
 };
 
 // The ChangeSet of the write that took tree from version since to its

@@ -79,10 +79,9 @@ yang::Violations merge(yang::DataTree& tree, const gnmi::Path& path, const gnmi:
     return yang::DecodeJson(tree, {}, path, options.ietf ? value.json_ietf_val() : value.json_val(),
                             yang::DecodeMode::kMerge, options);
   }
-  gnmi::Update scalar;
-  *scalar.mutable_path() = path;
+  gnmi::Update scalar;  // at path itself, the update's own path empty
   *scalar.mutable_val() = value;
-  return yang::DecodeUpdate(tree, {}, scalar, yang::DecodeMode::kMerge, options);
+  return yang::DecodeUpdate(tree, path, scalar, yang::DecodeMode::kMerge, options);
 }
 
 bool isKeyLeaf(const yang::SchemaNode& node) {
@@ -191,14 +190,15 @@ base::Result<CheckedSet> CheckedSet::Check(const gnmi::SetRequest& request, cons
       if (base::Error err = checkValue(update.val(), encodings); err)
         return failed(operationName(operation.op), update.path(), err);
       operation.path = std::move(*target);
-      operation.value = &update.val();
+        operation.value = &update.val();
       set.operations_.push_back(std::move(operation));
     }
   }
   // The model's verdicts depend on the values alone, never on the tree: a
   // replace's value is decoded on its own, for Apply to compare the tree
   // with; an update's only checked.
-  yang::DataTree scratch(Catalogue());
+  // Dry runs and schema look-ups leave it empty, so each thread keeps one.
+  thread_local yang::DataTree scratch(Catalogue());
   for (Operation& operation : set.operations_) {
     base::Error err;
     if (operation.op == gnmi::UpdateResult::DELETE) {
