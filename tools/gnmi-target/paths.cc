@@ -131,9 +131,10 @@ class Resolver {
   // The entries of list whose keys elem's keys select ("*" or left out: any).
   base::Error entries(const yang::Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
     std::span<const yang::SchemaNode* const> keyLeaves = model_.KeyLeaves(list.schema());
-    for (const auto& [key, text] : elem.key())
-      if (std::none_of(keyLeaves.begin(), keyLeaves.end(), [&](const yang::SchemaNode* leaf) { return leaf->Name == key; }))
-        return base::InvalidArgumentError("list " + Quoted(list.schema().Name) + " has no key " + Quoted(key));
+    for (const auto& given : elem.key())
+      if (std::none_of(keyLeaves.begin(), keyLeaves.end(),
+                       [&](const yang::SchemaNode* leaf) { return leaf->Name == given.first; }))
+        return base::InvalidArgumentError("list " + Quoted(list.schema().Name) + " has no key " + Quoted(given.first));
     std::vector<yang::LeafValue> wanted(keyLeaves.size());
     bool everyKey = true;
     for (size_t i = 0; i < keyLeaves.size(); ++i) {
