@@ -480,6 +480,28 @@ TEST_F(SetTest, ARefusedSetChangesNoModel) {
   }
 }
 
+// A Set too large for the change feed to list reaches ON_CHANGE subscribers
+// from the tree's change marks instead.
+TEST_F(SetTest, SetsTooLargeToListStillReachSubscribers) {
+  TargetOptions options;
+  options.interfaces = 10001;
+  options.maxPaths = 20000;
+  Start(options);
+  const std::string last = "/interfaces/interface[name=Ethernet10001]/config/mtu";
+  auto stream = Subscribed(last);
+  ASSERT_NE(stream, nullptr);
+  gnmi::SetRequest request;
+  for (int i = 1; i <= 10001; ++i)
+    *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet" + std::to_string(i) + "]/config/mtu", "9000");
+  ASSERT_TRUE(Set(request).ok());
+  auto response = stream->Read();
+  ASSERT_TRUE(response.ok() && *response != nullptr);
+  const gnmi::Notification& notification = (*response)->update();
+  ASSERT_EQ(notification.update_size(), 1);
+  EXPECT_EQ(PathString(notification.prefix(), notification.update(0).path()), last);
+  EXPECT_EQ(notification.update(0).val().uint_val(), 9000u);
+}
+
 TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {
   TargetOptions options;
   options.username = "admin";

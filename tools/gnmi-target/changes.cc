@@ -75,6 +75,10 @@ std::shared_ptr<const ChangeSet> ListChanges(const yang::DataTree& tree, uint64_
   set->from = since;
   set->to = tree.Version();
   for (const yang::Removal& removal : removals) set->removed.push_back(removal.path);
+  if (written.overflowed()) {
+    set->complete = false;
+    return set;
+  }
   Lister lister(tree, since, *set, maxLeaves);
   if (written.paths().empty()) lister.everywhere();
   std::unordered_set<std::string> seen;  // a write may name one node more than once

@@ -125,7 +125,7 @@ base::Error Device::SetInterfaceCounter(const std::string& interface, const std:
 }
 
 void Device::Touch() {
-  store_->Write([](yang::DataTree& tree, Written&) {
+  store_->Write([](yang::DataTree& tree, Written& written) {
     gnmi::Path listPath = interfacePath("");
     listPath.mutable_elem(1)->clear_key();
     auto list = tree.Find({}, listPath);
@@ -142,7 +142,9 @@ void Device::Touch() {
     yang::LeafValue value{.kind = yang::TypeKind::kUint64};
     for (const auto& [name, next] : counters) {
       value.unsignedInteger = next;
-      (void)tree.SetLeaf({}, counterPath(name, "in-octets"), value);  // counter64, on an entry just read
+      gnmi::Path path = counterPath(name, "in-octets");
+      (void)tree.SetLeaf({}, path, value);  // counter64, on an entry just read
+      written.Below(path);
     }
   });
 }

@@ -69,7 +69,7 @@ class Store {
     {
       std::unique_lock lock(mutex_);
       uint64_t before = tree_->Version();
-      Written written(listeners_.load() > 0);
+      Written written(listeners_.load() > 0, kMaxListedLeaves);
       write(*tree_, written);
       publish(before, written);
     }
