@@ -132,6 +132,8 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
       {"bytes value", false, bytes, grpc::StatusCode::INVALID_ARGUMENT, "not accepted"},
       {"key leaf deleted", true, JsonUpdate("/interfaces/interface[name=Ethernet3]/name", ""),
        grpc::StatusCode::INVALID_ARGUMENT, "key leaf cannot be deleted"},
+      {"deleted below a list without keys", true, JsonUpdate("/interfaces/interface/config", ""),
+       grpc::StatusCode::INVALID_ARGUMENT, "needs its keys before a node below it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -202,7 +202,9 @@ base::Result<CheckedSet> CheckedSet::Check(const gnmi::SetRequest& request, cons
   for (Operation& operation : set.operations_) {
     base::Error err;
     if (operation.op == gnmi::UpdateResult::DELETE) {
-      auto schema = scratch.FindSchema({}, operation.path);
+      // Find reads the path as Delete does (every key of an entry given); FindSchema then names its node.
+      auto found = scratch.Find({}, operation.path);
+      auto schema = found.ok() ? scratch.FindSchema({}, operation.path) : found.error();
       if (!schema.ok()) err = schema.error();
       else if (isKeyLeaf(**schema)) err = base::InvalidArgumentError("a list entry's key leaf cannot be deleted");
     } else if (operation.op == gnmi::UpdateResult::REPLACE) {
