@@ -2,7 +2,6 @@
 
 #include <grpcpp/security/server_credentials.h>
 
-
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
 #include "platform/gnmi/runtimeSettings.h"
@@ -19,12 +18,13 @@ base::Result<std::string> readFile(const std::string& path, std::string_view wha
   return text;
 }
 
-gnmi::Path interfacePath(std::string_view name) {
+// The interface list, or with a name the entry of that interface.
+gnmi::Path interfacePath(std::string_view name = {}) {
   gnmi::Path path;
   path.add_elem()->set_name("interfaces");
   gnmi::PathElem* entry = path.add_elem();
   entry->set_name("interface");
-  (*entry->mutable_key())["name"] = std::string(name);
+  if (!name.empty()) (*entry->mutable_key())["name"] = std::string(name);
   return path;
 }
 
@@ -103,7 +103,7 @@ base::Error Device::SetInterfaceCounter(const std::string& interface, const std:
   base::Error result;
   store_->Write([&](yang::DataTree& tree, Written& written) {
     auto entry = tree.Find({}, interfacePath(interface));
-    if (!entry.ok() || *entry == nullptr) {
+    if (interface.empty() || !entry.ok() || *entry == nullptr) {
       result = base::NotFoundError("interface \"" + interface + "\" not found");
       return;
     }
@@ -126,9 +126,7 @@ base::Error Device::SetInterfaceCounter(const std::string& interface, const std:
 
 void Device::Touch() {
   store_->Write([](yang::DataTree& tree, Written& written) {
-    gnmi::Path listPath = interfacePath("");
-    listPath.mutable_elem(1)->clear_key();
-    auto list = tree.Find({}, listPath);
+    auto list = tree.Find({}, interfacePath());
     if (!list.ok() || *list == nullptr) return;
     // Read first: every change may move nodes.
     std::vector<std::pair<std::string, uint64_t>> counters;
