@@ -482,6 +482,19 @@ TEST_F(SetTest, ARefusedSetChangesNoModel) {
   }
 }
 
+// Of several refused operations the first in request order answers, whatever
+// the kind of its refusal.
+TEST_F(SetTest, TheFirstRefusedOperationAnswers) {
+  Start();
+  gnmi::SetRequest request;
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/name");
+  *request.add_update() = JsonUpdate("/nosuch/config/hostname", R"("r1")");
+  grpc::Status status = Set(request);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(status.error_message().rfind("delete /interfaces/interface[name=Ethernet1]/name: ", 0), 0u)
+      << status.error_message();
+}
+
 // A Set too large for the change feed to list reaches ON_CHANGE subscribers
 // from the tree's change marks instead.
 TEST_F(SetTest, SetsTooLargeToListStillReachSubscribers) {

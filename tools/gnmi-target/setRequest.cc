@@ -175,46 +175,46 @@ base::Error CheckedSet::refused(const Operation& operation, const base::Error& e
 
 base::Result<CheckedSet> CheckedSet::Check(const gnmi::SetRequest& request, const Encodings& encodings) {
   CheckedSet set(request);
-  for (const gnmi::Path& path : request.delete_()) {
-    Operation operation{gnmi::UpdateResult::DELETE, &path, {}};
-    auto target = targetPath(request.prefix(), path);
-    if (!target.ok()) return failed("delete", path, target.error());
-    operation.path = std::move(*target);
-    set.operations_.push_back(std::move(operation));
-  }
-  for (bool replace : {true, false}) {
-    for (const gnmi::Update& update : replace ? request.replace() : request.update()) {
-      Operation operation{replace ? gnmi::UpdateResult::REPLACE : gnmi::UpdateResult::UPDATE, &update.path(), {}};
-      auto target = targetPath(request.prefix(), update.path());
-      if (!target.ok()) return failed(operationName(operation.op), update.path(), target.error());
-      if (base::Error err = checkValue(update.val(), encodings); err)
-        return failed(operationName(operation.op), update.path(), err);
-      operation.path = std::move(*target);
-        operation.value = &update.val();
-      set.operations_.push_back(std::move(operation));
-    }
-  }
   // The model's verdicts depend on the values alone, never on the tree: a
   // replace's value is decoded on its own, for Apply to compare the tree
-  // with; an update's only checked.
-  // Dry runs and schema look-ups leave it empty, so each thread keeps one.
+  // with; an update's only checked. Dry runs and schema look-ups leave the
+  // scratch tree empty, so each thread keeps one.
   thread_local yang::DataTree scratch(Catalogue());
-  for (Operation& operation : set.operations_) {
-    base::Error err;
+  auto verdict = [&](Operation& operation) -> base::Error {
     if (operation.op == gnmi::UpdateResult::DELETE) {
       // Find reads the path as Delete does (every key of an entry given); FindSchema then names its node.
       auto found = scratch.Find({}, operation.path);
       auto schema = found.ok() ? scratch.FindSchema({}, operation.path) : found.error();
-      if (!schema.ok()) err = schema.error();
-      else if (isKeyLeaf(**schema)) err = base::InvalidArgumentError("a list entry's key leaf cannot be deleted");
-    } else if (operation.op == gnmi::UpdateResult::REPLACE) {
-      operation.replacement = std::make_unique<yang::DataTree>(Catalogue());
-      err = yang::ViolationsError(merge(*operation.replacement, operation.path, *operation.value, false));
-    } else {
-      err = yang::ViolationsError(merge(scratch, operation.path, *operation.value, true));
+      if (!schema.ok()) return schema.error();
+      if (isKeyLeaf(**schema)) return base::InvalidArgumentError("a list entry's key leaf cannot be deleted");
+      return {};
     }
-    if (err) return failed(operationName(operation.op), *operation.requested, err);
-  }
+    if (operation.op == gnmi::UpdateResult::REPLACE) {
+      operation.replacement = std::make_unique<yang::DataTree>(Catalogue());
+      return yang::ViolationsError(merge(*operation.replacement, operation.path, *operation.value, false));
+    }
+    return yang::ViolationsError(merge(scratch, operation.path, *operation.value, true));
+  };
+  // Each operation whole before the next, so the first refused in request order answers.
+  auto add = [&](gnmi::UpdateResult::Operation op, const gnmi::Path& path, const gnmi::TypedValue* value) {
+    Operation operation{op, &path, {}};
+    auto target = targetPath(request.prefix(), path);
+    if (!target.ok()) return failed(operationName(op), path, target.error());
+    if (value != nullptr) {
+      if (base::Error err = checkValue(*value, encodings); err) return failed(operationName(op), path, err);
+      operation.value = value;
+    }
+    operation.path = std::move(*target);
+    if (base::Error err = verdict(operation); err) return failed(operationName(op), path, err);
+    set.operations_.push_back(std::move(operation));
+    return base::Error();
+  };
+  for (const gnmi::Path& path : request.delete_())
+    if (base::Error err = add(gnmi::UpdateResult::DELETE, path, nullptr); err) return err;
+  for (const gnmi::Update& update : request.replace())
+    if (base::Error err = add(gnmi::UpdateResult::REPLACE, update.path(), &update.val()); err) return err;
+  for (const gnmi::Update& update : request.update())
+    if (base::Error err = add(gnmi::UpdateResult::UPDATE, update.path(), &update.val()); err) return err;
   return set;
 }
 
