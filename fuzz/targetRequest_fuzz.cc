@@ -1,21 +1,21 @@
 // gnmi-target's request handling on a loaded tree: the input is a serialized
-// gnmi::SetRequest, applied to the example device through the store as the
-// Set RPC applies it, with the catalogue's verdicts; its paths (prefix joined) are then asked as Get paths
-// and subscription paths. The first byte picks the device: even the example
-// device, odd three generated interfaces. The tree's own checks are the oracle:
-// - a refused Set leaves the tree's text exactly as it was, and feeds nothing;
-// - an applied one leaves a tree its loader takes back (keys present and
-//   unique, within the depth bound), whose text round-trips;
+// gnmi::SetRequest, checked and applied to the example device through the
+// store as the Set RPC does it; its paths (prefix joined) are then asked as
+// Get paths and subscription paths. The first byte picks the device: even the
+// example device, odd three generated interfaces. The oracles:
+// - what the check accepted the tree takes: applying never fails;
+// - an applied Set leaves a tree whose text the catalogue loads back into
+//   the same text;
 // - the change feed's copies equal the leaves at their paths.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/yang/dataEncode.h"
+#include "tools/gnmi-target/catalogue.h"
 #include "tools/gnmi-target/encode.h"
 #include "tools/gnmi-target/encodings.h"
 #include "tools/gnmi-target/exampleDevice.h"
-#include "tools/gnmi-target/jsonText.h"
-#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/store.h"
@@ -30,26 +30,24 @@ using namespace gnmitarget;
 }
 
 // What a Get and a subscription's initial updates answer for path.
-void askFor(const Tree& tree, const gnmi::Path& prefix, const gnmi::Path& path) {
-  auto matches = Resolve(tree.root(), prefix, path);
+void askFor(const yang::DataTree& tree, const gnmi::Path& prefix, const gnmi::Path& path) {
+  auto matches = Resolve(tree, prefix, path);
   if (!matches.ok()) return;
-  size_t leaves = 0;
   for (Match& match : *matches) {
     gnmi::Notification subscribed;
-    AppendLeafUpdates(*match.node, match.path, gnmi::PROTO, 0, subscribed);
-    leaves += static_cast<size_t>(subscribed.update_size());
-    for (gnmi::Encoding encoding : {gnmi::PROTO, gnmi::JSON_IETF}) {
+    AppendLeafUpdates(tree, *match.node, match.path, gnmi::PROTO, 0, subscribed);
+    for (gnmi::Encoding encoding : {gnmi::PROTO, gnmi::JSON, gnmi::JSON_IETF}) {
       gnmi::Notification answer;
-      AppendMatchUpdates(Match{match}, encoding, answer);
+      AppendMatchUpdates(tree, Match{match}, encoding, answer);
     }
   }
-  (void)leaves;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   google::protobuf::SetLogHandler(nullptr);
+  Catalogue();
   return 0;
 }
 
@@ -62,39 +60,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto encodings = Encodings::Parse({});
   if (!encodings.ok()) fail("encodings", encodings.error().message());
 
-  std::string before, after;
-  uint64_t version = 0;
-  base::Result<gnmi::SetResponse> applied = base::Error();
-  store.Write([&](Tree& tree) {
-    before = WriteJson(tree.root(), true);
-    version = tree.version();
-    applied = ApplySet(tree, request, *encodings, CheckConfigUpdates(request));
-    after = WriteJson(tree.root(), true);
-  });
-  auto changes = store.ChangesSince(version);
-  if (!applied.ok()) {
-    if (after != before) fail("a refused Set changed the tree", applied.error().message());
-    if (!changes.has_value() || !changes->empty()) fail("a refused Set fed changes", applied.error().message());
-  } else {
-    auto reloaded = Tree::Parse(after);
-    if (!reloaded.ok()) fail("the Set left a tree its loader refuses", reloaded.error().message() + "\n" + after);
-    if (WriteJson((*reloaded)->root(), true) != after) fail("the tree's text does not round-trip", after);
+  auto checked = CheckedSet::Check(request, *encodings);
+  if (checked.ok()) {
+    std::string after;
+    uint64_t version = 0;
+    store.Write([&](yang::DataTree& tree, Written& written) {
+      version = tree.Version();
+      auto applied = checked->Apply(tree, written);
+      if (!applied.ok()) fail("the tree refused a checked Set", applied.error().message());
+      after = yang::EncodeJsonTree(tree, tree.root());
+    });
+    auto reloaded = LoadDocument(after);
+    if (!reloaded.ok()) fail("the Set left a tree the catalogue refuses", reloaded.error().message() + "\n" + after);
+    if (yang::EncodeJsonTree(**reloaded, (*reloaded)->root()) != after) fail("the tree's text does not round-trip", after);
+    auto changes = store.ChangesSince(version);
     if (changes.has_value()) {
-      store.Read([&](const Tree& tree) {
+      store.Read([&](const DeviceData& device) {
         for (const auto& set : *changes)
           for (const ChangeSet::Leaf& leaf : set->leaves) {
-            auto found = Resolve(tree.root(), {}, leaf.path);
-            if (!found.ok() || found->size() != 1 || WriteJson(*found->front().node, true) != WriteJson(leaf.node, true))
+            auto found = Resolve(device.tree, {}, leaf.path);
+            if (!found.ok() || found->size() != 1 ||
+                yang::EncodeJsonTree(device.tree, *found->front().node) != leaf.json)
               fail("a fed leaf differs from the tree's", PathText(leaf.path));
           }
         return 0;
       });
     }
   }
-  store.Read([&](const Tree& tree) {
-    for (const gnmi::Path& path : request.delete_()) askFor(tree, request.prefix(), path);
+  store.Read([&](const DeviceData& device) {
+    for (const gnmi::Path& path : request.delete_()) askFor(device.tree, request.prefix(), path);
     for (const auto* updates : {&request.replace(), &request.update()})
-      for (const gnmi::Update& update : *updates) askFor(tree, request.prefix(), update.path());
+      for (const gnmi::Update& update : *updates) askFor(device.tree, request.prefix(), update.path());
     return 0;
   });
   return 0;

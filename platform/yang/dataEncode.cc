@@ -13,7 +13,8 @@ bool isWide(TypeKind kind) { return kind == TypeKind::kInt64 || kind == TypeKind
 
 class Encoder {
  public:
-  Encoder(const DataModel& model, bool indent) : model_(model), indent_(indent) {}
+  Encoder(const DataModel& model, const DataEncodeOptions& options)
+      : model_(model), indent_(options.indent), qualified_(options.qualified) {}
 
   void value(const LeafValue& value) {
     switch (value.kind) {
@@ -99,7 +100,7 @@ class Encoder {
       newline();
       const std::string_view own = model_.ModuleOf(child.schema());
       out.put('"');
-      if (top || !DataModel::SameModule(own, module)) {
+      if (qualified_ && (top || !DataModel::SameModule(own, module))) {
         out.put(own);
         out.put(':');
       }
@@ -120,6 +121,7 @@ class Encoder {
 
   const DataModel& model_;
   bool indent_;
+  bool qualified_;
   int level_ = 0;
 };
 
@@ -154,7 +156,7 @@ void walk(const Node& node, gnmi::Path& path, uint64_t since,
 }  // namespace
 
 std::string EncodeJsonTree(const DataTree& tree, const Node& node, const DataEncodeOptions& options) {
-  Encoder encoder(tree.model(), options.indent);
+  Encoder encoder(tree.model(), options);
   encoder.node(node, tree.model().ModuleOf(node.schema()), true);
   return encoder.out.text();
 }

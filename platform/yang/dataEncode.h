@@ -13,6 +13,9 @@ struct DataEncodeOptions {
   // objects as {} (as the record encoder indents); else compact, without any
   // blank or line break.
   bool indent = false;
+  // Member names carry "module:" as RFC 7951 has them (see EncodeJsonTree);
+  // false: never, as gNMI's plain JSON encoding writes them.
+  bool qualified = true;
 };
 
 // EncodeJsonTree writes node of a tree, and everything below it, as RFC 7951

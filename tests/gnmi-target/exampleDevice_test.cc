@@ -56,6 +56,30 @@ TEST_F(ExampleDeviceTest, ServesSystemRoutingPlatformAndAcl) {
   }
 }
 
+// An origin naming a top-level module keeps the answer to that module's part.
+TEST_F(ExampleDeviceTest, ModuleOriginsSelectTheirPart) {
+  Start();
+  const struct {
+    std::string origin, path;
+    base::Code code;
+  } cases[] = {
+      {"openconfig-system", "/system/config/hostname", base::Code::kOk},
+      {"openconfig-system", "/interfaces/interface[name=Ethernet1]/name", base::Code::kNotFound},
+      {"openconfig-acl", "/acl/acl-sets/acl-set[name=MGMT-IN][type=openconfig-acl:ACL_IPV4]/name", base::Code::kOk},
+      {"openconfig-bogus", "/system/config/hostname", base::Code::kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin + " " + c.path);
+    gnmi::GetRequest request = GetOf(c.path);
+    request.mutable_path(0)->set_origin(c.origin);
+    auto response = client->Get(ctx, request);
+    EXPECT_EQ(response.error().code(), c.code) << response.error().message();
+    if (response.ok()) {
+      EXPECT_EQ(response->notification(0).update_size(), 1);
+    }
+  }
+}
+
 TEST_F(ExampleDeviceTest, CapabilitiesNameTheModelsOfEveryPart) {
   Start();
   auto response = client->Capabilities(ctx, {});

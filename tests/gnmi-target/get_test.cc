@@ -210,11 +210,11 @@ TEST_F(DataFileTest, JsonSubtreesQualifyNamesByEncoding) {
   auto ietf = client->Get(ctx, GetOf(path, gnmi::JSON_IETF));
   ASSERT_TRUE(ietf.ok()) << ietf.error().message();
   EXPECT_EQ(ietf->notification(0).update(0).val().json_ietf_val(),
-            R"({"openconfig-interfaces:name":"et1","openconfig-interfaces:config":{"name":"et1","mtu":9000},)"
+            R"({"openconfig-interfaces:name":"et1","openconfig-interfaces:config":{"mtu":9000,"name":"et1"},)"
             R"("openconfig-if-ethernet:ethernet":{"config":{"port-speed":"openconfig-if-ethernet:SPEED_10GB"}}})");
   auto json = client->Get(ctx, GetOf(path + "/config", gnmi::JSON));
   ASSERT_TRUE(json.ok()) << json.error().message();
-  EXPECT_EQ(json->notification(0).update(0).val().json_val(), R"({"name":"et1","mtu":9000})");
+  EXPECT_EQ(json->notification(0).update(0).val().json_val(), R"({"mtu":9000,"name":"et1"})");
   auto root = client->Get(ctx, GetOf("/", gnmi::JSON_IETF));
   ASSERT_TRUE(root.ok()) << root.error().message();
   EXPECT_EQ(root->notification(0).update(0).val().json_ietf_val().rfind("{\"openconfig-interfaces:interfaces\":{", 0), 0u);
@@ -222,17 +222,17 @@ TEST_F(DataFileTest, JsonSubtreesQualifyNamesByEncoding) {
 
 TEST_F(DataFileTest, BadDataFilesFailTheStart) {
   const std::pair<std::string, std::string> cases[] = {
-      {R"({"interfaces":{}})", "not module-qualified"},
-      {R"({"openconfig-interfaces:interfaces":)", "malformed JSON"},
-      {R"([1,2])", "not a JSON object"},
+      {R"({"interfaces":{}})", "/interfaces: the member's module changes here, so its name must be qualified"},
+      {R"({"openconfig-interfaces:interfaces":)", "the value is not JSON"},
+      {R"([1,2])", "/: expected a JSON object"},
       {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1"},{"name":"Ethernet1"}]}})",
-       "list entry /interfaces/interface[name=Ethernet1] appears more than once"},
+       "/interfaces/interface[name=Ethernet1]: a second entry with the same key"},
       {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1"},{"config":{"name":"Ethernet2"}}]}})",
-       "list entry 2 of /interfaces/interface has no key leaf \"name\""},
+       "/interfaces/interface: a list entry lacks its key name"},
       {R"({"openconfig-interfaces:interfaces":{"interface":[{"name":"Ethernet1","subinterfaces":{"subinterface":)"
        R"([{"index":0},{"index":1},{"index":0}]}}]}})",
-       "list entry /interfaces/interface[name=Ethernet1]/subinterfaces/subinterface[index=0] appears more than once"},
-      {R"({"m:top":{"list":[{"config":{}}]}})", "list entry 1 of /top/list has no key leaf"},
+       "/interfaces/interface[name=Ethernet1]/subinterfaces/subinterface[index=0]: a second entry with the same key"},
+      {R"({"m:top":{"list":[{"config":{}}]}})", "/m:top: no such node in the model"},
       {R"({"m:top":)" + [] {
          std::string object = "1";
          for (int i = 0; i < 300; ++i) object = R"({"a":)" + object + "}";

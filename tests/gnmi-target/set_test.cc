@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "tests/gnmi-target/fixture.h"
@@ -86,7 +88,7 @@ TEST_F(SetTest, DeletesThenReplacesThenUpdatesEachAnswered) {
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]/config/mtu"), "1500");
   // JSON_IETF answers name the module of the answered node's members.
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet2]/config"),
-            R"({"openconfig-interfaces:name":"Ethernet2","openconfig-interfaces:mtu":9000})");
+            R"({"openconfig-interfaces:mtu":9000,"openconfig-interfaces:name":"Ethernet2"})");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet3]/config/mtu"), "1400");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet4]"),
             R"({"openconfig-interfaces:name":"Ethernet4","openconfig-interfaces:config":{"mtu":2000}})");
@@ -115,21 +117,23 @@ TEST_F(SetTest, AFailingOperationChangesNothing) {
       {"outside the models", false, JsonUpdate("/nosuch/config/hostname", R"("r1")"), grpc::StatusCode::NOT_FOUND,
        "update /nosuch/config/hostname: "},
       {"object for a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config/mtu", R"({"a":1})"),
-       grpc::StatusCode::INVALID_ARGUMENT, "a leaf takes a scalar"},
+       grpc::StatusCode::INVALID_ARGUMENT, "/config/mtu: the JSON value is not an integer (type uint16)"},
       {"array for a container", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", "[1,2]"),
-       grpc::StatusCode::INVALID_ARGUMENT, "a container takes an object"},
+       grpc::StatusCode::INVALID_ARGUMENT, "/config: expected a JSON object"},
       {"key disagreeing with the path", true,
        JsonUpdate("/interfaces/interface[name=Ethernet3]", R"({"name":"Ethernet7"})"),
-       grpc::StatusCode::INVALID_ARGUMENT, "disagrees with the path"},
+       grpc::StatusCode::INVALID_ARGUMENT, "holds Ethernet7 but the entry's key is Ethernet3"},
       {"malformed JSON", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/config", R"({"mtu":)"),
-       grpc::StatusCode::INVALID_ARGUMENT, "malformed JSON"},
+       grpc::StatusCode::INVALID_ARGUMENT, "the value is not JSON"},
       {"wildcard", false, JsonUpdate("/interfaces/interface[name=*]/config/mtu", "1"),
        grpc::StatusCode::INVALID_ARGUMENT, "\"*\" is not allowed"},
       {"through a leaf", false, JsonUpdate("/interfaces/interface[name=Ethernet3]/name/x", "1"),
-       grpc::StatusCode::INVALID_ARGUMENT, "is a leaf"},
+       grpc::StatusCode::INVALID_ARGUMENT, "nothing lies below the leaf name"},
       {"bytes value", false, bytes, grpc::StatusCode::INVALID_ARGUMENT, "not accepted"},
       {"key leaf deleted", true, JsonUpdate("/interfaces/interface[name=Ethernet3]/name", ""),
        grpc::StatusCode::INVALID_ARGUMENT, "key leaf cannot be deleted"},
+      {"deleted below a list without keys", true, JsonUpdate("/interfaces/interface/config", ""),
+       grpc::StatusCode::INVALID_ARGUMENT, "needs its keys before a node below it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +193,7 @@ TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
                                       R"({"name":"Ethernet1","config":{"name":"Ethernet1","mtu":9000}})");
   ASSERT_TRUE(Set(request).ok());
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"),
-            R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"name":"Ethernet1","mtu":9000}})");
+            R"({"openconfig-interfaces:name":"Ethernet1","openconfig-interfaces:config":{"mtu":9000,"name":"Ethernet1"}})");
   std::vector<std::string> deleted;
   while (deleted.empty()) {
     auto response = stream->Read();
@@ -197,8 +201,8 @@ TEST_F(SetTest, ReplacingAnEntryDropsWhatTheValueLeavesOut) {
     for (const gnmi::Path& path : (*response)->update().delete_()) deleted.push_back(PathString({}, path));
   }
   const std::string entry = "/interfaces/interface[name=Ethernet1]";
-  EXPECT_EQ(deleted, (std::vector<std::string>{entry + "/config/type", entry + "/config/enabled",
-                                               entry + "/config/description", entry + "/state",
+  EXPECT_EQ(deleted, (std::vector<std::string>{entry + "/config/description", entry + "/config/enabled",
+                                               entry + "/config/type", entry + "/state",
                                                entry + "/subinterfaces"}));
   // The other entries are still found by their keys.
   EXPECT_EQ(Json("/interfaces/interface[name=Loopback0]/config/mtu"), "65535");
@@ -217,7 +221,8 @@ TEST_F(SetTest, EntriesAreFoundByTheirKeysAfterEveryChange) {
   *failing.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet3]/name", R"("Ethernet4")");
   grpc::Status status = Set(failing);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_NE(status.error_message().find("disagrees with the path"), std::string::npos) << status.error_message();
+  EXPECT_NE(status.error_message().find("holds Ethernet4 but the entry's key is Ethernet3"), std::string::npos)
+      << status.error_message();
   EXPECT_EQ(Json("/interfaces/interface[name=New1]"), "");
   EXPECT_EQ(Json("/interfaces/interface[name=New2]"), "");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]/config/mtu"), "1500");
@@ -231,7 +236,7 @@ TEST_F(SetTest, EntriesAreFoundByTheirKeysAfterEveryChange) {
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet5]"),
             R"({"openconfig-interfaces:name":"Ethernet5","openconfig-interfaces:config":{"mtu":5}})");
   EXPECT_EQ(Json("/interfaces/interface[name=New2]/config"),
-            R"({"openconfig-interfaces:mtu":2,"openconfig-interfaces:description":"two"})");
+            R"({"openconfig-interfaces:description":"two","openconfig-interfaces:mtu":2})");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet7]/config/mtu"), "7");
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1000]/config/mtu"), "1500");
 }
@@ -264,15 +269,15 @@ TEST_F(SetTest, DeepPathsAndValuesAreRefused) {
     return object;
   };
   gnmi::SetRequest deepValue;
-  *deepValue.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/x", nested(200));
+  *deepValue.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config", nested(300));
   status = Set(deepValue);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_NE(status.error_message().find("nests deeper than 128 levels"), std::string::npos) << status.error_message();
+  EXPECT_NE(status.error_message().find("nests deeper than 256 levels"), std::string::npos) << status.error_message();
   // As deep as the bounds allow: the model refuses it, and the tree still answers.
   std::string longest = "/interfaces";
   for (int i = 1; i < 64; ++i) longest += "/a";
   gnmi::SetRequest deepest;
-  *deepest.add_update() = JsonUpdate(longest, nested(127));
+  *deepest.add_update() = JsonUpdate(longest, nested(255));
   status = Set(deepest);
   EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_NE(status.error_message().find("/interfaces/a: "), std::string::npos) << status.error_message();
@@ -350,17 +355,22 @@ TEST_F(SetTest, DeletedTopLevelContainersAreWritable) {
   EXPECT_EQ(capabilities->supported_models(0).name(), "openconfig-interfaces");
 }
 
-// A Set whose deadline passes while another holds the tree is not applied.
-// The first empties a long interface list; the second, sent while it runs,
-// sets a description. Had the second come first, the first would have
-// removed its change again, so either order leaves no description.
+// A Set whose deadline passes while another call holds the tree is not
+// applied: a typed Get of every leaf of many interfaces reads the tree for
+// far longer than the Set may wait.
 TEST_F(SetTest, SetsPastTheirDeadlineChangeNothing) {
   TargetOptions options;
-  options.interfaces = 50000;
+  options.interfaces = 5000;
   Start(options);
-  gnmi::SetRequest slow;
-  *slow.add_replace() = JsonUpdate("/interfaces/interface", "[]");
-  std::thread first([&] { EXPECT_TRUE(Set(slow).ok()); });
+  grpc::ChannelArguments unbounded;
+  unbounded.SetMaxReceiveMessageSize(-1);
+  auto reading = gnmi::gNMI::NewStub(
+      grpc::CreateCustomChannel(target->address(), grpc::InsecureChannelCredentials(), unbounded));
+  std::thread reader([&] {
+    grpc::ClientContext call;
+    gnmi::GetResponse answer;
+    EXPECT_TRUE(reading->Get(&call, GetOf("/interfaces"), &answer).ok());
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   gnmi::SetRequest late;
   *late.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet1]/config/description", R"("late")");
@@ -368,10 +378,10 @@ TEST_F(SetTest, SetsPastTheirDeadlineChangeNothing) {
   call.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(20));
   gnmi::SetResponse ignored;
   grpc::Status status = gnmi::gNMI::NewStub(client->channel())->Set(&call, late, &ignored);
-  first.join();
+  reader.join();
   EXPECT_EQ(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
-  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]"), "");
-  EXPECT_EQ(target->setCalls(), 2u);
+  EXPECT_EQ(Json("/interfaces/interface[name=Ethernet1]/config/description"), "");
+  EXPECT_EQ(target->setCalls(), 1u);
 }
 
 TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
@@ -386,6 +396,125 @@ TEST_F(SetTest, PrefixAndOriginJoinThePaths) {
   EXPECT_EQ(Json("/interfaces/interface[name=Ethernet3]/config/description"), R"("to leaf3")");
   request.mutable_prefix()->set_origin("vendor-cli");
   EXPECT_EQ(Set(request).error_code(), grpc::StatusCode::NOT_FOUND);
+}
+
+// Every model of the catalogue is written and watched like the interfaces:
+// a Set of the system's hostname, a BGP neighbour (its protocol keyed by a
+// bare identity) and the DNS servers, seen by an ON_CHANGE subscriber of
+// the parts it touched, removals as deletes.
+TEST_F(SetTest, AnyModelIsWrittenAndWatched) {
+  Start();
+  const std::string neighbor = "/network-instances/network-instance[name=DEFAULT]/protocols/"
+                               "protocol[identifier=BGP][name=BGP]/bgp/neighbors/neighbor[neighbor-address=10.0.1.0]";
+  auto system = Subscribed("/system");
+  auto bgp = Subscribed(neighbor + "/config");
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(bgp, nullptr);
+  gnmi::SetRequest request;
+  *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+  *request.add_replace() =
+      JsonUpdate("/system/dns/servers/server", R"([{"address":"192.0.2.53","config":{"address":"192.0.2.53"}}])");
+  gnmi::Update description;
+  *description.mutable_path() = PathOfText(neighbor + "/config/description");
+  description.mutable_val()->set_string_val("spine1, rack 4");
+  *request.add_update() = description;
+  ASSERT_TRUE(Set(request).ok());
+
+  // Reads stream until it has seen every one of wanted.
+  auto until = [](gnmi::SubscribeStream& stream, std::set<std::string> wanted) {
+    std::set<std::string> seen;
+    while (!std::includes(seen.begin(), seen.end(), wanted.begin(), wanted.end())) {
+      auto response = stream.Read();
+      if (!response.ok() || *response == nullptr) return seen;
+      const gnmi::Notification& notification = (*response)->update();
+      for (const gnmi::Update& update : notification.update())
+        seen.insert(PathString(notification.prefix(), update.path()) + "=" + update.val().string_val());
+      for (const gnmi::Path& deleted : notification.delete_()) seen.insert("deleted " + PathString({}, deleted));
+    }
+    return wanted;
+  };
+  const std::set<std::string> systemChanges = {
+      "/system/config/hostname=r1", "deleted /system/dns/servers/server[address=198.51.100.53]",
+      "deleted /system/dns/servers/server[address=192.0.2.53]/config/port",
+      "deleted /system/dns/servers/server[address=192.0.2.53]/state"};
+  EXPECT_EQ(until(*system, systemChanges), systemChanges);
+  const std::string bgpPath = "/network-instances/network-instance[name=DEFAULT]/protocols/"
+                              "protocol[identifier=openconfig-policy-types:BGP][name=BGP]/bgp/neighbors/"
+                              "neighbor[neighbor-address=10.0.1.0]/config/description=spine1, rack 4";
+  EXPECT_EQ(until(*bgp, {bgpPath}), std::set<std::string>{bgpPath});
+  EXPECT_EQ(Json("/system/dns/servers"),
+            R"({"openconfig-system:server":[{"address":"192.0.2.53","config":{"address":"192.0.2.53"}}]})");
+}
+
+// A Set refused at its last operation, or halfway through one value,
+// changes no model: not the operations before it, nor the members of the
+// value before the one refused.
+TEST_F(SetTest, ARefusedSetChangesNoModel) {
+  Start();
+  const std::string before = Json("/");
+  ASSERT_NE(before, "");
+  const std::string neighbors = "/network-instances/network-instance[name=DEFAULT]/protocols/"
+                                "protocol[identifier=BGP][name=BGP]/bgp/neighbors";
+  const struct {
+    gnmi::Update refused;
+    std::string reason;
+  } cases[] = {
+      {JsonUpdate(neighbors + "/neighbor[neighbor-address=10.0.2.0]/state/session-state", R"("IDLE")"),
+       "/neighbor[neighbor-address=10.0.2.0]/state: state data, not configuration"},
+      {JsonUpdate("/system/config", R"({"hostname":"r2","login-banner":5})"),
+       "/system/config/login-banner: 5 is not a JSON string (type string)"},
+      {JsonUpdate("/components/component[name=Linecard1]", R"({"config":{"name":"Linecard1"},"state":{}})"),
+       "/components/component[name=Linecard1]/state: state data, not configuration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    gnmi::SetRequest request;
+    *request.add_delete_() = PathOfText("/acl/acl-sets/acl-set[name=MGMT-IN][type=ACL_IPV4]/acl-entries/acl-entry[sequence-id=10]");
+    *request.add_replace() = JsonUpdate("/system/dns/servers", "{}");
+    *request.add_update() = JsonUpdate("/system/config/hostname", R"("r1")");
+    *request.add_update() = JsonUpdate(neighbors + "/neighbor[neighbor-address=10.0.9.0]/config",
+                                       R"({"neighbor-address":"10.0.9.0","peer-as":65200})");
+    *request.add_update() = c.refused;
+    grpc::Status status = Set(request);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_NE(status.error_message().find(c.reason), std::string::npos) << status.error_message();
+    EXPECT_EQ(Json("/"), before);
+  }
+}
+
+// Of several refused operations the first in request order answers, whatever
+// the kind of its refusal.
+TEST_F(SetTest, TheFirstRefusedOperationAnswers) {
+  Start();
+  gnmi::SetRequest request;
+  *request.add_delete_() = PathOfText("/interfaces/interface[name=Ethernet1]/name");
+  *request.add_update() = JsonUpdate("/nosuch/config/hostname", R"("r1")");
+  grpc::Status status = Set(request);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(status.error_message().rfind("delete /interfaces/interface[name=Ethernet1]/name: ", 0), 0u)
+      << status.error_message();
+}
+
+// A Set too large for the change feed to list reaches ON_CHANGE subscribers
+// from the tree's change marks instead.
+TEST_F(SetTest, SetsTooLargeToListStillReachSubscribers) {
+  TargetOptions options;
+  options.interfaces = 10001;
+  options.maxPaths = 20000;
+  Start(options);
+  const std::string last = "/interfaces/interface[name=Ethernet10001]/config/mtu";
+  auto stream = Subscribed(last);
+  ASSERT_NE(stream, nullptr);
+  gnmi::SetRequest request;
+  for (int i = 1; i <= 10001; ++i)
+    *request.add_update() = JsonUpdate("/interfaces/interface[name=Ethernet" + std::to_string(i) + "]/config/mtu", "9000");
+  ASSERT_TRUE(Set(request).ok());
+  auto response = stream->Read();
+  ASSERT_TRUE(response.ok() && *response != nullptr);
+  const gnmi::Notification& notification = (*response)->update();
+  ASSERT_EQ(notification.update_size(), 1);
+  EXPECT_EQ(PathString(notification.prefix(), notification.update(0).path()), last);
+  EXPECT_EQ(notification.update(0).val().uint_val(), 9000u);
 }
 
 TEST_F(SetTest, ReadOnlyAndCredentialsRefuseAndStillCount) {

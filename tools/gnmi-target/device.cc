@@ -2,11 +2,10 @@
 
 #include <grpcpp/security/server_credentials.h>
 
-#include <charconv>
-
 #include "platform/base/boundedFile.h"
 #include "platform/base/secretMemory.h"
 #include "platform/gnmi/runtimeSettings.h"
+#include "platform/yang/dataDecode.h"
 #include "tools/gnmi-target/encodings.h"
 
 namespace gnmitarget {
@@ -19,30 +18,20 @@ base::Result<std::string> readFile(const std::string& path, std::string_view wha
   return text;
 }
 
-// The counter leaf below an interface entry, created with its containers when missing.
-Node& counterLeaf(Tree& tree, Node& entry, const std::string& counter) {
-  Node* at = &entry;
-  for (const char* container : {"state", "counters"}) {
-    Node* next = at->child(container);
-    at = next != nullptr ? next : &tree.AddChild(*at, container, Node::Kind::kContainer);
-  }
-  Node* leaf = at->child(counter);
-  if (leaf != nullptr) return *leaf;
-  Node& added = tree.AddChild(*at, counter, Node::Kind::kLeaf);
-  tree.SetLeaf(added, std::string("0"));
-  return added;
+// The interface list, or with a name the entry of that interface.
+gnmi::Path interfacePath(std::string_view name = {}) {
+  gnmi::Path path;
+  path.add_elem()->set_name("interfaces");
+  gnmi::PathElem* entry = path.add_elem();
+  entry->set_name("interface");
+  if (!name.empty()) (*entry->mutable_key())["name"] = std::string(name);
+  return path;
 }
 
-Node* interfaceList(Tree& tree) {
-  Node* interfaces = tree.root().child("interfaces");
-  return interfaces == nullptr ? nullptr : interfaces->child("interface");
-}
-
-uint64_t counterValue(const Node& leaf) {
-  const Text* text = std::get_if<Text>(&leaf.value);
-  uint64_t value = 0;
-  if (text != nullptr) std::from_chars(text->view().data(), text->view().data() + text->view().size(), value);
-  return value;
+gnmi::Path counterPath(std::string_view interface, const std::string& counter) {
+  gnmi::Path path = interfacePath(interface);
+  for (const std::string& name : {std::string("state"), std::string("counters"), counter}) path.add_elem()->set_name(name);
+  return path;
 }
 
 }  // namespace
@@ -96,7 +85,7 @@ base::Result<std::unique_ptr<grpc::Server>> StartServer(const TargetOptions& opt
   return server;
 }
 
-base::Result<std::unique_ptr<Device>> Device::Start(const TargetOptions& options, std::unique_ptr<Tree> tree,
+base::Result<std::unique_ptr<Device>> Device::Start(const TargetOptions& options, std::unique_ptr<yang::DataTree> tree,
                                                     WriteWatchdog& watchdog) {
   std::unique_ptr<Device> device(new Device());
   auto fault = NewFault(options.fault);
@@ -112,27 +101,48 @@ base::Result<std::unique_ptr<Device>> Device::Start(const TargetOptions& options
 
 base::Error Device::SetInterfaceCounter(const std::string& interface, const std::string& counter, uint64_t value) {
   base::Error result;
-  store_->Write([&](Tree& tree) {
-    if (Node* list = interfaceList(tree)) {
-      for (auto& entry : list->children) {
-        const Node* name = entry->child("name");
-        if (name == nullptr || ScalarText(name->value) != interface) continue;
-        tree.SetLeaf(counterLeaf(tree, *entry, counter), std::to_string(value));
-        return;
-      }
+  store_->Write([&](yang::DataTree& tree, Written& written) {
+    auto entry = tree.Find({}, interfacePath(interface));
+    if (interface.empty() || !entry.ok() || *entry == nullptr) {
+      result = base::NotFoundError("interface \"" + interface + "\" not found");
+      return;
     }
-    result = base::NotFoundError("interface \"" + interface + "\" not found");
+    gnmi::Path path = counterPath(interface, counter);
+    auto leaf = tree.FindSchema({}, path);
+    if (!leaf.ok()) {
+      result = leaf.error();
+      return;
+    }
+    auto typed = yang::ParseLeafValue(tree.model(), **leaf, std::to_string(value));
+    if (!typed.ok()) {
+      result = base::InvalidArgumentError(yang::PathText(path) + ": " + typed.error().message());
+      return;
+    }
+    result = tree.SetLeaf({}, path, *typed);
+    written.Below(path);
   });
   return result;
 }
 
 void Device::Touch() {
-  store_->Write([](Tree& tree) {
-    Node* list = interfaceList(tree);
-    if (list == nullptr) return;
-    for (auto& entry : list->children) {
-      Node& leaf = counterLeaf(tree, *entry, "in-octets");
-      tree.SetLeaf(leaf, std::to_string(counterValue(leaf) + 1));
+  store_->Write([](yang::DataTree& tree, Written& written) {
+    auto list = tree.Find({}, interfacePath());
+    if (!list.ok() || *list == nullptr) return;
+    // Read first: every change may move nodes.
+    std::vector<std::pair<std::string, uint64_t>> counters;
+    for (const yang::Node& entry : (*list)->children()) {
+      const yang::Node* octets = &entry;
+      for (std::string_view name : {"state", "counters", "in-octets"})
+        octets = octets == nullptr ? nullptr : octets->Child(name);
+      uint64_t now = octets == nullptr ? 0 : octets->value().unsignedInteger;
+      counters.emplace_back(yang::LeafValueText(entry.children().begin()->value()), now + 1);
+    }
+    yang::LeafValue value{.kind = yang::TypeKind::kUint64};
+    for (const auto& [name, next] : counters) {
+      value.unsignedInteger = next;
+      gnmi::Path path = counterPath(name, "in-octets");
+      (void)tree.SetLeaf({}, path, value);  // counter64, on an entry just read
+      written.Below(path);
     }
   });
 }

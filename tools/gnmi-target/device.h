@@ -40,7 +40,7 @@ base::Result<std::unique_ptr<grpc::Server>> StartServer(const TargetOptions& opt
 class Device {
  public:
   // InvalidArgument for an unknown fault mode or encoding.
-  static base::Result<std::unique_ptr<Device>> Start(const TargetOptions& options, std::unique_ptr<Tree> tree,
+  static base::Result<std::unique_ptr<Device>> Start(const TargetOptions& options, std::unique_ptr<yang::DataTree> tree,
                                                      WriteWatchdog& watchdog);
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
@@ -49,7 +49,8 @@ class Device {
   Service& service() { return *service_; }
 
   // Sets state/counters/<counter> of an interface (creating the interface's
-  // counters when missing). NotFound when the interface does not exist.
+  // counters when missing). NotFound when the interface does not exist,
+  // InvalidArgument for a counter the model lacks or a value outside its type.
   base::Error SetInterfaceCounter(const std::string& interface, const std::string& counter, uint64_t value);
   // Moves every interface's in-octets counter by one.
   void Touch();

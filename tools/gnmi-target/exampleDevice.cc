@@ -1,8 +1,10 @@
 #include "tools/gnmi-target/exampleDevice.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/yang/dataDecode.h"
+#include "tools/gnmi-target/catalogue.h"
 
 namespace gnmitarget {
 
@@ -12,84 +14,60 @@ extern const std::size_t kExampleDeviceSize;
 
 namespace {
 
-// Texts go into the tree as shared copies, so an interface's name and type
-// are held once however many leaves repeat them.
-struct InterfaceData {
-  Text name;
-  Text type;  // an iana-if-type identity, "iana-if-type:ethernetCsmacd"
-  int mtu;
-  bool enabled;
-  bool up;
-  std::string_view description;
-  uint64_t inOctets;
-};
-
-// Adds the members of an RFC 7951 object below parent, one node each.
-class Writer {
- public:
-  explicit Writer(Tree& tree) : tree_(tree) {}
-
-  Node& container(Node& parent, std::string_view name) { return tree_.AddChild(parent, name, Node::Kind::kContainer); }
-  Node& list(Node& parent, std::string_view name) { return tree_.AddChild(parent, name, Node::Kind::kList); }
-  Node& entry(Node& list) { return tree_.AddChild(list, list.name, Node::Kind::kContainer); }
-  void leaf(Node& parent, std::string_view name, Scalar value) {
-    tree_.SetLeaf(tree_.AddChild(parent, name, Node::Kind::kLeaf), std::move(value));
-  }
-
-  void common(Node& parent, const InterfaceData& data) {
-    leaf(parent, "name", data.name);
-    leaf(parent, "type", data.type);
-    leaf(parent, "mtu", int64_t{data.mtu});
-    leaf(parent, "enabled", data.enabled);
-    if (!data.description.empty()) leaf(parent, "description", std::string(data.description));
-  }
-
-  // One member of the interface list. 64-bit counters are strings, as RFC 7951 writes them.
-  Node& interface(Node& interfaces, const InterfaceData& data, int ifindex) {
-    Node& at = entry(interfaces);
-    leaf(at, "name", data.name);
-    common(container(at, "config"), data);
-    Node& state = container(at, "state");
-    common(state, data);
-    leaf(state, "ifindex", int64_t{ifindex});
-    leaf(state, "admin-status", std::string(data.enabled ? "UP" : "DOWN"));
-    leaf(state, "oper-status", std::string(data.up ? "UP" : "DOWN"));
-    uint64_t inPkts = data.inOctets / 512, outOctets = data.inOctets / 2, outPkts = outOctets / 512;
-    Node& counters = container(state, "counters");
-    const std::pair<std::string_view, uint64_t> values[] = {
-        {"in-octets", data.inOctets}, {"in-pkts", inPkts},   {"in-errors", 0},  {"in-discards", 0},
-        {"out-octets", outOctets},    {"out-pkts", outPkts}, {"out-errors", 0}, {"out-discards", 0}};
-    for (const auto& [name, value] : values) leaf(counters, name, std::to_string(value));
-    return at;
-  }
-
-  Node& interfaceList() {
-    return list(tree_.AddTopLevel("openconfig-interfaces", "interfaces", Node::Kind::kContainer), "interface");
-  }
-
- private:
-  Tree& tree_;
-};
+// Interfaces decoded at once by GeneratedDevice: a text of about 600 kB.
+constexpr int kSlice = 1000;
 
 }  // namespace
 
-std::unique_ptr<Tree> ExampleDevice() {
-  auto tree = Tree::Parse(std::string_view(reinterpret_cast<const char*>(kExampleDeviceBytes), kExampleDeviceSize));
+std::unique_ptr<yang::DataTree> ExampleDevice() {
+  auto tree = LoadDocument(std::string_view(reinterpret_cast<const char*>(kExampleDeviceBytes), kExampleDeviceSize));
   // The document is part of the build, and the tests load it.
   if (!tree.ok()) std::abort();
   return std::move(*tree);
 }
 
-std::unique_ptr<Tree> GeneratedDevice(int interfaces) {
-  std::unique_ptr<Tree> tree = Tree::Empty();
-  Writer writer(*tree);
-  Node& list = writer.interfaceList();
-  list.children.reserve(static_cast<size_t>(interfaces));
-  const Text type("iana-if-type:ethernetCsmacd");
-  for (int i = 1; i <= interfaces; ++i)
-    writer.interface(list, {"Ethernet" + std::to_string(i), type, 1500, true, true, "",
-                            static_cast<uint64_t>(i) * 1000},
-                     i);
+void AppendGeneratedInterface(std::string& json, int index, uint64_t inOctets) {
+  const std::string name = "Ethernet" + std::to_string(index);
+  auto common = [&] {
+    json.append("\"name\":\"").append(name).append(R"(","type":"iana-if-type:ethernetCsmacd","mtu":1500,"enabled":true)");
+  };
+  auto counter = [&](std::string_view counterName, uint64_t value, bool last = false) {
+    json.append("\"").append(counterName).append("\":\"").append(std::to_string(value)).append(last ? "\"" : "\",");
+  };
+  json.append("{\"name\":\"").append(name).append("\",\"config\":{");
+  common();
+  json.append("},\"state\":{");
+  common();
+  json.append(",\"ifindex\":").append(std::to_string(index)).append(R"(,"admin-status":"UP","oper-status":"UP","counters":{)");
+  const uint64_t outOctets = inOctets / 2;
+  counter("in-octets", inOctets);
+  counter("in-pkts", inOctets / 512);
+  counter("in-errors", 0);
+  counter("in-discards", 0);
+  counter("out-octets", outOctets);
+  counter("out-pkts", outOctets / 512);
+  counter("out-errors", 0);
+  counter("out-discards", 0, true);
+  json.append("}}}");
+}
+
+std::unique_ptr<yang::DataTree> GeneratedDevice(int interfaces) {
+  auto tree = std::make_unique<yang::DataTree>(Catalogue());
+  gnmi::Path list;
+  list.add_elem()->set_name("openconfig-interfaces:interfaces");
+  list.add_elem()->set_name("interface");
+  std::string json;
+  for (int first = 1; first <= interfaces; first += kSlice) {
+    json.clear();
+    json.push_back('[');
+    for (int i = first; i < first + kSlice && i <= interfaces; ++i) {
+      if (i > first) json += ',';
+      AppendGeneratedInterface(json, i, static_cast<uint64_t>(i) * 1000);
+    }
+    json += ']';
+    // The text is made here and fits the catalogue.
+    if (!yang::DecodeJson(*tree, {}, list, json, yang::DecodeMode::kMerge).empty()) std::abort();
+  }
   return tree;
 }
 

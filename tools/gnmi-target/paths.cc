@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/yang/dataDecode.h"
+#include "tools/gnmi-target/catalogue.h"
+
 namespace gnmitarget {
 
 namespace {
@@ -56,78 +59,135 @@ base::Error checkElems(const std::vector<gnmi::PathElem>& elems) {
   return {};
 }
 
+// Writes key values as the tree's paths do ("BGP" of an identity key as
+// "openconfig-policy-types:BGP", "010" of a number as "10"), so that
+// requested paths compare with concrete ones as texts. Stops at a "*" name
+// or a name the model lacks; keys it cannot read stay as they are.
+void canonicalKeys(std::vector<gnmi::PathElem>& elems) {
+  const yang::DataModel& model = Catalogue();
+  const yang::SchemaNode* at = &model.root();
+  for (gnmi::PathElem& elem : elems) {
+    at = at->Child(SplitName(elem.name()).second);
+    if (at == nullptr) return;
+    for (auto& [key, text] : *elem.mutable_key()) {
+      const yang::SchemaNode* leaf = at->IsList() ? at->Child(key) : nullptr;
+      if (leaf == nullptr || text == "*") continue;
+      if (auto value = yang::ParseLeafValue(model, *leaf, text); value.ok()) text = yang::LeafValueText(*value);
+    }
+  }
+}
+
+// The key values of a list entry, in "Key" order: its first children.
+void entryKeys(const yang::Node& entry, size_t count, std::vector<yang::LeafValue>& keys) {
+  keys.clear();
+  for (const yang::Node& child : entry.children()) {
+    if (keys.size() == count) break;
+    keys.push_back(child.value());
+  }
+}
+
 // Walks the requested elements down the tree, one element per level, so the
-// depth is bounded by the tree's.
+// depth is bounded by the schema's.
 class Resolver {
  public:
-  Resolver(const std::vector<gnmi::PathElem>& elems, std::string_view module) : elems_(elems), module_(module) {}
+  Resolver(const yang::DataTree& tree, const std::vector<gnmi::PathElem>& elems, std::string_view origin)
+      : tree_(tree), model_(tree.model()), elems_(elems), origin_(origin) {}
 
-  base::Error walk(const Node& node, size_t index, gnmi::Path& path) {
+  base::Error walk(const yang::Node& node, size_t index, gnmi::Path& path) {
     if (index == elems_.size()) {
       matches_.push_back({&node, path});
       return {};
     }
     const gnmi::PathElem& elem = elems_[index];
     auto [module, name] = SplitName(elem.name());
-    bool anyName = name == "*";
-    for (const auto& child : node.children) {
-      if (!anyName && child->name != name) continue;
-      if (!module.empty() && child->module() != module) continue;
-      if (node.parent == nullptr && !module_.empty() && child->module() != module_) continue;
-      if (child->kind == Node::Kind::kList) {
-        if (base::Error err = walkEntries(*child, elem, index, path); err) return err;
-        continue;
-      }
-      if (elem.key_size() > 0) {
-        if (anyName) continue;
-        return base::InvalidArgumentError(Quoted(elem.name()) + " is not a list; it takes no keys");
-      }
-      path.add_elem()->set_name(child->name.str());
-      base::Error err = walk(*child, index + 1, path);
-      path.mutable_elem()->RemoveLast();
-      if (err) return err;
+    if (name != "*") {
+      const yang::Node* child = node.Child(name);
+      return child == nullptr ? base::Error() : step(*child, elem, module, index, path, false);
     }
+    for (const yang::Node& child : node.children())
+      if (base::Error err = step(child, elem, module, index, path, true); err) return err;
     return {};
   }
 
   std::vector<Match> take() { return std::move(matches_); }
 
  private:
-  base::Error walkEntries(const Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
-    for (const auto& entry : list.children) {
-      bool selected = true;
-      for (const auto& [keyName, wanted] : elem.key()) {
-        const Node* key = EntryKey(*entry, keyName);
-        if (key == nullptr)
-          return base::InvalidArgumentError("list " + Quoted(list.name.view()) + " has no key " + Quoted(keyName));
-        if (wanted != "*" && !ScalarIs(key->value, wanted)) {
-          selected = false;
-          break;
-        }
+  base::Error step(const yang::Node& child, const gnmi::PathElem& elem, std::string_view module, size_t index,
+                   gnmi::Path& path, bool anyName) {
+    std::string_view childModule = model_.ModuleOf(child.schema());
+    if (!module.empty() && childModule != module) return {};
+    if (index == 0 && !origin_.empty() && childModule != origin_) return {};
+    if (child.shape() == yang::Node::Shape::kList) return entries(child, elem, index, path);
+    if (elem.key_size() > 0) {
+      if (anyName) return {};
+      return base::InvalidArgumentError(Quoted(elem.name()) + " is not a list; it takes no keys");
+    }
+    path.add_elem()->set_name(std::string(child.schema().Name));
+    base::Error err = walk(child, index + 1, path);
+    path.mutable_elem()->RemoveLast();
+    return err;
+  }
+
+  // The entries of list whose keys elem's keys select ("*" or left out: any).
+  base::Error entries(const yang::Node& list, const gnmi::PathElem& elem, size_t index, gnmi::Path& path) {
+    std::span<const yang::SchemaNode* const> keyLeaves = model_.KeyLeaves(list.schema());
+    for (const auto& given : elem.key())
+      if (std::none_of(keyLeaves.begin(), keyLeaves.end(),
+                       [&](const yang::SchemaNode* leaf) { return leaf->Name == given.first; }))
+        return base::InvalidArgumentError("list " + Quoted(list.schema().Name) + " has no key " + Quoted(given.first));
+    std::vector<yang::LeafValue> wanted(keyLeaves.size());
+    bool everyKey = true;
+    for (size_t i = 0; i < keyLeaves.size(); ++i) {
+      auto given = elem.key().find(std::string(keyLeaves[i]->Name));
+      if (given == elem.key().end() || given->second == "*") {
+        everyKey = false;
+        continue;
       }
+      auto value = yang::ParseLeafValue(model_, *keyLeaves[i], given->second);
+      if (!value.ok()) return {};  // no entry can have it
+      wanted[i] = *value;
+    }
+    if (everyKey) {
+      const yang::Node* entry = tree_.Entry(list, wanted);
+      return entry == nullptr ? base::Error() : visit(*entry, keyLeaves, wanted, index, path);
+    }
+    std::vector<yang::LeafValue> keys;
+    for (const yang::Node& entry : list.children()) {
+      entryKeys(entry, keyLeaves.size(), keys);
+      bool selected = true;
+      for (size_t i = 0; i < wanted.size() && i < keys.size(); ++i)
+        if (wanted[i].kind != yang::TypeKind::kNone && !(wanted[i] == keys[i])) selected = false;
       if (!selected) continue;
-      std::vector<const Node*> keys = EntryKeys(*entry);
-      gnmi::PathElem* added = path.add_elem();
-      added->set_name(list.name.str());
-      for (const Node* key : keys) (*added->mutable_key())[key->name.str()] = ScalarText(key->value);
-      base::Error err = walk(*entry, index + 1, path);
-      path.mutable_elem()->RemoveLast();
-      if (err) return err;
+      if (base::Error err = visit(entry, keyLeaves, keys, index, path); err) return err;
     }
     return {};
   }
 
+  base::Error visit(const yang::Node& entry, std::span<const yang::SchemaNode* const> keyLeaves,
+                    std::span<const yang::LeafValue> keys, size_t index, gnmi::Path& path) {
+    gnmi::PathElem* added = path.add_elem();
+    added->set_name(std::string(entry.schema().Name));
+    for (size_t i = 0; i < keyLeaves.size() && i < keys.size(); ++i)
+      (*added->mutable_key())[std::string(keyLeaves[i]->Name)] = yang::LeafValueText(keys[i]);
+    base::Error err = walk(entry, index + 1, path);
+    path.mutable_elem()->RemoveLast();
+    return err;
+  }
+
+  const yang::DataTree& tree_;
+  const yang::DataModel& model_;
   const std::vector<gnmi::PathElem>& elems_;
-  std::string_view module_;
+  std::string_view origin_;
   std::vector<Match> matches_;
 };
 
 }  // namespace
 
-base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin) {
+base::Result<std::string_view> OriginModule(const std::string& origin) {
   if (origin.empty() || origin == "openconfig") return std::string_view();
-  for (const auto& child : root.children)
-    if (child->module() == origin) return child->module();
+  const yang::DataModel& model = Catalogue();
+  for (const yang::SchemaNode* top : model.root().Dir.children())
+    if (top->IsContainer() && model.ModuleOf(*top) == origin) return model.ModuleOf(*top);
   return base::NotFoundError("unknown origin " + Quoted(origin));
 }
 
@@ -136,19 +196,20 @@ base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix,
   if (base::Error err = appendElems(prefix, elems); err) return err;
   if (base::Error err = appendElems(path, elems); err) return err;
   if (base::Error err = checkElems(elems); err) return err;
+  canonicalKeys(elems);
   return elems;
 }
 
-base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path) {
+base::Result<std::vector<Match>> Resolve(const yang::DataTree& tree, const gnmi::Path& prefix, const gnmi::Path& path) {
   auto requested = RequestElems(prefix, path);
   if (!requested.ok()) return requested.error();
   std::vector<gnmi::PathElem>& elems = *requested;
-  auto module = OriginModule(root, path.origin().empty() ? prefix.origin() : path.origin());
+  auto module = OriginModule(path.origin().empty() ? prefix.origin() : path.origin());
   if (!module.ok()) return module.error();
 
-  Resolver resolver(elems, *module);
+  Resolver resolver(tree, elems, *module);
   gnmi::Path walked;
-  if (base::Error err = resolver.walk(root, 0, walked); err) return err;
+  if (base::Error err = resolver.walk(tree.root(), 0, walked); err) return err;
   std::vector<Match> matches = resolver.take();
   if (matches.empty()) {
     gnmi::Path whole;
@@ -190,21 +251,6 @@ std::string Echo(std::string_view text) {
   size_t cut = kEchoLimit;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
   return std::string(text.substr(0, cut)) + "…";
-}
-
-gnmi::Path ConcretePath(const Node& node) {
-  std::vector<const Node*> chain;
-  for (const Node* at = &node; at->parent != nullptr; at = at->parent) chain.push_back(at);
-  gnmi::Path path;
-  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-    const Node& step = **at;
-    if (step.kind == Node::Kind::kList && &step != &node) continue;  // its entry names it
-    gnmi::PathElem* elem = path.add_elem();
-    elem->set_name(step.name.str());
-    if (step.parent->kind == Node::Kind::kList)
-      for (const Node* key : EntryKeys(step)) (*elem->mutable_key())[key->name.str()] = ScalarText(key->value);
-  }
-  return path;
 }
 
 bool SameElem(const gnmi::PathElem& a, const gnmi::PathElem& b) {

@@ -7,41 +7,39 @@
 
 #include "platform/base/result.h"
 #include "platform/gnmi/gnmi.pb.h"
-#include "tools/gnmi-target/tree.h"
+#include "platform/yang/dataTree.h"
 
 namespace gnmitarget {
 
 // A node a request path names, with its concrete path (elements only, every
 // list element keyed with the entry's keys).
 struct Match {
-  const Node* node;
+  const yang::Node* node;
   gnmi::Path path;
 };
 
 // Resolves prefix + path against the tree. Path elements come from `elem`, or
 // from the older `element` texts ("interface[name=X]") when `elem` is empty.
-// A key "*", a list element without keys and an element named "*" match every
+// Names may carry their module ("openconfig-interfaces:interfaces"). A key
+// "*", a list element without keys and an element named "*" match every
 // member; a path ending at a list names each entry. The origin (the path's,
 // else the prefix's) is "", "openconfig" or a top-level module's name.
 // InvalidArgument for a malformed path, NotFound when it names nothing.
-base::Result<std::vector<Match>> Resolve(const Node& root, const gnmi::Path& prefix, const gnmi::Path& path);
+base::Result<std::vector<Match>> Resolve(const yang::DataTree& tree, const gnmi::Path& prefix, const gnmi::Path& path);
 
-// The most elements prefix + path may have: twice OpenConfig's deepest path,
-// and half the depth a tree may nest to (a keyed element is two nodes).
-inline constexpr size_t kMaxPathElems = kMaxTreeDepth / 4;
+// The most elements prefix + path may have: twice OpenConfig's deepest path.
+inline constexpr size_t kMaxPathElems = 64;
 
 // The elements of prefix + path, from `elem` or the older `element` texts,
 // checked as Resolve checks them: at most kMaxPathElems, each named, keys
-// with names and values.
+// with names and values; key values as the tree's concrete paths write them
+// where the catalogue tells their type.
 base::Result<std::vector<gnmi::PathElem>> RequestElems(const gnmi::Path& prefix, const gnmi::Path& path);
 
 // The module an origin restricts the top level to: "" for none ("" or
-// "openconfig"), else a top-level module's name; NotFound for other origins.
-base::Result<std::string_view> OriginModule(const Node& root, const std::string& origin);
-
-// The concrete path of a node in the tree: list entries keyed with their keys,
-// a list itself without keys.
-gnmi::Path ConcretePath(const Node& node);
+// "openconfig"), else the module of one of the catalogue's top-level
+// containers; NotFound for other origins.
+base::Result<std::string_view> OriginModule(const std::string& origin);
 
 // Whether two path elements have the same name and keys.
 bool SameElem(const gnmi::PathElem& a, const gnmi::PathElem& b);

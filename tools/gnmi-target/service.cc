@@ -5,7 +5,6 @@
 
 #include "tools/gnmi-target/encode.h"
 #include "tools/gnmi-target/limits.h"
-#include "tools/gnmi-target/modelCheck.h"
 #include "tools/gnmi-target/paths.h"
 #include "tools/gnmi-target/setRequest.h"
 #include "tools/gnmi-target/subscription.h"
@@ -123,7 +122,7 @@ grpc::Status Service::Capabilities(grpc::ServerContext* context, const gnmi::Cap
     model->set_version(std::string(known.version));
   }
   // Models of a loaded data file that the table does not know go without revision.
-  for (std::string_view module : store_.Read([](const Tree& tree) { return tree.topModules(); })) {
+  for (const std::string& module : store_.topModules()) {
     auto known = std::find_if(std::begin(kKnownModels), std::end(kKnownModels),
                               [&](const KnownModel& model) { return model.name == module; });
     if (known == std::end(kKnownModels)) response->add_supported_models()->set_name(std::string(module));
@@ -148,16 +147,16 @@ grpc::Status Service::answerGet(const gnmi::GetRequest& request, gnmi::GetRespon
   if (request.path_size() == 0) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "the GetRequest names no path");
   if (static_cast<size_t>(request.path_size()) > options_.maxPaths)
     return TooMany("the GetRequest names " + std::to_string(request.path_size()) + " paths", options_.maxPaths);
-  return store_.Read([&](const Tree& tree) {
+  return store_.Read([&](const DeviceData& data) {
     size_t bytes = 0;
     for (const gnmi::Path& path : request.path()) {
-      auto matches = Resolve(tree.root(), request.prefix(), path);
+      auto matches = Resolve(data.tree, request.prefix(), path);
       if (!matches.ok()) return statusOf(matches.error());
       gnmi::Notification& notification = *response.add_notification();
       notification.set_timestamp(nowNanos());
       for (Match& match : *matches) {
         int first = notification.update_size();
-        AppendMatchUpdates(std::move(match), static_cast<gnmi::Encoding>(request.encoding()), notification);
+        AppendMatchUpdates(data.tree, std::move(match), static_cast<gnmi::Encoding>(request.encoding()), notification);
         for (int i = first; i < notification.update_size(); ++i) bytes += notification.update(i).ByteSizeLong();
         if (bytes > kTrimAfterBytes) trimDue_ = true;
         if (bytes > options_.maxAnswerBytes) return AnswerTooLarge(options_.maxAnswerBytes);
@@ -183,16 +182,17 @@ grpc::Status Service::Set(grpc::ServerContext* context, const gnmi::SetRequest* 
   // A client that gave up has no answer to read: apply nothing once its
   // deadline has passed, also while the Set waited for the lock.
   auto expired = [&] { return context->deadline() <= std::chrono::system_clock::now(); };
-  const base::Error late =
+  const base::Error lateError =
       base::DeadlineExceededError("the call's deadline passed before the Set was applied; nothing changed");
-  if (expired()) return statusOf(late);
+  if (expired()) return statusOf(lateError);
   response->set_timestamp(nowNanos());
   if (fault_.AnswerSet(*request, *response)) return grpc::Status::OK;
-  // The model's verdicts need no tree, so they are made before the lock.
-  std::vector<base::Error> verdicts = CheckConfigUpdates(*request);
-  base::Result<gnmi::SetResponse> applied = base::Error();
-  store_.Write([&](Tree& tree) {
-    applied = expired() ? base::Result<gnmi::SetResponse>(late) : ApplySet(tree, *request, encodings_, verdicts);
+  // Every check needs the request and the model alone, so it is made before the lock.
+  auto checked = CheckedSet::Check(*request, encodings_);
+  if (!checked.ok()) return statusOf(checked.error());
+  base::Result<gnmi::SetResponse> applied = lateError;
+  store_.Write([&](yang::DataTree& tree, Written& written) {
+    if (!expired()) applied = checked->Apply(tree, written);
   });
   if (!applied.ok()) return statusOf(applied.error());
   response->Swap(&*applied);

@@ -9,11 +9,20 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
-#include "tools/gnmi-target/tree.h"
+#include "platform/yang/dataTree.h"
+#include "tools/gnmi-target/changes.h"
 
 namespace gnmitarget {
+
+// A device's data as readers see it under the store's lock: the catalogue's
+// data tree, and the latest nodes removed from it (oldest first).
+struct DeviceData {
+  const yang::DataTree& tree;
+  const std::deque<yang::Removal>& removals;
+};
 
 // Store guards a device's data tree for the server's threads: many readers or
 // one writer. While streaming subscribers listen, each write also publishes
@@ -29,24 +38,40 @@ class Store {
   // further behind reads the tree instead.
   static constexpr size_t kFeedSets = 4096;
   static constexpr size_t kFeedLeaves = 100000;
+  // The removals kept for subscribers that read the tree rather than the feed.
+  static constexpr size_t kRemovalLog = 100000;
+  // At most this many leaves of one write are listed in the feed.
+  static constexpr size_t kMaxListedLeaves = 10000;
 
-  explicit Store(std::unique_ptr<Tree> tree) : tree_(std::move(tree)), published_(tree_->version()) {}
+  explicit Store(std::unique_ptr<yang::DataTree> tree) : tree_(std::move(tree)), published_(tree_->Version()) {
+    tree_->RecordRemovals(true);
+    for (const yang::Node& top : tree_->root().children()) {
+      std::string module(tree_->model().ModuleOf(top.schema()));
+      if (std::find(topModules_.begin(), topModules_.end(), module) == topModules_.end()) topModules_.push_back(module);
+    }
+  }
 
-  // Runs read(const Tree&) under a shared lock and returns its result.
+  // The modules of the top-level members the tree was made with, in schema order.
+  const std::vector<std::string>& topModules() const { return topModules_; }
+
+  // Runs read(DeviceData) under a shared lock and returns its result.
   template <typename F>
   auto Read(F&& read) const {
     std::shared_lock lock(mutex_);
-    return read(static_cast<const Tree&>(*tree_));
+    return read(DeviceData{*tree_, removals_});
   }
 
-  // Runs write(Tree&) under the exclusive lock and publishes its changes, then wakes the waiters.
+  // Runs write(yang::DataTree&, Written&) under the exclusive lock and
+  // publishes its changes, then wakes the waiters. The writer notes in
+  // Written where it changed the tree.
   template <typename F>
   void Write(F&& write) {
     {
       std::unique_lock lock(mutex_);
-      uint64_t before = tree_->version();
-      write(*tree_);
-      publish(before);
+      uint64_t before = tree_->Version();
+      Written written(listeners_.load() > 0, kMaxListedLeaves);
+      write(*tree_, written);
+      publish(before, written);
     }
     changed_.notify_all();
   }
@@ -109,11 +134,15 @@ class Store {
 
  private:
   // Under the exclusive lock, so the feed holds the writes in their order.
-  void publish(uint64_t before) {
-    if (tree_->version() == before) return;
-    std::shared_ptr<const ChangeSet> changes = tree_->TakeChanges(before, listeners_.load() > 0);
+  void publish(uint64_t before, const Written& written) {
+    std::vector<yang::Removal> removed = tree_->TakeRemovals();
+    for (yang::Removal& removal : removed) removals_.push_back(removal);
+    while (removals_.size() > kRemovalLog) removals_.pop_front();
+    if (tree_->Version() == before) return;
+    std::shared_ptr<const ChangeSet> changes;
+    if (listeners_.load() > 0) changes = ListChanges(*tree_, before, removed, written, kMaxListedLeaves);
     std::lock_guard lock(feedMutex_);
-    published_ = tree_->version();
+    published_ = tree_->Version();
     if (changes == nullptr) return;
     feedLeaves_ += changes->leaves.size();
     feed_.push_back(std::move(changes));
@@ -123,8 +152,10 @@ class Store {
     }
   }
 
-  mutable std::shared_mutex mutex_;  // guards the tree
-  std::unique_ptr<Tree> tree_;
+  mutable std::shared_mutex mutex_;  // guards the tree and its removals
+  std::unique_ptr<yang::DataTree> tree_;
+  std::deque<yang::Removal> removals_;
+  std::vector<std::string> topModules_;
   mutable std::atomic<int> listeners_{0};
 
   mutable std::mutex feedMutex_;  // guards the members below

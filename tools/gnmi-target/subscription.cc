@@ -69,7 +69,7 @@ class Subscriber {
     for (const gnmi::Subscription& subscription : list_.subscription()) {
       if (!gnmi::SubscriptionMode_IsValid(subscription.mode()))
         return invalid("unknown subscription mode " + std::to_string(subscription.mode()));
-      auto matches = store_.Read([&](const Tree& tree) { return Resolve(tree.root(), list_.prefix(), subscription.path()); });
+      auto matches = store_.Read([&](const DeviceData& data) { return Resolve(data.tree, list_.prefix(), subscription.path()); });
       if (!matches.ok()) return statusOf(matches.error());
     }
     return grpc::Status::OK;
@@ -79,16 +79,16 @@ class Subscriber {
   // the leaves changed (and the nodes removed) since each one last sent.
   // RESOURCE_EXHAUSTED once they exceed the answer bound.
   grpc::Status collect(const std::vector<Entry*>& due, bool changedOnly, Responses& responses) const {
-    return store_.Read([&](const Tree& tree) {
+    return store_.Read([&](const DeviceData& data) {
       size_t bytes = 0;
       for (Entry* entry : due) {
-        auto matches = Resolve(tree.root(), list_.prefix(), entry->subscription->path());
+        auto matches = Resolve(data.tree, list_.prefix(), entry->subscription->path());
         // A path that named nodes at the start may name none after a change.
         if (matches.ok()) {
           for (Match& match : *matches) {
             gnmi::SubscribeResponse response;
             gnmi::Notification& notification = *response.mutable_update();
-            AppendLeafUpdates(*match.node, match.path, encoding(), changedOnly ? entry->sent : 0, notification);
+            AppendLeafUpdates(data.tree, *match.node, match.path, encoding(), changedOnly ? entry->sent : 0, notification);
             if (notification.update_size() == 0) continue;
             notification.set_timestamp(nowNanos());
             setPrefix(notification);
@@ -97,8 +97,8 @@ class Subscriber {
             responses.push_back(std::move(response));
           }
         }
-        if (changedOnly) appendDeletes(tree, *entry, responses);
-        entry->sent = tree.version();
+        if (changedOnly) appendDeletes(data.removals, *entry, responses);
+        entry->sent = data.tree.Version();
       }
       return grpc::Status::OK;
     });
@@ -134,7 +134,7 @@ class Subscriber {
           if (static_cast<size_t>(leaf.path.elem_size()) < elems->size() || !OnOneBranch(*elems, leaf.path)) continue;
           if (named == nullptr || !sameNode(*named, leaf.path, elems->size())) round.emplace_back();
           named = &leaf.path;
-          AppendUpdate(leaf.node, leaf.path, encoding(), *round.back().mutable_update());
+          appendLeaf(leaf, *round.back().mutable_update());
         }
         entry->sent = set->to;
       }
@@ -157,8 +157,7 @@ class Subscriber {
 
   // The nodes removed on the subscription's branch since it last sent, as
   // one notification of deletes.
-  void appendDeletes(const Tree& tree, const Entry& entry, Responses& responses) const {
-    const std::vector<Deletion>& log = tree.deletions();
+  void appendDeletes(const std::deque<yang::Removal>& log, const Entry& entry, Responses& responses) const {
     if (log.empty() || log.back().version <= entry.sent) return;
     auto elems = RequestElems(list_.prefix(), entry.subscription->path());
     if (!elems.ok()) return;
@@ -171,6 +170,14 @@ class Subscriber {
     notification.set_timestamp(nowNanos());
     setPrefix(notification);
     responses.push_back(std::move(response));
+  }
+
+  void appendLeaf(const ChangeSet::Leaf& leaf, gnmi::Notification& notification) const {
+    gnmi::Update* update = notification.add_update();
+    *update->mutable_path() = leaf.path;
+    if (encoding() == gnmi::PROTO) *update->mutable_val() = leaf.proto;
+    else if (encoding() == gnmi::JSON_IETF) update->mutable_val()->set_json_ietf_val(leaf.json);
+    else update->mutable_val()->set_json_val(leaf.json);
   }
 
   // Whether two concrete paths share their first length elements.

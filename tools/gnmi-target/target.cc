@@ -7,7 +7,7 @@
 #include "tools/gnmi-target/exampleDevice.h"
 #include "tools/gnmi-target/listenAddress.h"
 #include "tools/gnmi-target/upkeep.h"
-#include "tools/gnmi-target/modelCheck.h"
+#include "tools/gnmi-target/catalogue.h"
 
 namespace gnmitarget {
 
@@ -26,7 +26,7 @@ class TargetServer {
 
 namespace {
 
-base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
+base::Result<std::unique_ptr<yang::DataTree>> loadTree(const TargetOptions& options) {
   if (!options.dataFile.empty() && options.interfaces > 0)
     return base::InvalidArgumentError("give either a data file or a number of interfaces, not both");
   if (options.interfaces < 0 || options.interfaces > kMaxInterfaces)
@@ -34,9 +34,8 @@ base::Result<std::unique_ptr<Tree>> loadTree(const TargetOptions& options) {
   if (options.dataFile.empty()) return options.interfaces > 0 ? GeneratedDevice(options.interfaces) : ExampleDevice();
   auto text = base::ReadBoundedFile(options.dataFile, kDataFileLimit);
   if (!text.ok()) return base::InvalidArgumentError("data file: " + text.error().message());
-  auto tree = Tree::Parse(*text);
+  auto tree = LoadDocument(*text);
   if (!tree.ok()) return base::InvalidArgumentError(options.dataFile + ": " + tree.error().message());
-  if (base::Error err = CheckDocument(*text); err) return base::InvalidArgumentError(options.dataFile + ": " + err.message());
   return tree;
 }
 
@@ -49,7 +48,6 @@ base::Result<std::unique_ptr<Target>> Target::Start(const TargetOptions& options
     return base::InvalidArgumentError("a password needs a user name: without one no credentials are demanded");
   auto tree = loadTree(options);
   if (!tree.ok()) return tree.error();
-  LoadCatalogue();
   // Loading leaves freed blocks behind (a data file's text and parse); give them back.
   malloc_trim(0);
   auto credentials = ServerCredentialsOf(options);
