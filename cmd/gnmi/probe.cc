@@ -93,10 +93,7 @@ nucleus::Device newDevice(const std::shared_ptr<nucleus::AristaOC>& sbi,
   };
 }
 
-}  // namespace
-
-namespace {
-
+// The probe of one device on ctx, as a run against it alone.
 int probeOne(const Connection& connection, const base::Context& ctx) {
   logging::ConsoleLogger& log = logging::Console();
   log.SetLevel(logging::Level::Debug);

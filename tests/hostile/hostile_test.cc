@@ -813,6 +813,11 @@ TEST(HostileDevice, AmongSeveralDevicesAHostileAnswerFailsThatDeviceAlone) {
       EXPECT_NE(probe.err.find(c.hint), std::string::npos) << probe.err;
     }
   }
+  // One device is bounded only when a size is asked for.
+  RawTarget alone(oversized);
+  ProcessResult bounded = runGnmi(alone.address(), {"probe", "--max-message-size", "1MiB"});
+  EXPECT_EQ(bounded.status, 0) << bounded.err;
+  EXPECT_NE(bounded.err.find("msg=\"1 errors\""), std::string::npos) << bounded.err;
 }
 
 }  // namespace
