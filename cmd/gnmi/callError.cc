@@ -59,7 +59,8 @@ std::string encodingHint(const Connection& connection, std::span<const gnmi::Enc
 
 }  // namespace
 
-void ReportCallError(const Connection& connection, const base::Error& err, std::span<const gnmi::Encoding> takes) {
+std::string CallErrorText(const Connection& connection, const base::Error& err,
+                          std::span<const gnmi::Encoding> takes) {
   const std::string& message = err.message();
   std::string hint;
   if (mentions(message, "certificate verify failed")) {
@@ -70,7 +71,11 @@ void ReportCallError(const Connection& connection, const base::Error& err, std::
   } else if (mentions(message, "encoding")) {
     hint = encodingHint(connection, takes);
   }
-  ReportError(message + hint);
+  return message + hint;
+}
+
+void ReportCallError(const Connection& connection, const base::Error& err, std::span<const gnmi::Encoding> takes) {
+  ReportError(CallErrorText(connection, err, takes));
 }
 
 }  // namespace probe

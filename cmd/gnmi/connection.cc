@@ -106,6 +106,10 @@ void ConnectionOptions::Add(CLI::App& app) {
 
 ConnectionSettings::~ConnectionSettings() { base::WipeSecret(password); }
 
+ConnectionOptions::~ConnectionOptions() {
+  for (auto& [file, secret] : secrets_) base::WipeSecret(secret);
+}
+
 ConnectionSettings ConnectionOptions::Given() const {
   ConnectionSettings given = typed_;
   if (!addresses_.empty()) given.address = addresses_.front();
@@ -187,14 +191,18 @@ base::Result<Connection> ConnectionOptions::Resolve(const ConnectionSettings& gi
     if (path.empty()) return invalid(option, "no file named");
     const bool fromStdin = path == kStandardInput;
     if (fromStdin && stdinRead_) return invalid(option, "standard input was read already");
+    // A fleet's targets mostly name one file: it is read (and its mode checked) once.
+    const std::pair<std::string, bool> file{path, given.insecureFileMode};
+    if (auto found = secrets_.find(file); found != secrets_.end()) return found->second;
     base::Result<std::string> line =
         base::ReadSecretLine(fromStdin ? "/dev/stdin" : path, given.insecureFileMode, wait);
     if (fromStdin) stdinRead_ = true;
     if (!line.ok()) return invalid(option, line.error().message());
     if (line->empty()) return invalid(option, "the first line is empty");
-    // The read's block is the bound's size; a fleet's targets each keep theirs.
+    // The read's block is the bound's size; a fleet's targets each keep an exact copy.
     std::string exact(line->data(), line->size());
     base::WipeSecret(*line);
+    secrets_.emplace(file, exact);
     return exact;
   };
   if (given.passwordFileGiven) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gnmiclient/config.h"
@@ -76,6 +77,11 @@ using SettingLabel = std::function<std::string(std::string_view option)>;
 // everywhere.
 class ConnectionOptions {
  public:
+  ConnectionOptions() = default;
+  ConnectionOptions(const ConnectionOptions&) = delete;
+  ConnectionOptions& operator=(const ConnectionOptions&) = delete;
+  ~ConnectionOptions();  // wipes the secrets it holds
+
   // Adds the options to app (the top-level command: subcommands fall through to it).
   void Add(CLI::App& app);
   // After parsing: the settings as the command line (with the file's and the
@@ -85,8 +91,8 @@ class ConnectionOptions {
   const std::vector<std::string>& Addresses() const { return addresses_; }
   // Reads the files, checks every value. Errors are one line that names the
   // setting by label and never shows a secret. Once a secret is held, the
-  // process is made non-dumpable (base::ProtectProcessMemory). A PEM file
-  // named again (by another target) is staged once.
+  // process is made non-dumpable (base::ProtectProcessMemory). A PEM file or
+  // a secret's file named again (by another target) is read once.
   base::Result<Connection> Resolve(const ConnectionSettings& given, const SettingLabel& label);
 
  private:
@@ -98,6 +104,8 @@ class ConnectionOptions {
   CLI::Option* timeoutOption_ = nullptr;
   CLI::Option* encodingOption_ = nullptr;
   std::map<std::string, std::string> staged_;  // a PEM file's path -> its staged copy
+  // A secret's file (and whether its mode may let others read it) -> its first line.
+  std::map<std::pair<std::string, bool>, std::string> secrets_;
   bool stdinRead_ = false;                     // "-" names standard input, which gives its bytes once
 };
 

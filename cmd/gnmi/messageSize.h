@@ -24,6 +24,8 @@ class MessageSizeOption {
   void Add(CLI::App& app);
   // A usage error for a size that is not BYTES, NKiB, NMiB or NGiB from 1 to kMost.
   base::Error Check();
+  // Whether the command line gave a size (the default is then not the one in use).
+  bool given() const { return !text_.empty(); }
   // The connection's call context (probe::CallContext), its connections
   // taking messages up to the size.
   base::Context CallContext(const Connection& connection, CallKind kind = CallKind::kUnary) const;

@@ -1,6 +1,8 @@
 #include "cmd/gnmi/probe.h"
 
+#include "cmd/gnmi/callError.h"
 #include "cmd/gnmi/fleet.h"
+#include "cmd/gnmi/messageSize.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,10 +26,13 @@ const std::vector<std::string> kProbeList = {"/interfaces/interface[name=*]/name
 
 class Probe final : public Subcommand {
  public:
-  void AddOptions(CLI::App&) override {}
-  base::Error Check(const Connection&) override { return {}; }
+  void AddOptions(CLI::App& app) override { maxMessage_.Add(app); }
+  base::Error Check(const Connection&) override { return maxMessage_.Check(); }
   int Run(const Connection& connection) override { return RunProbe(connection); }
-  int RunAcross(const Inventory& inventory) override { return RunProbeAcross(inventory); }
+  int RunAcross(const Inventory& inventory) override { return RunProbeAcross(inventory, maxMessage_); }
+
+ private:
+  MessageSizeOption maxMessage_;
 };
 
 }  // namespace
@@ -36,12 +41,13 @@ std::unique_ptr<Subcommand> MakeProbe() { return std::make_unique<Probe>(); }
 
 namespace {
 
-// One device's Get and decode: the number of steps that failed (0 or 1), each
-// failure logged as a debug record, prefixed with label when there is one.
-int64_t probeDevice(const nucleus::Device& device, const Connection& connection, const std::string& label) {
+// One device's Get and decode on ctx: the number of steps that failed (0 or
+// 1), each failure logged as a debug record. Within a fleet the records carry
+// the device's name and a failed call its hint (CallErrorText).
+int64_t probeDevice(const nucleus::Device& device, const base::Context& ctx, const Connection& connection,
+                    const Target* inFleet) {
   logging::ConsoleLogger& log = logging::Console();
-  std::shared_ptr<gnmi::Config> config = ToolkitConfig(connection);
-  base::Context ctx = CallContext(connection, config);
+  const std::string label = inFleet ? inFleet->name + ": " : "";
   int64_t errors = 0;
   for (const std::string& pathText : kProbeList) {
     auto request = gnmi::NewGetRequest(gnmi::SplitPaths({pathText}), "");
@@ -54,7 +60,7 @@ int64_t probeDevice(const nucleus::Device& device, const Connection& connection,
     if (connection.encoding) request->set_encoding(*connection.encoding);
     auto response = nucleus::GetWithRequest(ctx, std::make_shared<gnmi::GetRequest>(std::move(*request)));
     if (!response.ok()) {
-      log.Debug(label + response.error().message());
+      log.Debug(label + (inFleet ? CallErrorText(connection, response.error()) : response.error().message()));
       ++errors;
       break;
     }
@@ -87,9 +93,8 @@ nucleus::Device newDevice(const std::shared_ptr<nucleus::AristaOC>& sbi,
   };
 }
 
-}  // namespace
-
-int RunProbe(const Connection& connection) {
+// The probe of one device on ctx, as a run against it alone.
+int probeOne(const Connection& connection, const base::Context& ctx) {
   logging::ConsoleLogger& log = logging::Console();
   log.SetLevel(logging::Level::Debug);
 
@@ -100,13 +105,23 @@ int RunProbe(const Connection& connection) {
   std::shared_ptr<nucleus::PrincipalNetworkDomain> pnd = nucleus::NewPND(kDomainName, sbi);
   if (base::Error err = pnd->AddDevice(device); err) log.Fatal(err.message());
 
-  const int64_t errors = probeDevice(device, connection, "");
+  const int64_t errors = probeDevice(device, ctx, connection, nullptr);
   logCounts("", errors, static_cast<double>(errors) * 100.0);
   return 0;
 }
 
-int RunProbeAcross(const Inventory& inventory) {
-  if (inventory.targets.size() == 1) return RunProbe(inventory.targets.front().connection);
+}  // namespace
+
+int RunProbe(const Connection& connection) {
+  return probeOne(connection, CallContext(connection, ToolkitConfig(connection)));
+}
+
+int RunProbeAcross(const Inventory& inventory, const MessageSizeOption& maxMessage) {
+  if (inventory.targets.size() == 1) {
+    // One device keeps gRPC's own limit unless a size is asked for: many answers at once are what need the bound.
+    const Connection& connection = inventory.targets.front().connection;
+    return maxMessage.given() ? probeOne(connection, maxMessage.CallContext(connection)) : RunProbe(connection);
+  }
   logging::ConsoleLogger& log = logging::Console();
   log.SetLevel(logging::Level::Debug);
 
@@ -126,7 +141,7 @@ int RunProbeAcross(const Inventory& inventory) {
   ForEachTarget(inventory, [&](const Target& target) {
     const size_t i = static_cast<size_t>(&target - first);
     const std::string label = target.name + ": ";
-    errors[i] = probeDevice(devices[i], target.connection, label);
+    errors[i] = probeDevice(devices[i], maxMessage.CallContext(target.connection), target.connection, &target);
     logCounts(label, errors[i], static_cast<double>(errors[i]) * 100.0);
     return base::Error();  // the records tell; the probe has no summary
   });

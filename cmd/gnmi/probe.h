@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cmd/gnmi/inventory.h"
+#include "cmd/gnmi/messageSize.h"
 #include "cmd/gnmi/subcommand.h"
 
 namespace probe {
@@ -18,9 +19,11 @@ int RunProbe(const Connection& connection);
 
 // The probe across several devices: every device is filed in the one
 // "openconfig" domain, their Gets and decodes run concurrently (at most
-// inventory.parallel at once), and each device's two count records carry its
-// name ("r1: 0 errors"); then the totals: the errors of all devices and the
-// percentage of devices that failed. With one target, exactly RunProbe.
-int RunProbeAcross(const Inventory& inventory);
+// inventory.parallel at once), each taking an answer up to maxMessage (so
+// many answers in flight stay within memory), and each device's two count
+// records carry its name ("r1: 0 errors"); then the totals: the errors of
+// all devices and the percentage of devices that failed. With one target,
+// exactly RunProbe (taking answers up to maxMessage only when it was given).
+int RunProbeAcross(const Inventory& inventory, const MessageSizeOption& maxMessage);
 
 }  // namespace probe

@@ -24,6 +24,7 @@
 #include "cmd/gnmi/outputFormat.h"
 #include "cmd/gnmi/pathArguments.h"
 #include "cmd/gnmi/pollRelay.h"
+#include "cmd/gnmi/retryBackoff.h"
 #include "cmd/gnmi/signalStop.h"
 #include "cmd/gnmi/stopGroup.h"
 #include "cmd/gnmi/targetLines.h"
@@ -41,10 +42,6 @@ namespace {
 
 constexpr std::string_view kFormats[] = {"text", "json", "prototext"};
 
-// --retry waits this long before the first new attempt, twice as long after
-// each attempt that got no response, at most kLastRetry.
-constexpr std::chrono::milliseconds kFirstRetry{250};
-constexpr std::chrono::milliseconds kLastRetry{30000};
 // How long the end of a run waits for NATS to take what is buffered, and
 // how long after a signal the run may take to end with NATS: the drain, the
 // connections closed.
@@ -233,8 +230,8 @@ class Subscribe final : public Subcommand {
     app.add_flag("--suppress-redundant", options_.SuppressRedundant, "in sample mode, send only what changed");
     app.add_flag("--updates-only", options_.UpdatesOnly, "no initial values, only changes");
     app.add_flag("--retry", retry_,
-                 "subscribe again when the stream ends or fails, after 0.25s, doubling to at most 30s while "
-                 "attempts get no response");
+                 "subscribe again when the stream ends or fails, after 0.25s, doubling to at most 30s until "
+                 "a stream stays up 30s");
     app.add_option("--prefix", options_.Prefix, "path put in front of every path");
     app.add_option("--origin", options_.Origin, "origin of every path");
     app.add_option("--target", options_.Target, "target named in the prefix");
@@ -365,13 +362,14 @@ class Subscribe final : public Subcommand {
     bool stopped = false;  // by the run (a signal, the end of poll input, once mode's sync_response)
     bool deadline = false;  // --timeout ran out
     bool responded = false;
+    std::chrono::steady_clock::duration up{};  // from the attempt's start to its end
   };
   StreamEnd subscribeOnce(const std::string& name, const Connection& connection, const OutputSink& sink,
                           StopGroup& streams, bool several, TelemetryOutputs& outputs) const;
   // The attempts at one target's stream so far.
   struct Attempts {
     bool responded = false;  // some attempt got a response
-    std::chrono::milliseconds wait = kFirstRetry;  // before the next attempt after this one
+    RetryBackoff backoff;
     std::chrono::milliseconds pause{};  // before the next attempt, as afterStream decided
   };
   // What follows the end of a target's stream: the target's status (with its
@@ -414,6 +412,7 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
     outputs_.StreamOpened(telemetryName_);
     auto [ctx, cancel] = run_.maxMessage_.CallContext(target_.connection, CallKind::kStream).WithCancel();
     ctx_ = ctx;
+    begun_ = std::chrono::steady_clock::now();
     stopped_ = false;
     responded_ = false;
     unshown_ = false;
@@ -442,7 +441,8 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
     const StreamEnd end{.err = std::move(err),
                         .stopped = stopped_,
                         .deadline = !unshown_ && ctx_.Err().code() == base::Code::kDeadlineExceeded,
-                        .responded = responded_};
+                        .responded = responded_,
+                        .up = std::chrono::steady_clock::now() - begun_};
     TargetScope scope = ScopeOf(target_);
     const std::optional<int> status = run_.afterStream(end, target_.connection, true, attempts_);
     if (!status) return starts_.Due(index_, std::chrono::steady_clock::now() + attempts_.pause);
@@ -473,6 +473,7 @@ class Subscribe::FleetStream final : public gnmi::SubscribeHandler {
   const nucleus::EncodedResponsePrinter printer_;
   Attempts attempts_;
   base::Context ctx_ = base::Context::Background();
+  std::chrono::steady_clock::time_point begun_;  // of this attempt
   bool unshown_ = false;  // a response of this attempt could not be shown, which ended it
   std::atomic<bool> stopped_{false}, responded_{false};
   TargetOutcome outcome_;
@@ -502,15 +503,13 @@ std::optional<int> Subscribe::afterStream(const StreamEnd& end, const Connection
     ReportCallError(connection, end.err);
     return 1;
   }
-  if (end.responded) attempts.wait = kFirstRetry;
-  const std::string again = "; subscribing again in " + std::to_string(attempts.wait.count()) + "ms";
+  attempts.pause = attempts.backoff.After(end.up);
+  const std::string again = "; subscribing again in " + std::to_string(attempts.pause.count()) + "ms";
   if (end.err) {
     ReportError("the stream failed: " + end.err.message() + again);
   } else {
     ReportError("the device ended the stream" + again, logging::Text::kOwn);
   }
-  attempts.pause = attempts.wait;
-  attempts.wait = std::min(attempts.wait * 2, kLastRetry);
   return std::nullopt;
 }
 
@@ -548,6 +547,7 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
   // Telemetry names the device as the prefix's target does, or by the run's name for it.
   const std::string target = options_.Target.empty() ? name : options_.Target;
   outputs.StreamOpened(target);
+  const auto begun = std::chrono::steady_clock::now();
   auto [ctx, cancel] = maxMessage_.CallContext(connection, CallKind::kStream).WithCancel();
   std::atomic<bool> stopped{false}, responded{false};
   std::optional<PollRelay> relay;
@@ -593,11 +593,13 @@ Subscribe::StreamEnd Subscribe::subscribeOnce(const std::string& name, const Con
   }
   outputs.StreamEnded(target);
   relay.reset();
-  if (unshown) return {.err = std::move(unshown), .stopped = stopped, .responded = responded};
+  const auto up = std::chrono::steady_clock::now() - begun;
+  if (unshown) return {.err = std::move(unshown), .stopped = stopped, .responded = responded, .up = up};
   return {.err = std::move(err),
           .stopped = stopped,
           .deadline = ctx.Err().code() == base::Code::kDeadlineExceeded,
-          .responded = responded};
+          .responded = responded,
+          .up = up};
 }
 
 }  // namespace

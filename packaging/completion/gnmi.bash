@@ -19,7 +19,7 @@ _gnmi_options() {
     --nats-password-file --nats-token-file --nats-creds-file --nats-tls --nats-ca-file --nats-cert-file --nats-key-file"
   case $1:$2 in
     gnmi:) echo "$connection --version --encoding" ;;
-    gnmi:probe) echo "$connection --encoding" ;;
+    gnmi:probe) echo "$connection --encoding --max-message-size" ;;
     gnmi:capabilities) echo "$connection --format --max-message-size" ;;
     gnmi:get) echo "$connection --encoding --path $prefix --type --format --max-message-size" ;;
     gnmi:subscribe) echo "$connection --encoding --path $prefix --mode --stream-mode --sample-interval

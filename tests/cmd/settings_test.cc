@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <sys/prctl.h>
+#include <thread>
 
 #include "cmd/gnmi/address.h"
 #include "cmd/gnmi/duration.h"
@@ -721,6 +724,38 @@ TEST(InventoryTest, TargetsFromTablesAndAddresses) {
   EXPECT_EQ(spine->inventory.subscriptions[0].where, inventory + ":4");
   ASSERT_EQ(spine->inventory.subscriptions[0].entries.size(), 1u);
   EXPECT_EQ(spine->inventory.subscriptions[0].entries[0].items, std::vector<std::string>{"/interfaces"});
+}
+
+// Targets naming one secret file share one read of it: a pipe, which gives
+// its bytes once, serves them all; another file is read for its own target.
+TEST(InventoryTest, ASecretFileNamedByManyTargetsIsReadOnce) {
+  const std::string fifo = ::testing::TempDir() + "inventory-password-fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string other = writeFile("inventory-own-password", "own\n");
+  const std::string config = writeFile("inventory-shared-secret.toml",
+                                       "password-file = \"" + fifo + "\"\n"
+                                       "[targets.a]\naddress = \"10.0.0.1:6030\"\n"
+                                       "[targets.b]\naddress = \"10.0.0.2:6030\"\npassword-file = \"" + other + "\"\n"
+                                       "[targets.c]\naddress = \"10.0.0.3:6030\"\n");
+  std::jthread writer([&fifo] {
+    // Opening a pipe to write succeeds once its reader is there.
+    int fd = -1;
+    for (auto until = std::chrono::steady_clock::now() + 5s; fd < 0 && std::chrono::steady_clock::now() < until;) {
+      fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(1ms);
+    }
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "shared\n", 7), 7);
+      ::close(fd);
+    }
+  });
+  auto command = parse({"--config", config, "--targets", "all", "--timeout", "500ms"});
+  ASSERT_TRUE(command.ok()) << command.error().message();
+  ASSERT_EQ(command->inventory.targets.size(), 3u);
+  EXPECT_EQ(command->inventory.targets[0].connection.password, "shared");
+  EXPECT_EQ(command->inventory.targets[1].connection.password, "own");
+  EXPECT_EQ(command->inventory.targets[2].connection.password, "shared");
 }
 
 TEST(InventoryTest, BadInventoriesAreUsageErrors) {

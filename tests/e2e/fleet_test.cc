@@ -262,6 +262,32 @@ TEST_F(FleetTest, RetryReopensAStreamThatADeviceDropped) {
   EXPECT_GE(r1Lines.size(), 8u) << result.out;
 }
 
+// A device that fails each stream right after its first updates is asked
+// again ever more slowly, as one that never answers would be, not every
+// 250 ms; the other device's stream goes on.
+TEST_F(FleetTest, RetryWaitsLongerForADeviceThatFailsRightAfterAnswering) {
+  auto failing = startTarget({.username = "admin", .password = kPassword, .fault = "subscribe-error"});
+  ASSERT_NE(failing, nullptr);
+  inventory_ = writeInventory({{"r1", r1_->address()}, {"failing", failing->address()}});
+  ProcessResult result = gnmi({"subscribe", "--retry", "--timeout", "20s", kCounter},
+                              {.signal = SIGINT, .signalAfter = 1500ms});
+  EXPECT_EQ(result.status, 0) << result.err;
+  static const std::regex note(R"(gnmi: \(failing\) the stream failed: .*simulated subscription failure.*; subscribing again in (\d+)ms\n)");
+  std::vector<std::string> waits;
+  for (auto it = std::sregex_iterator(result.err.begin(), result.err.end(), note); it != std::sregex_iterator(); ++it) {
+    waits.push_back((*it)[1]);
+  }
+  ASSERT_GE(waits.size(), 2u) << result.err;
+  const std::vector<std::string> expected = {"250", "500", "1000", "2000"};
+  for (size_t i = 0; i < waits.size(); ++i) EXPECT_EQ(waits[i], expected.at(i)) << result.err;
+  EXPECT_NE(result.out.find("(failing) /interfaces/interface[name=Ethernet1]/state/counters/in-octets = "),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("(r1) /interfaces/interface[name=Ethernet1]/state/counters/in-octets = "),
+            std::string::npos)
+      << result.out;
+}
+
 // A failure's hint is for the settings of its own target: plaintext meeting
 // a TLS device, and (second, where the first target's settings would give no
 // hint) TLS meeting a plaintext one.

@@ -733,6 +733,7 @@ TEST(HostileDevice, AmongSeveralDevicesAHostileAnswerFailsThatDeviceAlone) {
   failedSync.set_sync_response(false);
   const std::vector<std::string> unsynced = {failedSync.SerializeAsString()};
   const Script getAnswer = answering(answer({stringUpdate(name, "eth0")}));
+  const Script oversized = answering(manyUpdates(100'000, 1000));  // about 6 MB
   const Script subscribeAnswer{.messages = subscriptionAnswer({stringUpdate(name, "eth0")}), .method = "Subscribe"};
   const std::vector<std::string> once = {"subscribe", "--mode", "once", "/interfaces"};
   const std::vector<std::string> stream = {"subscribe", "/interfaces"};
@@ -763,7 +764,7 @@ TEST(HostileDevice, AmongSeveralDevicesAHostileAnswerFailsThatDeviceAlone) {
       {"get, bytes that are no response", {"get", "/interfaces"}, getAnswer, answering("\xff\xff\xff\xff"),
        "malformed GetResponse"},
       {"get, an answer over the size taken", {"get", "--max-message-size", "1MiB", "/interfaces"}, getAnswer,
-       answering(manyUpdates(100'000, 1000)), "a larger answer is taken with --max-message-size"},
+       oversized, "a larger answer is taken with --max-message-size"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -783,14 +784,40 @@ TEST(HostileDevice, AmongSeveralDevicesAHostileAnswerFailsThatDeviceAlone) {
     EXPECT_TRUE(run.err.ends_with("\ngnmi: 2 targets: 1 ok, 1 failed\n")) << run.err;
   }
 
-  // The probe counts the hostile device among the failed ones and goes on.
-  RawTarget healthy(getAnswer), hostile(answering("\xff\xff\xff\xff"));
-  ProcessResult probe = runGnmi(hostile.address(), {"probe", "--address", healthy.address()});
-  EXPECT_EQ(probe.status, 0) << probe.err;
-  for (const std::string& record : {healthy.address() + ": 0 errors\"", hostile.address() + ": 1 errors\"",
-                                    std::string("msg=\"1 errors\""), std::string("msg=\"50 percent failed\"")}) {
-    EXPECT_NE(probe.err.find(record), std::string::npos) << record << "\n" << probe.err;
+  // The probe counts the hostile device among the failed ones and goes on;
+  // each device's answer is bounded, so many in flight stay within memory.
+  const struct {
+    std::string name;
+    std::vector<std::string> options;
+    Script hostile;
+    std::string failure, hint;  // in the hostile device's record
+  } probeCases[] = {
+      {"bytes that are no response", {}, answering("\xff\xff\xff\xff"), "malformed GetResponse", ""},
+      {"an answer over the size taken", {"--max-message-size", "1MiB"}, oversized,
+       "rpc error: code = ResourceExhausted desc = Received message larger than max",
+       "; a larger answer is taken with --max-message-size\""},
+  };
+  for (const auto& c : probeCases) {
+    SCOPED_TRACE(c.name);
+    RawTarget healthy(getAnswer), hostile(c.hostile);
+    std::vector<std::string> args = {"probe", "--address", healthy.address()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult probe = runGnmi(hostile.address(), args);
+    EXPECT_EQ(probe.status, 0) << probe.err;
+    for (const std::string& record :
+         {healthy.address() + ": 0 errors\"", hostile.address() + ": " + c.failure, hostile.address() + ": 1 errors\"",
+          std::string("msg=\"1 errors\""), std::string("msg=\"50 percent failed\"")}) {
+      EXPECT_NE(probe.err.find(record), std::string::npos) << record << "\n" << probe.err;
+    }
+    if (!c.hint.empty()) {
+      EXPECT_NE(probe.err.find(c.hint), std::string::npos) << probe.err;
+    }
   }
+  // One device is bounded only when a size is asked for.
+  RawTarget alone(oversized);
+  ProcessResult bounded = runGnmi(alone.address(), {"probe", "--max-message-size", "1MiB"});
+  EXPECT_EQ(bounded.status, 0) << bounded.err;
+  EXPECT_NE(bounded.err.find("msg=\"1 errors\""), std::string::npos) << bounded.err;
 }
 
 }  // namespace

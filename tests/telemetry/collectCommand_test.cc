@@ -135,9 +135,16 @@ TEST(CollectCommand, ThreeShareThirtyDevicesOfTheInventoryAndTakeAKilledOnesWith
 
   ASSERT_TRUE(Eventually([&] { return collectors.held() == std::vector<int>{10, 10, 10}; }, 15s))
       << ::testing::PrintToString(collectors.held());
+  // A lease is counted when taken, its streams once their threads run: a moment later under load.
   double streams = 0;
-  for (int port : collectors.ports) streams += figure(port, "gnmi_collector_streams_open");
-  EXPECT_EQ(streams, kDevices + 1) << "a stream a device, and " << devices[6] << "'s second";
+  EXPECT_TRUE(Eventually(
+      [&] {
+        streams = 0;
+        for (int port : collectors.ports) streams += figure(port, "gnmi_collector_streams_open");
+        return streams == kDevices + 1;
+      },
+      5s))
+      << streams << " streams, not a stream a device and " << devices[6] << "'s second";
   StreamContent content;
   auto published = [&](const std::string& device, const std::string& leaf) {
     for (const auto& [subject, messages] : content.perSubject) {
